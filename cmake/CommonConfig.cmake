@@ -1,0 +1,18 @@
+# Warnings and defines shared by every target of ours; third-party headers stay quiet.
+add_library(qinghe_common INTERFACE)
+target_compile_options(qinghe_common INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(qinghe_common INTERFACE
+  QINGHE_VERSION="${PROJECT_VERSION}"
+  $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>
+  $<$<CONFIG:Debug>:QT_FORCE_ASSERTS>)
+target_include_directories(qinghe_common INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(QINGHE_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QINGHE_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT QINGHE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "QINGHE_SANITIZE must be '', 'address' or 'thread'")
+endif()

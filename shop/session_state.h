@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+// The shop session as captured from the login browser: the cookie text every service call
+// sends, the session token and the login flag.
+class SessionState final
+{
+public:
+    // Readers on any thread take their own copy; copying and replacing exclude each other.
+    std::string cookie_header() const;
+    void set_cookie_header(std::string text);
+
+private:
+    std::string m_cookie_header;
+    mutable std::mutex m_cookie_lock;
+
+public:
+    std::string session_token; // window thread only
+    std::atomic<int> logged_in{0};
+};
+
+extern SessionState session_state;

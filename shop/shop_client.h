@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One live coupon of the shop, as shown in the coupon table (local texts).
+struct CouponRecord
+{
+    std::string name;
+    std::string condition;
+    std::string validity;
+    std::string left_num;
+    std::string id;
+};
+
+// Every call to the marketplace's traffic-tool service goes through this stateless object.
+// Optional text arguments are pointers: null leaves them out. A cookie argument that points to an
+// empty text is replaced by the session's cookie header, which the caller then receives.
+// Failures give empty results; nothing is reported.
+class ShopClient final
+{
+public:
+    std::string request(const std::string& url, int method = 0, const std::string& body = {},
+                        const std::string& cookie = {}, const std::string& unused = {},
+                        int response_mode = 0) const;
+    void fetch_coupons(std::vector<CouponRecord>& coupons, std::string* cookie = nullptr,
+                       std::string* response = nullptr) const;
+    std::string send_coupon(const std::string& coupon_id, const std::string& visitor,
+                            std::string* cookie = nullptr, std::string* response = nullptr) const;
+    std::string cancel_coupon(const std::string& coupon_id, std::string* cookie = nullptr,
+                              std::string* response = nullptr) const;
+    std::string add_coupon(const std::string& name, const std::string& start_fee,
+                           const std::string& discount, const std::string& quantity,
+                           const std::string& validity_days, std::string* cookie = nullptr,
+                           std::string* response = nullptr) const;
+    int fetch_visitor_count(std::string* page_count = nullptr, std::string* cookie = nullptr,
+                            std::string* response = nullptr) const;
+    int fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,
+                           std::string* response = nullptr) const;
+};
+
+extern const ShopClient shop_client;
+
+// Seconds since 1970-01-01 08:00:00 local time followed by the three-digit milliseconds.
+std::string millis_timestamp(bool seconds_only);

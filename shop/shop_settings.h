@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The marketplace's addresses and the places for the error report; start-up fills them from the
+// settings store, tests point them at the simulated marketplace.
+struct ShopSettings
+{
+    std::string traffic_service_base = "http://jianghu.taobao.com";
+    std::string seller_admin_url = "http://mai.taobao.com/seller_admin.htm";
+    std::string cookie_domain = "taobao.com";
+    std::string program_directory;   // where the error report goes first
+    std::string user_data_directory; // where it goes when the program's directory is read-only
+};
+
+ShopSettings shop_settings();
+void set_shop_settings(ShopSettings settings);
