@@ -1,20 +1,43 @@
 #include "app/application.h"
 
-#include "app/global_state.h"
 #include "app/main_window.h"
+#include "app/program_wiring.h"
 #include "app/settings_store.h"
 #include "app/skins.h"
+#include "engine/process_events.h"
+#include "session/login_session.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+ShopSettings settings_for_this_run()
+{
+    ShopSettings settings = read_shop_settings();
+    settings.program_directory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+                                     .toStdString();
+    settings.user_data_directory =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
+    return settings;
+}
+
+} // namespace
 
 int run_application(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
-    set_shop_settings(read_shop_settings());
+    QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
+    set_process_events_handler(handle_window_events);
+    set_shop_settings(settings_for_this_run());
 
     apply_skin(28);
     MainWindow window;
+    wire_main_window(window);
     window.show();
+    // Created hidden; it starts loading the seller page at once.
+    LoginSession login_session(window, browser_storage_directory());
     return QApplication::exec();
 }

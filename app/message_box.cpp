@@ -43,3 +43,9 @@ void set_message_handler(std::function<MessageAnswer(const ShownMessage&)> handl
 {
     message_handler() = std::move(handler);
 }
+
+void show_login_required()
+{
+    show_message(QStringLiteral("请先登陆淘宝账号！"), QStringLiteral("请登陆淘宝账号"),
+                 MessageIcon::Error);
+}

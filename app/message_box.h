@@ -22,5 +22,8 @@ struct ShownMessage
 MessageAnswer show_message(const QString& text, const QString& title, MessageIcon icon,
                            MessageButtons buttons = MessageButtons::Ok);
 
+// The box shown when a shop operation needs a login that is not held.
+void show_login_required();
+
 // Tests record and answer the boxes instead of showing them; an empty handler shows them again.
 void set_message_handler(std::function<MessageAnswer(const ShownMessage&)> handler);

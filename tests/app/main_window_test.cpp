@@ -221,10 +221,11 @@ TEST_F(MainWindowTest, EveryControlOfTheLayoutExistsWithItsKindTextAndState)
         } else {
             EXPECT_FALSE(qobject_cast<QTimer*>(control)->isActive());
         }
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(text_of(control, c.kind), QString::fromUtf8(c.text));
-        else if (c.kind == Kind::Label)
+        } else if (c.kind == Kind::Label) {
             EXPECT_FALSE(text_of(control, c.kind).isEmpty());
+        }
     }
     EXPECT_EQ(window->control<QProgressBar>("进度条1")->value(), 0);
     const QStringList pages = {"基本信息", "功能操作", "其他设置", "使用帮助"};

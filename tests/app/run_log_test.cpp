@@ -32,7 +32,7 @@ protected:
 private:
     void SetUp() override
     {
-        append_log({}, true);
+        append_log(std::string(), true);
         m_start = run_log_text().size();
         m_box_start = window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().size();
     }
@@ -55,7 +55,7 @@ TEST_F(RunLogTest, OpenEntryIsContinuedAndClosedOnOneLine)
 TEST_F(RunLogTest, OmittedTextWithEndLineAddsExactlyALineBreak)
 {
     append_log(std::string("abc"));
-    append_log({}, true);
+    append_log(std::string(), true);
     EXPECT_EQ(added(), "abc\r\n");
     EXPECT_EQ(log_line_closed, 1);
 }

@@ -1,0 +1,22 @@
+#include "app/program_wiring.h"
+
+#include "app/main_window.h"
+#include "engine/run_controls.h"
+#include "shop/coupon_buttons.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+void wire_main_window(MainWindow& window)
+{
+    new RunControls(window);
+    wire_coupon_buttons(window);
+}
+
+void handle_window_events()
+{
+    // Only the window thread has window events; elsewhere there is nothing to handle.
+    const auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents();
+}

@@ -1,0 +1,101 @@
+// Measures how responsive the window thread stays while the pool's waits run: a 1 ms repeating
+// timer stands for window events, and the longest gap between two of its ticks is reported for
+// pool_pause waiting for a 300 ms task, pool_destroy waiting for one, and pump_wait.
+
+#include "engine/process_events.h"
+#include "engine/pump_wait.h"
+#include "engine/thread_pool.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int task_ms = 300;
+
+void slow_task(int milliseconds, int)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+class GapMeter final
+{
+  public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(1);
+    }
+
+    void restart()
+    {
+        m_last = Clock::now();
+        m_longest = Clock::duration::zero();
+        m_ticks = 0;
+    }
+
+    double longest_ms() const
+    {
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
+    int ticks() const { return m_ticks; }
+
+  private:
+    void tick()
+    {
+        const Clock::time_point now = Clock::now();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    Clock::time_point m_last = Clock::now();
+    Clock::duration m_longest{};
+    int m_ticks = 0;
+};
+
+void start_busy_task(int handle)
+{
+    pool_post(handle, slow_task, task_ms, 0);
+    while (pool_executing(handle) == 0)
+        std::this_thread::yield();
+}
+
+void report(const char* name, GapMeter& meter, const std::function<void()>& wait)
+{
+    meter.restart();
+    const Clock::time_point start = Clock::now();
+    wait();
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("%-40s took %7.1f ms, %4d ticks, longest gap %6.2f ms\n", name, took, meter.ticks(),
+                meter.longest_ms());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    set_process_events_handler([] { QCoreApplication::processEvents(); });
+    GapMeter meter;
+
+    report("pump_wait(300)", meter, [] { pump_wait(task_ms); });
+
+    const int handle = pool_create(1, 1);
+    start_busy_task(handle);
+    report("pool_pause(wait 1) on a 300 ms task", meter, [&] { pool_pause(handle, 1); });
+
+    pool_resume(handle);
+    start_busy_task(handle);
+    report("pool_destroy(mode 0) with a 300 ms task", meter, [&] { pool_destroy(handle, 0); });
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "engine/run_controls.h"
+
+#include "app/global_state.h"
+#include "app/main_window.h"
+#include "app/number_text.h"
+#include "app/run_log.h"
+#include "app/settings_store.h"
+#include "engine/send_cycle.h"
+#include "engine/thread_pool.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kPooledMode = QStringLiteral("线程");
+const QString kRunning = QStringLiteral("暂停发券 ");
+const QString kPausing = QStringLiteral("正在暂停 ");
+const QString kPaused = QStringLiteral("恢复发券 ");
+constexpr int kPoolWaitMs = 10000;
+
+} // namespace
+
+RunControls::RunControls(MainWindow& window) : QObject(&window), m_window(window), m_controls(window)
+{
+    connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
+    connect(m_controls.countdown, &QTimer::timeout, this, &RunControls::countdown_tick);
+    // Only the seller's edits count; the program's own writes to the box do not.
+    connect(m_controls.frequency, &QLineEdit::textEdited, this, &RunControls::frequency_changed);
+    connect(m_controls.pause, &QPushButton::clicked, this, &RunControls::pause_or_resume);
+    connect(m_controls.stop, &QPushButton::clicked, this, &RunControls::stop);
+}
+
+void RunControls::auto_send()
+{
+    SendCycle(m_window, kPooledMode);
+}
+
+void RunControls::countdown_tick()
+{
+    if (m_controls.coupons->topLevelItemCount() == 0) {
+        set_timer_period(m_controls.countdown, 0);
+        countdown_elapsed = 0;
+        return;
+    }
+    ++countdown_elapsed;
+    const double minutes = number_from_text(m_controls.frequency->text());
+    const int remaining = static_cast<int>(minutes * 60 - countdown_elapsed);
+    m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：") +
+                                       QString::number(remaining) + QStringLiteral("秒"));
+    if (remaining == 0) {
+        countdown_elapsed = 0;
+        SendCycle(m_window, kPooledMode);
+    }
+}
+
+void RunControls::frequency_changed()
+{
+    countdown_elapsed = 0;
+    if (number_from_text(m_controls.frequency->text()) - 1 < -1e-7)
+        m_controls.frequency->setText(QStringLiteral("1"));
+    write_frequency_setting(m_controls.frequency->text());
+}
+
+void RunControls::pause_or_resume()
+{
+    if (m_controls.pause->text() == kRunning) {
+        m_controls.pause->setText(kPausing);
+        pool_pause(current_pool, 1, kPoolWaitMs);
+        m_controls.pause->setText(kPaused);
+        set_timer_period(m_controls.countdown, 0);
+    } else if (m_controls.pause->text() == kPaused || m_controls.pause->text() == kPausing) {
+        set_timer_period(m_controls.countdown, 1000);
+        pool_resume(current_pool);
+        m_controls.pause->setText(kRunning);
+    }
+    m_controls.auto_send->setEnabled(false);
+    m_controls.pause->setEnabled(true);
+    m_controls.stop->setEnabled(true);
+}
+
+void RunControls::stop()
+{
+    if (!pool_destroy(current_pool, 0, kPoolWaitMs))
+        return;
+    end_running_cycles();
+    m_controls.stop->setText(QStringLiteral("停止发券 "));
+    m_controls.auto_send->setEnabled(true);
+    m_controls.pause->setEnabled(false);
+    m_controls.stop->setEnabled(false);
+    m_controls.refresh_coupons->setEnabled(true);
+    m_controls.create_coupon->setEnabled(true);
+    m_controls.delete_coupon->setEnabled(true);
+    m_controls.pause->setText(kRunning);
+    m_controls.progress->setValue(0);
+    m_controls.progress_text->setText(QStringLiteral("发券进度：0%"));
+    if (log_line_closed == 0)
+        append_log(std::string(), true);
+    set_timer_period(m_controls.countdown, 0);
+    countdown_elapsed = 0;
+}

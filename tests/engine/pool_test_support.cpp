@@ -1,0 +1,124 @@
+#include "tests/engine/pool_test_support.h"
+
+#include "engine/pool_table.h"
+#include "engine/process_events.h"
+#include "engine/thread_pool.h"
+#include "engine/tick_count.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace pool_test {
+
+SyncEvent release_tasks{EventReset::manual};
+
+namespace {
+
+std::mutex runs_lock;
+std::vector<int> run_arguments;
+std::atomic<int> probe_alive{0};
+std::atomic<std::int64_t> probe_tick{0};
+std::function<void()> events_hook;
+bool in_events_hook = false;
+
+void run_events_hook()
+{
+    if (in_events_hook || !events_hook)
+        return;
+    in_events_hook = true;
+    events_hook();
+    in_events_hook = false;
+}
+
+void record_run(int argument)
+{
+    std::lock_guard guard(runs_lock);
+    run_arguments.push_back(argument);
+}
+
+} // namespace
+
+void recording_task(int argument, int)
+{
+    record_run(argument);
+}
+
+void blocking_task(int argument, int)
+{
+    release_tasks.wait();
+    record_run(argument);
+}
+
+void alive_probe_task(int handle, int)
+{
+    probe_alive = pool_snapshot(handle).alive_workers;
+    probe_tick = tick_count();
+    record_run(handle);
+}
+
+std::vector<int> runs()
+{
+    std::lock_guard guard(runs_lock);
+    return run_arguments;
+}
+
+int observed_alive()
+{
+    return probe_alive;
+}
+
+std::int64_t observed_at()
+{
+    return probe_tick;
+}
+
+void set_events_hook(std::function<void()> hook)
+{
+    events_hook = std::move(hook);
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool all_records_free()
+{
+    for (int handle = 1; handle <= pool_table_size(); ++handle) {
+        if (pool_snapshot(handle).state != pool_free)
+            return false;
+    }
+    return true;
+}
+
+void PoolTest::SetUp()
+{
+    ASSERT_TRUE(wait_until(all_records_free));
+    release_tasks.open(false);
+    {
+        std::lock_guard guard(runs_lock);
+        run_arguments.clear();
+    }
+    probe_alive = 0;
+    events_hook = nullptr;
+    set_process_events_handler(run_events_hook);
+}
+
+void PoolTest::TearDown()
+{
+    events_hook = nullptr;
+    release_tasks.set();
+    pool_destroy(0, 0);
+    EXPECT_TRUE(wait_until(all_records_free));
+    set_process_events_handler(nullptr);
+}
+
+} // namespace pool_test

@@ -1,0 +1,104 @@
+#include "tests/send_cycle/send_cycle_fixture.h"
+
+#include "app/program_wiring.h"
+#include "app/run_log.h"
+#include "app/text_bridge.h"
+#include "engine/local_clock.h"
+#include "engine/process_events.h"
+#include "shop/coupon_table_view.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+SendCycleFixture::SendCycleFixture()
+{
+    set_process_events_handler(handle_window_events);
+    set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
+    set_message_handler([this](const ShownMessage& message) {
+        m_messages.push_back(message);
+        return MessageAnswer::Ok;
+    });
+    m_window = std::make_unique<MainWindow>();
+    wire_main_window(*m_window);
+    m_log_start = run_log_text().size();
+    marketplace().shop().add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
+    marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
+}
+
+SendCycleFixture::~SendCycleFixture()
+{
+    m_window.reset();
+    set_message_handler({});
+    set_local_clock({});
+}
+
+RunControls& SendCycleFixture::controls()
+{
+    return *m_window->findChild<RunControls*>();
+}
+
+void SendCycleFixture::click(const char* button)
+{
+    QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+}
+
+void SendCycleFixture::click_later(const char* button, int delay_ms)
+{
+    QTimer::singleShot(delay_ms, m_window.get(), [this, button] { click(button); });
+}
+
+void SendCycleFixture::add_visitors(int count)
+{
+    static const char* const cities[] = {"杭州", "上海", "北京", "广州"};
+    for (int i = 1; i <= count; ++i) {
+        SimVisitor visitor;
+        visitor.uv = "uv" + std::to_string(i);
+        visitor.cstatus = (i - 1) % 4;
+        visitor.location_name = cities[i % 4];
+        visitor.log_time = "10:20:" + std::to_string(10 + i % 50);
+        visitor.day = "2015-01-30";
+        visitor.viewed_items = {"连衣裙", "衬衫"};
+        marketplace().shop().add_visitor(visitor);
+    }
+}
+
+void SendCycleFixture::fill_coupon_table()
+{
+    refresh_coupon_table(control<QTreeWidget>("超级列表框_优惠券"));
+}
+
+std::vector<std::string> SendCycleFixture::sends()
+{
+    std::vector<std::string> sends;
+    for (const auto& request : m_session.marketplace().requests()) {
+        if (request.path != "/rest/coupon-toolkit/sendlive")
+            continue;
+        const auto id_start = request.query.find("id=") + 3;
+        const auto uv_start = request.query.find("&uv=");
+        sends.push_back(request.query.substr(id_start, uv_start - id_start) + "/" +
+                        request.query.substr(uv_start + 4));
+    }
+    return sends;
+}
+
+std::vector<std::string> SendCycleFixture::visitor_pages_requested()
+{
+    std::vector<std::string> pages;
+    for (const auto& request : m_session.marketplace().requests())
+        if (request.path == "/rest/uvinfo")
+            pages.push_back(request.query);
+    return pages;
+}
+
+QString SendCycleFixture::log_added() const
+{
+    return to_qstring(run_log_text().substr(m_log_start));
+}
+
+QString row_text(QTreeWidget* table, int row, int column)
+{
+    const auto* item = table->topLevelItem(row);
+    return item ? item->text(column) : QStringLiteral("<no row>");
+}

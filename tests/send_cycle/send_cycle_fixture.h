@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "engine/run_controls.h"
+#include "tests/qt_support/qt_test_environment.h"
+#include "tests/support/marketplace_session.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+
+// The whole program in one process: the main window wired as at start-up, a login held for the
+// simulated marketplace, the program's clock fixed at 9:05:07 on 30 January 2015 and the
+// message boxes recorded instead of shown.
+class SendCycleFixture
+{
+public:
+    SendCycleFixture();
+    ~SendCycleFixture();
+
+    MainWindow& window() { return *m_window; }
+    RunControls& controls();
+    SimulatedMarketplace& marketplace() { return m_session.marketplace(); }
+    MarketplaceSession& session() { return m_session; }
+    const std::vector<ShownMessage>& messages() const { return m_messages; }
+
+    template <class Control> Control* control(const char* name) { return m_window->control<Control>(name); }
+    void click(const char* button);
+    // Clicks `button` once the window thread has handled events for `delay_ms`, e.g. while a
+    // cycle waits in its fetch.
+    void click_later(const char* button, int delay_ms);
+
+    // Adds `count` visitors uv1, uv2, ... whose cstatus runs 0, 1, 2, 3 in turn.
+    void add_visitors(int count);
+    void fill_coupon_table();
+    // The send requests the marketplace received, as "id/uv".
+    std::vector<std::string> sends();
+    std::vector<std::string> visitor_pages_requested();
+    QString log_added() const;
+
+private:
+    ScopedSettingsDirectory m_settings;
+    MarketplaceSession m_session;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<ShownMessage> m_messages;
+    std::size_t m_log_start = 0;
+};
+
+QString row_text(QTreeWidget* table, int row, int column);
