@@ -1,6 +1,6 @@
 #include "app/global_state.h"
 #include "app/run_log.h"
-#include "tests/send_cycle/send_cycle_fixture.h"
+#include "tests/program_support/program_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,7 @@
 
 namespace {
 
-class RunControlsTest : public ::testing::Test, public SendCycleFixture
+class RunControlsTest : public ::testing::Test, public ProgramFixture
 {
 protected:
     void SetUp() override

@@ -1,6 +1,6 @@
 #include "app/global_state.h"
 #include "engine/send_cycle.h"
-#include "tests/send_cycle/send_cycle_fixture.h"
+#include "tests/program_support/program_fixture.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -12,7 +12,7 @@
 
 namespace {
 
-class SendCycleTest : public ::testing::Test, public SendCycleFixture
+class SendCycleTest : public ::testing::Test, public ProgramFixture
 {
 };
 

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "engine/run_controls.h"
+#include "shop/session_state.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 
@@ -17,11 +18,11 @@ class QTreeWidget;
 // The whole program in one process: the main window wired as at start-up, a login held for the
 // simulated marketplace, the program's clock fixed at 9:05:07 on 30 January 2015 and the
 // message boxes recorded instead of shown.
-class SendCycleFixture
+class ProgramFixture
 {
 public:
-    SendCycleFixture();
-    ~SendCycleFixture();
+    ProgramFixture();
+    ~ProgramFixture();
 
     MainWindow& window() { return *m_window; }
     RunControls& controls();
@@ -41,6 +42,7 @@ public:
     // The send requests the marketplace received, as "id/uv".
     std::vector<std::string> sends();
     std::vector<std::string> visitor_pages_requested();
+    std::vector<RecordedRequest> requests_to(const std::string& path);
     QString log_added() const;
 
 private:

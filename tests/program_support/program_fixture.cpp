@@ -1,4 +1,4 @@
-#include "tests/send_cycle/send_cycle_fixture.h"
+#include "tests/program_support/program_fixture.h"
 
 #include "app/program_wiring.h"
 #include "app/run_log.h"
@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-SendCycleFixture::SendCycleFixture()
+ProgramFixture::ProgramFixture()
 {
     set_process_events_handler(handle_window_events);
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
@@ -27,29 +27,29 @@ SendCycleFixture::SendCycleFixture()
     marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
 }
 
-SendCycleFixture::~SendCycleFixture()
+ProgramFixture::~ProgramFixture()
 {
     m_window.reset();
     set_message_handler({});
     set_local_clock({});
 }
 
-RunControls& SendCycleFixture::controls()
+RunControls& ProgramFixture::controls()
 {
     return *m_window->findChild<RunControls*>();
 }
 
-void SendCycleFixture::click(const char* button)
+void ProgramFixture::click(const char* button)
 {
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
 }
 
-void SendCycleFixture::click_later(const char* button, int delay_ms)
+void ProgramFixture::click_later(const char* button, int delay_ms)
 {
     QTimer::singleShot(delay_ms, m_window.get(), [this, button] { click(button); });
 }
 
-void SendCycleFixture::add_visitors(int count)
+void ProgramFixture::add_visitors(int count)
 {
     static const char* const cities[] = {"杭州", "上海", "北京", "广州"};
     for (int i = 1; i <= count; ++i) {
@@ -64,12 +64,12 @@ void SendCycleFixture::add_visitors(int count)
     }
 }
 
-void SendCycleFixture::fill_coupon_table()
+void ProgramFixture::fill_coupon_table()
 {
     refresh_coupon_table(control<QTreeWidget>("超级列表框_优惠券"));
 }
 
-std::vector<std::string> SendCycleFixture::sends()
+std::vector<std::string> ProgramFixture::sends()
 {
     std::vector<std::string> sends;
     for (const auto& request : m_session.marketplace().requests()) {
@@ -83,7 +83,7 @@ std::vector<std::string> SendCycleFixture::sends()
     return sends;
 }
 
-std::vector<std::string> SendCycleFixture::visitor_pages_requested()
+std::vector<std::string> ProgramFixture::visitor_pages_requested()
 {
     std::vector<std::string> pages;
     for (const auto& request : m_session.marketplace().requests())
@@ -92,7 +92,16 @@ std::vector<std::string> SendCycleFixture::visitor_pages_requested()
     return pages;
 }
 
-QString SendCycleFixture::log_added() const
+std::vector<RecordedRequest> ProgramFixture::requests_to(const std::string& path)
+{
+    std::vector<RecordedRequest> matching;
+    for (auto& request : marketplace().requests())
+        if (request.path == path)
+            matching.push_back(std::move(request));
+    return matching;
+}
+
+QString ProgramFixture::log_added() const
 {
     return to_qstring(run_log_text().substr(m_log_start));
 }

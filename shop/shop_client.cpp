@@ -1,0 +1,201 @@
+#include "shop/shop_client.h"
+
+#include "engine/local_clock.h"
+#include "engine/process_events.h"
+#include "shop/error_report.h"
+#include "shop/http_transfer.h"
+#include "shop/response_parsers.h"
+#include "shop/session_state.h"
+#include "shop/shop_settings.h"
+#include "text/code_page.h"
+#include "text/text_extract.h"
+#include "text/url_coding.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+const ShopClient shop_client;
+
+namespace {
+
+const char* const kServiceUserAgent =
+    "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0)";
+const char* const kGenericUserAgent =
+    "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; .NET CLR 2.0.50727; msn "
+    "OptimizedIE8;ZHCN)";
+
+// The cookie an operation sends: the caller's text, or the session's when that is left out or
+// empty; the caller's variable then receives the session's text.
+std::string cookie_to_send(std::string* cookie)
+{
+    if (cookie && !cookie->empty())
+        return *cookie;
+    std::string session_cookie = session_state.cookie_header();
+    if (cookie)
+        *cookie = session_cookie;
+    return session_cookie;
+}
+
+// One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a POST
+// when a form is given. The result is the raw body.
+std::string call_service(const std::string& path_and_query, const std::string& cookie,
+                         const std::string* form = nullptr)
+{
+    HttpRequest request;
+    request.post = form != nullptr;
+    request.url = shop_settings().traffic_service_base + path_and_query;
+    request.headers = {{"cookie", cookie}, {"User-Agent", kServiceUserAgent}};
+    if (form)
+        request.body = *form;
+    process_events();
+    return http_exchange(request);
+}
+
+void store(std::string* response, const std::string& text)
+{
+    if (response)
+        *response = text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A whole number of days from a text typed by the user; what does not start with a number is 0.
+// The range is bounded so that the date arithmetic stays within the calendar's years.
+int days_from_text(const std::string& text)
+{
+    constexpr double kLimit = 10'000'000;
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
+std::string date_text(std::chrono::year_month_day date)
+{
+    return std::to_string(static_cast<int>(date.year())) + "-" +
+           std::to_string(static_cast<unsigned>(date.month())) + "-" +
+           std::to_string(static_cast<unsigned>(date.day()));
+}
+
+std::string coupon_form(const std::string& name, const std::string& start_fee,
+                        const std::string& discount, const std::string& quantity,
+                        const std::string& validity_days)
+{
+    using namespace std::chrono;
+    const LocalDateTime now = local_now();
+    const sys_days start = year{now.year} / now.month / now.day;
+    const sys_days end = start + days{days_from_text(validity_days)};
+    return "classification=live&promotion_type=3&discount=" + encode_query_value(discount) +
+           "&startFee=" + encode_query_value(start_fee) + "&num=" + encode_query_value(quantity) +
+           "&startTime=" + encode_query_value(date_text(year_month_day{start})) +
+           "&endTime=" + encode_query_value(date_text(year_month_day{end})) +
+           "&name=" + url_encode(name, false, true);
+}
+
+} // namespace
+
+std::string ShopClient::request(const std::string& url, int method, const std::string& body,
+                                const std::string& cookie, const std::string& /*unused*/,
+                                int response_mode) const
+{
+    HttpRequest request;
+    request.post = method == 1;
+    request.url = trimmed(url);
+    request.headers = {{"Accept", "*/*"},
+                       {"Accept-Language", "zh-cn"},
+                       {"User-Agent", kGenericUserAgent},
+                       {"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Cookie", trimmed(cookie)}};
+    if (request.post)
+        request.body = body;
+    const std::string raw = http_exchange(request);
+    return response_mode == 1 ? utf8_to_local(raw) : raw;
+}
+
+void ShopClient::fetch_coupons(std::vector<CouponRecord>& coupons, std::string* cookie,
+                               std::string* response) const
+{
+    const std::string sent_cookie = cookie_to_send(cookie);
+    const std::string text = utf8_to_local(call_service(
+        "/rest/coupon-toolkit/livecoupons?limit=5&offset=0&r=0.707" + millis_timestamp(false),
+        sent_cookie));
+    store(response, text);
+    for (auto& record : parse_coupons(text))
+        coupons.push_back(std::move(record));
+}
+
+std::string ShopClient::send_coupon(const std::string& coupon_id, const std::string& visitor,
+                                    std::string* cookie, std::string* response) const
+{
+    const std::string sent_cookie = cookie_to_send(cookie);
+    const std::string text = utf8_to_local(
+        call_service("/rest/coupon-toolkit/sendlive?id=" + encode_query_value(coupon_id) +
+                         "&uv=" + encode_query_value(visitor),
+                     sent_cookie));
+    store(response, text);
+    return text_between(text, "\"message\":\"", "\"");
+}
+
+std::string ShopClient::cancel_coupon(const std::string& coupon_id, std::string* cookie,
+                                      std::string* response) const
+{
+    const std::string sent_cookie = cookie_to_send(cookie);
+    const std::string text = url_decode(
+        call_service("/rest/coupon-toolkit/cancellivecoupon?id=" + encode_query_value(coupon_id),
+                     sent_cookie),
+        true);
+    store(response, text);
+    return parse_message(text);
+}
+
+std::string ShopClient::add_coupon(const std::string& name, const std::string& start_fee,
+                                   const std::string& discount, const std::string& quantity,
+                                   const std::string& validity_days, std::string* cookie,
+                                   std::string* response) const
+{
+    const std::string form = coupon_form(name, start_fee, discount, quantity, validity_days);
+    const std::string sent_cookie = cookie_to_send(cookie);
+    const std::string text =
+        utf8_to_local(call_service("/rest/coupon-toolkit/add", sent_cookie, &form));
+    store(response, text);
+    return parse_message(text);
+}
+
+int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
+                                    std::string* response) const
+{
+    const std::string sent_cookie = cookie_to_send(cookie);
+    const std::string rewritten = rewrite_list_brackets(
+        utf8_to_local(call_service("/rest/uvinfo?page=1&sid=0", sent_cookie)));
+    store(response, rewritten);
+    const auto count = parse_visitor_count(rewritten);
+    if (!count) {
+        write_error_report(rewritten);
+        return 0;
+    }
+    if (page_count)
+        *page_count = std::to_string(page_count_for(*count));
+    return *count;
+}
+
+int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/,
+                                   std::string* response) const
+{
+    const std::string page_text = std::to_string(page == 0 ? 1 : page);
+    const std::string rewritten = rewrite_list_brackets(
+        utf8_to_local(call_service("/rest/uvinfo?page=" + encode_query_value(page_text) + "&sid=0",
+                                   session_state.cookie_header())));
+    store(response, rewritten);
+    const auto visitors = parse_visitor_page(rewritten);
+    for (const auto& record : visitors)
+        append_visitor(record);
+    return static_cast<int>(visitors.size());
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A coupon of the simulated shop (UTF-8 texts).
+struct SimCoupon
+{
+    std::string name;
+    int start_fee = 0; // 0: no threshold
+    int discount = 5;
+    std::string start_time;
+    std::string end_time;
+    int left_num = 1000;
+    long long id = 0; // 0: the shop assigns one
+};
+
+// A recent visitor of the simulated shop (UTF-8 texts). cstatus 0 cannot receive a coupon,
+// 2 has received one, any other value can.
+struct SimVisitor
+{
+    std::string uv;
+    int cstatus = 1;
+    long long coupon_id = 0;
+    std::string location_name;
+    std::string ref_type;
+    std::string ip;
+    int cnt = 1;
+    std::string log_time;
+    std::string day;
+    std::vector<std::string> viewed_items; // titles, answered as the auctionInfo array
+};
+
+// A coupon handed out by the shop.
+struct SimGrant
+{
+    long long coupon_id = 0;
+    std::string uv;
+};
+
+// The simulated shop's data and the traffic-tool service's answers to it, as UTF-8 JSON texts.
+// Every member is safe to call from the server's threads at once.
+class SimShop final
+{
+  public:
+    long long add_coupon(SimCoupon coupon);
+    std::vector<SimCoupon> coupons() const;
+    void add_visitor(SimVisitor visitor);
+    std::vector<SimVisitor> visitors() const;
+    void clear_visitors();
+    std::vector<SimGrant> grants() const;
+
+    std::string coupons_reply() const;
+    std::string visitor_page_reply(int page) const;
+    std::string send_reply(const std::string& coupon_id, const std::string& uv);
+    std::string add_reply(const std::string& form_body);
+    // Percent-encoded, as the service answers a cancellation.
+    std::string cancel_reply(const std::string& coupon_id);
+
+    // Session tokens: the value of the "_tb_token_" cookie of a login, with the account that
+    // logged in.
+    std::string issue_token(const std::string& account);
+    void revoke_token(const std::string& token);
+    bool token_valid(const std::string& token) const;
+    std::string account_of(const std::string& token) const;
+
+  private:
+    std::string create_coupon(const std::map<std::string, std::string>& form);
+
+    mutable std::mutex m_lock;
+    std::vector<SimCoupon> m_coupons;
+    std::vector<SimVisitor> m_visitors;
+    std::vector<SimGrant> m_grants;
+    std::map<std::string, std::string> m_tokens;
+    long long m_next_id = 300001;
+};

@@ -1,0 +1,304 @@
+#include "simulator/simulated_marketplace.h"
+
+#include "simulator/sim_pages.h"
+#include "text/url_coding.h"
+
+#include <httplib.h>
+#include <stdexcept>
+#include <strings.h>
+
+namespace {
+
+constexpr std::size_t kHugeBodySize = 10 * 1024 * 1024;
+const char* const kJson = "application/json;charset=UTF-8";
+const char* const kHtml = "text/html;charset=UTF-8";
+
+// Headers that the server library adds for its own use; they never came over the wire.
+bool added_by_server(const std::string& name)
+{
+    for (const char* own : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"}) {
+        if (name == own)
+            return true;
+    }
+    return false;
+}
+
+// The value of cookie `name` in a request's cookie header; empty when missing.
+std::string cookie_value(const httplib::Request& request, const std::string& name)
+{
+    const std::string header = request.get_header_value("cookie");
+    std::size_t at = 0;
+    while (at < header.size()) {
+        const auto end = std::min(header.find(';', at), header.size());
+        std::string item = header.substr(at, end - at);
+        item.erase(0, item.find_first_not_of(' '));
+        if (item.compare(0, name.size() + 1, name + "=") == 0)
+            return item.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+// The "sn" cookie's account text: "shop:sub-account"; a bare name gets a sub-account of its own.
+std::string sn_account(const std::string& account)
+{
+    return account.find(':') == std::string::npos ? account + ":客服" : account;
+}
+
+std::string shop_name_of(const std::string& account)
+{
+    return account.substr(0, account.find(':'));
+}
+
+} // namespace
+
+std::string RecordedRequest::header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (strcasecmp(key.c_str(), name.c_str()) == 0)
+            return value;
+    }
+    return {};
+}
+
+SimulatedMarketplace::SimulatedMarketplace(int port) : m_server(std::make_unique<httplib::Server>())
+{
+    serve_login_pages();
+    const auto service = [this](const httplib::Request& request, httplib::Response& response) {
+        if (begin_request(request, response))
+            serve_service(request, response);
+    };
+    m_server->Get("/rest/.*", service);
+    m_server->Post("/rest/.*", service);
+    if (port == 0)
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    else
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    if (m_port <= 0)
+        throw std::runtime_error("the simulated marketplace cannot listen on its port");
+    // The socket listens from here on, so requests made before the loop runs simply wait. The
+    // server only honours a stop once its loop runs, hence the wait for it.
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    for (int tries = 0; tries < 5000 && !m_server->is_running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+SimulatedMarketplace::~SimulatedMarketplace()
+{
+    stop();
+}
+
+std::string SimulatedMarketplace::base_url() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+void SimulatedMarketplace::stop()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_stopping_changed.notify_all();
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::string SimulatedMarketplace::issue_session_token(const std::string& account)
+{
+    const std::string full_account = sn_account(account);
+    return "_tb_token_=" + m_shop.issue_token(full_account) +
+           "; sn=" + url_encode(full_account, true);
+}
+
+std::vector<RecordedRequest> SimulatedMarketplace::requests() const
+{
+    std::lock_guard guard(m_lock);
+    return m_requests;
+}
+
+void SimulatedMarketplace::clear_requests()
+{
+    std::lock_guard guard(m_lock);
+    m_requests.clear();
+}
+
+void SimulatedMarketplace::set_fault(SimFault fault)
+{
+    std::lock_guard guard(m_lock);
+    m_fault = fault;
+}
+
+void SimulatedMarketplace::set_latency(std::chrono::milliseconds latency)
+{
+    std::lock_guard guard(m_lock);
+    m_latency = latency;
+}
+
+void SimulatedMarketplace::set_canned_reply(const std::string& path, std::string body)
+{
+    std::lock_guard guard(m_lock);
+    m_canned_replies[path] = std::move(body);
+}
+
+void SimulatedMarketplace::clear_canned_replies()
+{
+    std::lock_guard guard(m_lock);
+    m_canned_replies.clear();
+}
+
+bool SimulatedMarketplace::wait_unless_stopping(std::chrono::milliseconds duration)
+{
+    std::unique_lock guard(m_lock);
+    return !m_stopping_changed.wait_for(guard, duration, [this] { return m_stopping; });
+}
+
+void SimulatedMarketplace::record(const httplib::Request& request)
+{
+    RecordedRequest recorded{request.method, request.path, {}, {}, request.body};
+    const auto question = request.target.find('?');
+    if (question != std::string::npos)
+        recorded.query = request.target.substr(question + 1);
+    for (const auto& [name, value] : request.headers) {
+        if (!added_by_server(name))
+            recorded.headers.emplace_back(name, value);
+    }
+    std::lock_guard guard(m_lock);
+    m_requests.push_back(std::move(recorded));
+}
+
+bool SimulatedMarketplace::session_valid(const httplib::Request& request) const
+{
+    const std::string token = cookie_value(request, "_tb_token_");
+    return !token.empty() && m_shop.token_valid(token);
+}
+
+bool SimulatedMarketplace::begin_request(const httplib::Request& request,
+                                         httplib::Response& response)
+{
+    record(request);
+    std::chrono::milliseconds latency;
+    {
+        std::lock_guard guard(m_lock);
+        latency = m_latency;
+    }
+    if (latency.count() > 0 && !wait_unless_stopping(latency)) {
+        response.status = 503;
+        return false;
+    }
+    return true;
+}
+
+void SimulatedMarketplace::serve_service(const httplib::Request& request,
+                                         httplib::Response& response)
+{
+    if (!session_valid(request)) {
+        response.status = 403;
+        response.set_content(session_error_page(), kHtml);
+        return;
+    }
+    SimFault fault;
+    {
+        std::lock_guard guard(m_lock);
+        fault = m_fault;
+    }
+    apply_fault(fault, service_reply(request), response);
+}
+
+std::string SimulatedMarketplace::service_reply(const httplib::Request& request)
+{
+    {
+        std::lock_guard guard(m_lock);
+        const auto canned = m_canned_replies.find(request.path);
+        if (canned != m_canned_replies.end())
+            return canned->second;
+    }
+    const std::string& path = request.path;
+    if (path == "/rest/coupon-toolkit/livecoupons" && request.method == "GET")
+        return m_shop.coupons_reply();
+    if (path == "/rest/uvinfo" && request.method == "GET")
+        return m_shop.visitor_page_reply(std::atoi(request.get_param_value("page").c_str()));
+    if (path == "/rest/coupon-toolkit/sendlive" && request.method == "GET")
+        return m_shop.send_reply(request.get_param_value("id"), request.get_param_value("uv"));
+    if (path == "/rest/coupon-toolkit/add" && request.method == "POST")
+        return m_shop.add_reply(request.body);
+    if (path == "/rest/coupon-toolkit/cancellivecoupon" && request.method == "GET")
+        return m_shop.cancel_reply(request.get_param_value("id"));
+    return "{\"code\":404,\"success\":false,\"message\":\"not found\"}";
+}
+
+void SimulatedMarketplace::apply_fault(SimFault fault, std::string reply,
+                                       httplib::Response& response)
+{
+    switch (fault) {
+    case SimFault::none:
+        response.set_content(reply, kJson);
+        return;
+    case SimFault::stalled_response:
+        response.set_content_provider(reply.size() + 1, kJson,
+                                      [this](std::size_t, std::size_t, httplib::DataSink&) {
+                                          wait_unless_stopping(std::chrono::minutes(10));
+                                          return false;
+                                      });
+        return;
+    case SimFault::truncated_body: {
+        const std::size_t full_size = reply.size();
+        response.set_content_provider(full_size, kJson,
+                                      [half = reply.substr(0, full_size / 2)](
+                                          std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          sink.write(half.data(), half.size());
+                                          return false;
+                                      });
+        return;
+    }
+    case SimFault::empty_body:
+        response.set_content("", kJson);
+        return;
+    case SimFault::error_page:
+        response.status = 500;
+        response.set_content(server_error_page(), kHtml);
+        return;
+    case SimFault::nul_byte:
+        reply.insert(reply.size() / 2, 1, '\0');
+        response.set_content(reply, kJson);
+        return;
+    case SimFault::huge_body:
+        response.set_content(std::string(kHugeBodySize, 'x'), kJson);
+        return;
+    }
+}
+
+void SimulatedMarketplace::serve_login_pages()
+{
+    m_server->Get(
+        "/seller_admin.htm", [this](const httplib::Request& request, httplib::Response& response) {
+            if (!begin_request(request, response))
+                return;
+            const std::string token = cookie_value(request, "_tb_token_");
+            const std::string account = token.empty() ? std::string() : m_shop.account_of(token);
+            response.set_content(seller_admin_page(shop_name_of(account)), kHtml);
+        });
+    m_server->Post("/login", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!begin_request(request, response))
+            return;
+        const std::string account = request.get_param_value("account");
+        if (account.empty() || request.get_param_value("password").empty()) {
+            response.set_content(seller_admin_page({}, "请输入账户名和密码"), kHtml);
+            return;
+        }
+        const std::string full_account = sn_account(account);
+        response.set_header("Set-Cookie", "_tb_token_=" + m_shop.issue_token(full_account) +
+                                              "; Path=/; HttpOnly");
+        response.set_header("Set-Cookie", "sn=" + url_encode(full_account, true) + "; Path=/");
+        response.set_redirect("/seller_admin.htm", 303);
+    });
+    m_server->Get("/logout", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!begin_request(request, response))
+            return;
+        m_shop.revoke_token(cookie_value(request, "_tb_token_"));
+        response.set_header("Set-Cookie", "_tb_token_=deleted; Path=/; "
+                                          "Expires=Thu, 01 Jan 1970 00:00:00 GMT; HttpOnly");
+        response.set_redirect("/seller_admin.htm", 303);
+    });
+}

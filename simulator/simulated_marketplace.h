@@ -1,0 +1,104 @@
+#pragma once
+
+#include "simulator/sim_shop.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// Ways the traffic-tool service can misbehave; each applies to every call under /rest/.
+enum class SimFault
+{
+    none,
+    stalled_response, // headers, then silence
+    truncated_body,   // the connection closes half-way through the promised body
+    empty_body,
+    error_page, // status 500 with an HTML page
+    nul_byte,   // a zero byte in the middle of the reply
+    huge_body,  // 10 MB that hold nothing the client looks for
+};
+
+// One request as the simulated marketplace received it.
+struct RecordedRequest
+{
+    std::string method;
+    std::string path;
+    std::string query; // undecoded, without "?"
+    // As the server library hands them over: names as sent, percent-escapes in values decoded.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The value of the first header of that name (any case); empty when there is none.
+    std::string header(const std::string& name) const;
+};
+
+// The marketplace's traffic-tool service and seller-admin page, served over HTTP on 127.0.0.1
+// from a thread of its own, with a shop held in memory. Every service call must carry the cookie
+// "_tb_token_" of a login. The destructor stops the server.
+class SimulatedMarketplace final
+{
+  public:
+    // Port 0 picks a free port. Throws std::runtime_error when the port cannot be bound.
+    explicit SimulatedMarketplace(int port = 0);
+    ~SimulatedMarketplace();
+    SimulatedMarketplace(const SimulatedMarketplace&) = delete;
+    SimulatedMarketplace& operator=(const SimulatedMarketplace&) = delete;
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>", the traffic_service_base that reaches it.
+    std::string base_url() const;
+    // Closes the port: later connections are refused.
+    void stop();
+
+    SimShop& shop() { return m_shop; }
+
+    // A login made without the browser: the cookie text ("_tb_token_=...; sn=...") to send.
+    // `account` is the "shop:sub-account" text that the "sn" cookie carries.
+    std::string issue_session_token(const std::string& account = "青禾小店:小青");
+
+    std::vector<RecordedRequest> requests() const;
+    void clear_requests();
+
+    void set_fault(SimFault fault);
+    void set_latency(std::chrono::milliseconds latency);
+    // Answers every service call to `path` with `body` (UTF-8, any bytes) instead of the shop's.
+    void set_canned_reply(const std::string& path, std::string body);
+    void clear_canned_replies();
+
+  private:
+    // Records the request and waits out the latency; false when the server stopped meanwhile.
+    bool begin_request(const httplib::Request& request, httplib::Response& response);
+    void serve_service(const httplib::Request& request, httplib::Response& response);
+    std::string service_reply(const httplib::Request& request);
+    bool session_valid(const httplib::Request& request) const;
+    void record(const httplib::Request& request);
+    void apply_fault(SimFault fault, std::string reply, httplib::Response& response);
+    void serve_login_pages();
+    // Waits for `duration` or until the server stops; false when it stopped.
+    bool wait_unless_stopping(std::chrono::milliseconds duration);
+
+    SimShop m_shop;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_stopping_changed;
+    bool m_stopping = false;
+    std::vector<RecordedRequest> m_requests;
+    SimFault m_fault = SimFault::none;
+    std::chrono::milliseconds m_latency{0};
+    std::map<std::string, std::string> m_canned_replies;
+};

@@ -1,0 +1,221 @@
+#include "shop/error_report.h"
+#include "shop/local_literal.h"
+#include "shop/shop_client.h"
+#include "shop/shop_settings.h"
+#include "shop/visitor_list.h"
+#include "tests/support/marketplace_session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace {
+
+const std::string kVisitors = "/rest/uvinfo";
+
+class VisitorOperationsTest : public ::testing::Test
+{
+  protected:
+    SimulatedMarketplace& marketplace() { return m_session.marketplace(); }
+
+    void add_visitors(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            marketplace().shop().add_visitor({"uv" + std::to_string(i),
+                                              i % 4,
+                                              0,
+                                              "杭州",
+                                              "搜索",
+                                              "10.0.0." + std::to_string(i),
+                                              3,
+                                              "10:20:30",
+                                              "2015-01-30",
+                                              {"大米", "红糖"}});
+        }
+    }
+
+    std::filesystem::path report_in(const std::string& folder) const
+    {
+        return m_session.directory() / folder / kErrorReportName;
+    }
+
+    static std::string file_text(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    MarketplaceSession m_session;
+};
+
+TEST_F(VisitorOperationsTest, CountTurnsTheShopsVisitorsIntoPages)
+{
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "0"}, {10, "1"}, {11, "2"}, {25, "3"}};
+    for (const auto& [visitors, pages] : cases) {
+        SCOPED_TRACE(visitors);
+        marketplace().shop().clear_visitors();
+        add_visitors(visitors);
+        std::string page_count = "9";
+        std::string cookie;
+        EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, &cookie), visitors);
+        EXPECT_EQ(page_count, pages);
+        EXPECT_TRUE(cookie == m_session.cookie());
+    }
+    EXPECT_EQ(marketplace().requests().back().query, "page=1&sid=0");
+    EXPECT_FALSE(std::filesystem::exists(report_in("program")));
+}
+
+TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
+{
+    const std::vector<std::tuple<const char*, const char*, int, const char*>> cases = {
+        {"count after the list", R"({"data":{"list":[{"cnt":7}],"cnt":95}})", 95, "10"},
+        {"count before the list", R"({"cnt":21,"list":[{"cnt":7},{"cnt":8}]})", 21, "3"},
+        {"only visitors' counts", R"({"list":[{"uv":"a","cnt":7},{"uv":"b","cnt":4}]})", 0, "0"},
+        {"a quoted count", R"({"list":[],"cnt":"25"})", 0, "0"},
+        {"an empty list", R"({"data":{"list":[],"cnt":12}})", 12, "2"},
+        {"a count too large", R"({"list":[],"cnt":99999999999})", 2147483647, "214748365"},
+    };
+    for (const auto& [label, body, count, pages] : cases) {
+        SCOPED_TRACE(label);
+        marketplace().set_canned_reply(kVisitors, body);
+        std::string page_count = "4";
+        EXPECT_EQ(shop_client.fetch_visitor_count(&page_count), count);
+        EXPECT_EQ(page_count, pages);
+    }
+}
+
+TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"cnt":5})", R"({"cnt":5})"},
+        {"", ""},
+        {R"({"list":[{"uv":"a-----b-----c"}],"cnt":5})",
+         R"({"list":-----{"uv":"a-----b-----c"}-----,"cnt":5})"},
+        {"{\"list\":[{\"uv\":\"a\"},\n{\"uv\":\"b\"}],\"cnt\":2}",
+         "{\"list\":-----{\"uv\":\"a\"},\n{\"uv\":\"b\"}-----,\"cnt\":2}"},
+        {"<html><body>上海</body></html>", "<html><body>上海</body></html>"},
+    };
+    for (const auto& [body, report] : cases) {
+        SCOPED_TRACE(body);
+        marketplace().set_canned_reply(kVisitors, body);
+        std::string page_count = "4";
+        std::string response;
+        EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, &response), 0);
+        EXPECT_EQ(page_count, "4");
+        EXPECT_EQ(response, local_literal(report.c_str()));
+        EXPECT_EQ(file_text(report_in("program")), local_literal(report.c_str()));
+    }
+}
+
+TEST_F(VisitorOperationsTest, ReportFallsBackToTheUserDataDirectory)
+{
+    ShopSettings settings = shop_settings();
+    settings.program_directory = (m_session.directory() / "missing" / "folder").string();
+    set_shop_settings(settings);
+    marketplace().set_canned_reply(kVisitors, "no list");
+
+    EXPECT_EQ(shop_client.fetch_visitor_count(), 0);
+    EXPECT_EQ(file_text(report_in("user-data")), "no list");
+    EXPECT_FALSE(std::filesystem::exists(settings.program_directory));
+}
+
+TEST_F(VisitorOperationsTest, PageAppendsTheShopsVisitors)
+{
+    add_visitors(13);
+    std::string response;
+    EXPECT_EQ(shop_client.fetch_visitor_page(0, nullptr, &response), 10);
+    EXPECT_EQ(marketplace().requests().back().query, "page=1&sid=0");
+    EXPECT_NE(response.find("\"list\":-----{"), std::string::npos) << "the list is rewritten";
+    EXPECT_EQ(shop_client.fetch_visitor_page(2), 3);
+    EXPECT_EQ(shop_client.fetch_visitor_page(3), 0);
+
+    ASSERT_EQ(visitor_list_size(), 13u);
+    const VisitorRecord last = visitor_at(13);
+    EXPECT_EQ(last.uv, "uv12");
+    EXPECT_EQ(last.cstatus, "0");
+    EXPECT_EQ(last.couponId, "0");
+    EXPECT_EQ(last.locationName, local_literal("杭州"));
+    EXPECT_EQ(last.refType, local_literal("搜索"));
+    EXPECT_EQ(last.ip, "10.0.0.12");
+    EXPECT_EQ(last.cnt, "3");
+    EXPECT_EQ(last.time_text, "10:20:30 2015-01-30");
+    EXPECT_EQ(visitor_at(1).uv, "uv0");
+}
+
+TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
+{
+    struct Case
+    {
+        const char* label;
+        const char* body;
+        std::vector<VisitorRecord> expected; // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"three visitors in order",
+         R"({"data":{"list":[{"uv":"a","cstatus":1},{"uv":"b","cstatus":2},{"uv":"c","cstatus":0}],"cnt":3}})",
+         {{"a", "1", "", "", "", "", "", " "},
+          {"b", "2", "", "", "", "", "", " "},
+          {"c", "0", "", "", "", "", "", " "}}},
+        {"items viewed stay out of the record",
+         R"({"list":[{"uv":"a","auctionInfo":[{"ip":"9.9.9.9","cnt":5},{"uv":"x","cnt":6}],"cnt":2,"ip":"1.1.1.1"}],"cnt":1})",
+         {{"a", "", "", "", "", "1.1.1.1", "2", " "}}},
+        {"items viewed at the end of the last visitor",
+         R"({"list":[{"uv":"a"},{"uv":"b","auctionInfo":[{"title":"红糖"}]}]})",
+         {{"a", "", "", "", "", "", "", " "}, {"b", "", "", "", "", "", "", " "}}},
+        {"missing, quoted and null values",
+         R"({"list":[{"uv":"a","cstatus":"1","couponId":null,"locationName":"北京","logTime":"10:20:30","day":"2015-01-30"}]})",
+         {{"a", "", "", "北京", "", "", "", "10:20:30 2015-01-30"}}},
+        {"keys in any case",
+         R"({"list":[{"UV":"a","CStatus":3,"REFTYPE":"搜索"}]})",
+         {{"a", "3", "", "", "搜索", "", "", " "}}},
+        {"an empty list", R"({"list":[],"cnt":0})", {}},
+        {"no list", R"({"message":"busy"})", {}},
+        {"a line feed inside the list", "{\"list\":[{\"uv\":\"a\"},\n{\"uv\":\"b\"}]}", {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        clear_visitor_list();
+        marketplace().set_canned_reply(kVisitors, test.body);
+        EXPECT_EQ(shop_client.fetch_visitor_page(1), static_cast<int>(test.expected.size()));
+        ASSERT_EQ(visitor_list_size(), test.expected.size());
+        for (std::size_t i = 0; i < test.expected.size(); ++i) {
+            const VisitorRecord got = visitor_at(i + 1);
+            const VisitorRecord& want = test.expected[i];
+            EXPECT_EQ(got.uv, want.uv);
+            EXPECT_EQ(got.cstatus, want.cstatus);
+            EXPECT_EQ(got.couponId, want.couponId);
+            EXPECT_EQ(got.locationName, local_literal(want.locationName.c_str()));
+            EXPECT_EQ(got.refType, local_literal(want.refType.c_str()));
+            EXPECT_EQ(got.ip, want.ip);
+            EXPECT_EQ(got.cnt, want.cnt);
+            EXPECT_EQ(got.time_text, want.time_text);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(report_in("program"))) << "pages write no report";
+}
+
+TEST_F(VisitorOperationsTest, PagesFetchedFromSeveralThreadsLeaveEveryRecordOnce)
+{
+    add_visitors(100);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 5; ++t) {
+        threads.emplace_back([t] {
+            shop_client.fetch_visitor_page(2 * t + 1);
+            shop_client.fetch_visitor_page(2 * t + 2);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    ASSERT_EQ(visitor_list_size(), 100u);
+    std::set<std::string> uvs;
+    for (std::size_t i = 1; i <= 100; ++i)
+        uvs.insert(visitor_at(i).uv);
+    EXPECT_EQ(uvs.size(), 100u);
+}
+
+} // namespace

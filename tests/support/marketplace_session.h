@@ -1,0 +1,38 @@
+#pragma once
+
+#include "simulator/simulated_marketplace.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// For the duration of a test: a simulated marketplace on 127.0.0.1, the shop settings pointed at
+// it (and at a private temporary directory for the error report), a login held in the session
+// state, short HTTP time-outs and an empty visitor list. The destructor undoes all of it.
+//
+//     MarketplaceSession session;
+//     session.marketplace().shop().add_coupon({...});
+//     shop_client.fetch_coupons(coupons);
+//
+// The cookie text is a secret like a real one: compare it, never print it.
+class MarketplaceSession final
+{
+  public:
+    MarketplaceSession();
+    ~MarketplaceSession();
+    MarketplaceSession(const MarketplaceSession&) = delete;
+    MarketplaceSession& operator=(const MarketplaceSession&) = delete;
+
+    SimulatedMarketplace& marketplace() { return *m_marketplace; }
+    // The cookie header the session state holds.
+    const std::string& cookie() const { return m_cookie; }
+    // How the marketplace's request records show a header text: percent-escapes decoded.
+    static std::string as_recorded(const std::string& header_value);
+    // Private directory of this session; the settings' program directory lies in it.
+    const std::filesystem::path& directory() const { return m_directory; }
+
+  private:
+    std::filesystem::path m_directory;
+    std::unique_ptr<SimulatedMarketplace> m_marketplace;
+    std::string m_cookie;
+};
