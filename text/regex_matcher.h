@@ -7,7 +7,7 @@
 // empty result. Patterns, subjects and results are local (GBK) texts.
 class RegexMatcher final
 {
-public:
+  public:
     RegexMatcher();
     ~RegexMatcher();
     // A copy shares the results of the last search and keeps its own copy of the subject.
@@ -20,12 +20,12 @@ public:
     std::string replace(const std::string& replacement) const;
     int match_count() const;
     // Indexes count from 1; `position`, when given, receives the byte offset (from 0) of the
-    // returned text in the local form of the subject.
+    // returned text in the local form of the subject, or -1 when there is no such match or group.
     std::string match_text(int index, int* position = nullptr) const;
     std::string group_text(int index, int group, int* position = nullptr) const;
     int group_count() const;
 
-private:
+  private:
     struct Results;
     std::shared_ptr<const Results> m_results;
     std::u16string m_subject;

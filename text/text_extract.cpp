@@ -1,0 +1,134 @@
+#include "text/text_extract.h"
+
+#include "text/code_page.h"
+
+#include <string_view>
+
+namespace {
+
+std::string_view until_nul(const std::string& text)
+{
+    return std::string_view(text.c_str());
+}
+
+bool is_gbk_lead(unsigned char byte)
+{
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+bool is_gbk_trail(unsigned char byte)
+{
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+// Bytes that the character starting at `i` takes: two for a lead byte followed by a trail byte.
+size_t char_length(std::string_view text, size_t i)
+{
+    return i + 1 < text.size() && is_gbk_lead(static_cast<unsigned char>(text[i])) &&
+                   is_gbk_trail(static_cast<unsigned char>(text[i + 1]))
+               ? 2
+               : 1;
+}
+
+char fold_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `needle` stands at byte `at` of `haystack`. Case is folded only for single-byte
+// characters: the trail byte of a double-byte character may be an ASCII letter.
+bool matches_at(std::string_view haystack, size_t at, std::string_view needle, bool ignore_case)
+{
+    for (size_t j = 0; j < needle.size();) {
+        const size_t length = char_length(needle, j);
+        if (length == 1) {
+            const char a = haystack[at + j];
+            const char b = needle[j];
+            if (a != b && !(ignore_case && fold_ascii(a) == fold_ascii(b)))
+                return false;
+        } else if (haystack.compare(at + j, 2, needle.substr(j, 2)) != 0) {
+            return false;
+        }
+        j += length;
+    }
+    return true;
+}
+
+// The byte offset of `needle` in `text` from the character boundary `at` on, or npos.
+size_t find_from_boundary(std::string_view text, std::string_view needle, size_t at,
+                          bool ignore_case)
+{
+    for (; at + needle.size() <= text.size(); at += char_length(text, at)) {
+        if (matches_at(text, at, needle, ignore_case))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+const std::string& quote_marker()
+{
+    static const std::string marker = utf8_to_local("#引号");
+    return marker;
+}
+
+std::string replace_quote_marker(const std::string& text)
+{
+    const std::string& marker = quote_marker();
+    const std::string_view source = until_nul(text);
+    std::string result;
+    result.reserve(source.size());
+    size_t copied = 0;
+    for (size_t at = find_from_boundary(source, marker, 0, false); at != std::string_view::npos;
+         at = find_from_boundary(source, marker, copied, false)) {
+        result.append(source.substr(copied, at - copied));
+        result.push_back('"');
+        copied = at + marker.size();
+    }
+    result.append(source.substr(copied));
+    return result;
+}
+
+int find_text(const std::string& haystack, const std::string& needle, int start, bool ignore_case)
+{
+    const std::string_view text = until_nul(haystack);
+    const std::string_view wanted = until_nul(needle);
+    const size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
+    if (from >= text.size())
+        return 0;
+    // Positions are walked from the first byte so that `from` inside a double-byte character
+    // moves on to the next character instead of splitting it.
+    size_t at = 0;
+    while (at < from)
+        at += char_length(text, at);
+    if (wanted.empty())
+        return at < text.size() ? static_cast<int>(at) + 1 : 0;
+    const size_t found = find_from_boundary(text, wanted, at, ignore_case);
+    return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+std::string text_between(const std::string& subject, const std::string& left,
+                         const std::string& right, int start, bool ignore_case)
+{
+    const std::string left_marker = replace_quote_marker(left);
+    const std::string right_marker = replace_quote_marker(right);
+    const int left_at = find_text(subject, left_marker, start < 1 ? 1 : start, ignore_case);
+    if (left_at == 0)
+        return {};
+    const size_t content = static_cast<size_t>(left_at - 1) + left_marker.size();
+    const int right_at =
+        find_text(subject, right_marker, static_cast<int>(content) + 1, ignore_case);
+    if (right_at == 0)
+        return {};
+    return subject.substr(content, static_cast<size_t>(right_at - 1) - content);
+}
+
+std::string text_before(const std::string& text, const std::string& separator, int start,
+                        bool ignore_case)
+{
+    const int found = find_text(text, separator, start < 1 ? 1 : start, ignore_case);
+    if (found == 0)
+        return {};
+    return text.substr(0, static_cast<size_t>(found - 1));
+}
