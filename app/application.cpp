@@ -6,6 +6,7 @@
 #include "app/skins.h"
 #include "engine/process_events.h"
 #include "session/login_session.h"
+#include "shop/http_transfer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +17,8 @@ namespace {
 ShopSettings settings_for_this_run()
 {
     ShopSettings settings = read_shop_settings();
-    settings.program_directory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-                                     .toStdString();
+    settings.program_directory =
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
     settings.user_data_directory =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
     return settings;
@@ -30,6 +31,7 @@ int run_application(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
+    http_global_init();
     set_process_events_handler(handle_window_events);
     set_shop_settings(settings_for_this_run());
 

@@ -13,7 +13,7 @@ class MainWindow final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -25,10 +25,10 @@ public:
 
     void set_login_info(const QString& text);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void build_top_level();
     void build_info_page(QWidget* page);
     void build_operation_page(QWidget* page);

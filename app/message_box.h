@@ -1,14 +1,26 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;
 
-enum class MessageIcon { None, Error, Warning };
-enum class MessageButtons { Ok, OkCancel };
-enum class MessageAnswer { Ok, Cancel };
+enum class MessageIcon
+{
+    None,
+    Error,
+    Warning
+};
+enum class MessageButtons
+{
+    Ok,
+    OkCancel
+};
+enum class MessageAnswer
+{
+    Ok,
+    Cancel
+};
 
 struct ShownMessage
 {

@@ -1,7 +1,6 @@
 #include "app/number_text.h"
 
 #include <QTimer>
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>

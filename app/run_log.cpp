@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
-
 #include <mutex>
 
 namespace {
@@ -104,5 +103,6 @@ void attach_run_log(QPlainTextEdit* box)
     std::lock_guard guard(log.lock);
     log.box = box;
     if (box)
-        box->setPlainText(to_qstring(log.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        box->setPlainText(
+            to_qstring(log.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }

@@ -3,7 +3,6 @@
 #include "engine/local_clock.h"
 
 #include <QString>
-
 #include <string>
 
 class QPlainTextEdit;

@@ -44,7 +44,8 @@ ShopSettings read_shop_settings()
 {
     QSettings settings = open_settings();
     ShopSettings shop;
-    shop.traffic_service_base = read_text(settings, "traffic_service_base", shop.traffic_service_base);
+    shop.traffic_service_base =
+        read_text(settings, "traffic_service_base", shop.traffic_service_base);
     shop.seller_admin_url = read_text(settings, "seller_admin_url", shop.seller_admin_url);
     shop.cookie_domain = read_text(settings, "cookie_domain", shop.cookie_domain);
     return shop;

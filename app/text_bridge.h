@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 
 // Where a local (GBK) text meets a widget, and where a widget's text becomes a local text.

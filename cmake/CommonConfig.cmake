@@ -1,6 +1,8 @@
 # Warnings and defines shared by every target of ours; third-party headers stay quiet.
 add_library(qinghe_common INTERFACE)
-target_compile_options(qinghe_common INTERFACE -Wall -Wextra -Werror)
+target_compile_options(qinghe_common INTERFACE -Wall -Wextra -Werror
+  # GCC 12 reports string concatenations as overlapping copies at -O3 (GCC bug 105651).
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 target_compile_definitions(qinghe_common INTERFACE
   QINGHE_VERSION="${PROJECT_VERSION}"
   $<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>

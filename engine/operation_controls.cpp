@@ -25,5 +25,4 @@ OperationControls::OperationControls(const MainWindow& window)
       success_count(window.control<QLabel>("透明标签_成功数")),
       frequency(window.control<QLineEdit>("编辑框_发券频率")),
       countdown(window.control<QTimer>("时钟_倒计时"))
-{
-}
+{}

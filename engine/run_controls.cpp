@@ -25,7 +25,8 @@ constexpr int kPoolWaitMs = 10000;
 
 } // namespace
 
-RunControls::RunControls(MainWindow& window) : QObject(&window), m_window(window), m_controls(window)
+RunControls::RunControls(MainWindow& window)
+    : QObject(&window), m_window(window), m_controls(window)
 {
     connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
     connect(m_controls.countdown, &QTimer::timeout, this, &RunControls::countdown_tick);

@@ -13,7 +13,7 @@ class RunControls final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RunControls)
 
-public:
+  public:
     explicit RunControls(MainWindow& window);
 
     void auto_send();
@@ -22,7 +22,7 @@ public:
     void pause_or_resume();
     void stop();
 
-private:
+  private:
     MainWindow& m_window;
     OperationControls m_controls;
 };

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <algorithm>
 
 namespace {
@@ -144,7 +143,7 @@ void send_to_visitors(const OperationControls& controls)
             if (reply.find(success_word) != std::string::npos) {
                 ++success_count;
                 controls.success_count->setText(QStringLiteral("成功数：") +
-                                                 QString::number(success_count));
+                                                QString::number(success_count));
                 row->setText(2, QStringLiteral("发券成功"));
             } else {
                 row->setText(2, QStringLiteral("已发券"));

@@ -3,6 +3,7 @@
 #include "app/message_box.h"
 #include "app/number_text.h"
 #include "app/text_bridge.h"
+#include "app/widget_placement.h"
 #include "shop/coupon_table_view.h"
 #include "shop/shop_client.h"
 
@@ -22,17 +23,6 @@ const char* const kDenominationNames[] = {"单选框_3元",  "单选框_5元",  
 const QString kDenominations[] = {"3", "5", "10", "20", "50", "100"};
 const char* const kValidityNames[] = {"单选框_1天", "单选框_3天", "单选框_7天", "单选框_30天"};
 const QString kValidities[] = {"1", "3", "7", "30"};
-
-template <class Widget>
-Widget* place(QWidget* parent, const char* name, QRect geometry, const QString& text = {})
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(geometry);
-    if constexpr (!std::is_same_v<Widget, QFrame>)
-        widget->setText(text);
-    return widget;
-}
 
 // One row of the window: a frame without caption whose radio buttons form one exclusive group.
 QFrame* place_row(QWidget* parent, const char* name, int y, const char* label_name,

@@ -18,9 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -30,7 +28,7 @@ int end_program_calls = 0;
 
 class MainWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         end_program_calls = 0;
@@ -114,7 +112,19 @@ TEST_F(MainWindowTest, CloseRequestEndsAtOnceWithoutAQuestion)
     EXPECT_TRUE(messages.empty());
 }
 
-enum class Kind { Label, Button, Group, Tabs, Report, Edit, LogBox, Progress, Timer, StatusBar };
+enum class Kind
+{
+    Label,
+    Button,
+    Group,
+    Tabs,
+    Report,
+    Edit,
+    LogBox,
+    Progress,
+    Timer,
+    StatusBar
+};
 
 struct ControlCase
 {
@@ -242,15 +252,16 @@ TEST_F(MainWindowTest, ReportListViewsHaveTheirColumnsIncludingTheHiddenOnes)
     {
         const char* name;
         QList<QPair<QString, int>> columns;
-    } reports[] = {{"超级列表框_旺旺信息",
-                    {{"ID", 30}, {"访客账号", 0}, {"发券状态", 60}, {"访客城市", 80}, {"访问时间", 130}}},
-                   {"超级列表框_优惠券",
-                    {{"ID", 30},
-                     {"方案名称", 100},
-                     {"内容", 80},
-                     {"有效期", 85},
-                     {"剩余数", 50},
-                     {"优惠券id", 0}}}};
+    } reports[] = {
+        {"超级列表框_旺旺信息",
+         {{"ID", 30}, {"访客账号", 0}, {"发券状态", 60}, {"访客城市", 80}, {"访问时间", 130}}},
+        {"超级列表框_优惠券",
+         {{"ID", 30},
+          {"方案名称", 100},
+          {"内容", 80},
+          {"有效期", 85},
+          {"剩余数", 50},
+          {"优惠券id", 0}}}};
     for (const auto& report : reports) {
         SCOPED_TRACE(report.name);
         auto* view = window->control<QTreeWidget>(report.name);

@@ -8,10 +8,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace {
@@ -19,7 +17,7 @@ namespace {
 // What the tests below added to the log, which lives as long as the process.
 class RunLogTest : public ::testing::Test
 {
-protected:
+  protected:
     std::string added() const { return run_log_text().substr(m_start); }
     QString box_text() const
     {
@@ -29,7 +27,7 @@ protected:
     ScopedSettingsDirectory settings;
     MainWindow window;
 
-private:
+  private:
     void SetUp() override
     {
         append_log(std::string(), true);
@@ -49,7 +47,8 @@ TEST_F(RunLogTest, OpenEntryIsContinuedAndClosedOnOneLine)
     EXPECT_EQ(log_line_closed, 1);
     append_log(QStringLiteral("第二行"), true);
     EXPECT_EQ(box_text(), QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\n第二行\n"));
-    EXPECT_EQ(added(), to_local(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\r\n第二行\r\n")));
+    EXPECT_EQ(added(),
+              to_local(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\r\n第二行\r\n")));
 }
 
 TEST_F(RunLogTest, OmittedTextWithEndLineAddsExactlyALineBreak)

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 namespace {

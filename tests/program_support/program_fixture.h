@@ -8,7 +8,6 @@
 #include "tests/support/marketplace_session.h"
 
 #include <QString>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ class QTreeWidget;
 // message boxes recorded instead of shown.
 class ProgramFixture
 {
-public:
+  public:
     ProgramFixture();
     ~ProgramFixture();
 
@@ -30,7 +29,10 @@ public:
     MarketplaceSession& session() { return m_session; }
     const std::vector<ShownMessage>& messages() const { return m_messages; }
 
-    template <class Control> Control* control(const char* name) { return m_window->control<Control>(name); }
+    template <class Control> Control* control(const char* name)
+    {
+        return m_window->control<Control>(name);
+    }
     void click(const char* button);
     // Clicks `button` once the window thread has handled events for `delay_ms`, e.g. while a
     // cycle waits in its fetch.
@@ -45,7 +47,7 @@ public:
     std::vector<RecordedRequest> requests_to(const std::string& path);
     QString log_added() const;
 
-private:
+  private:
     ScopedSettingsDirectory m_settings;
     MarketplaceSession m_session;
     std::unique_ptr<MainWindow> m_window;

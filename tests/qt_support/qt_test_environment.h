@@ -6,11 +6,11 @@
 // that no test reads or writes the seller's real settings.
 class ScopedSettingsDirectory final
 {
-public:
+  public:
     ScopedSettingsDirectory();
 
     QString path() const { return m_directory.path(); }
 
-private:
+  private:
     QTemporaryDir m_directory;
 };

@@ -9,14 +9,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 class RunControlsTest : public ::testing::Test, public ProgramFixture
 {
-protected:
+  protected:
     void SetUp() override
     {
         countdown_elapsed = 0;

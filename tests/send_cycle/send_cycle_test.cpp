@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,13 +52,14 @@ TEST_F(SendCycleTest, PooledCycleSendsTheSelectedCouponToEveryEligibleVisitor)
     }
     EXPECT_EQ(sends(), expected_sends);
     EXPECT_EQ(success_count, eligible);
-    EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(), QStringLiteral("成功数：%1").arg(eligible));
+    EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
+              QStringLiteral("成功数：%1").arg(eligible));
     EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：25"));
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
     EXPECT_EQ(control<QProgressBar>("进度条1")->value(), 100);
-    EXPECT_EQ(visitor_pages_requested(),
-              (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0", "page=2&sid=0",
-                                        "page=3&sid=0"}));
+    EXPECT_EQ(
+        visitor_pages_requested(),
+        (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0", "page=2&sid=0", "page=3&sid=0"}));
     EXPECT_EQ(log_added(),
               QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...本次刷新已完成！\r\n"
                              ">>2015年1月30日9时5分7秒：正在发送优惠券...本次发券已完成！\r\n"));
@@ -72,13 +72,15 @@ TEST_F(SendCycleTest, PooledCycleSendsTheSelectedCouponToEveryEligibleVisitor)
     EXPECT_TRUE(control<QPushButton>("按钮_暂停发券")->isEnabled());
     EXPECT_TRUE(control<QPushButton>("按钮_停止发券")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("按钮_优惠券_刷新")->isEnabled());
-    EXPECT_EQ(control<QLabel>("标签_倒计时")->text(), QStringLiteral("自动发券倒计时：等待发券完成"));
+    EXPECT_EQ(control<QLabel>("标签_倒计时")->text(),
+              QStringLiteral("自动发券倒计时：等待发券完成"));
 }
 
 std::string visitor_object(int i)
 {
     return "{\"uv\":\"short" + std::to_string(i) +
-           "\",\"cstatus\":1,\"locationName\":\"杭州\",\"logTime\":\"10:00:00\",\"day\":\"2015-01-30\"}";
+           "\",\"cstatus\":1,\"locationName\":\"杭州\",\"logTime\":\"10:00:00\",\"day\":\"2015-01-"
+           "30\"}";
 }
 
 TEST_F(SendCycleTest, PageByPageFetchStopsAtAShortPage)

@@ -1,7 +1,6 @@
 #include "tests/program_support/program_fixture.h"
 
 #include <QTreeWidget>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -6,14 +6,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 class CreateCouponTest : public ::testing::Test, public ProgramFixture
 {
-protected:
+  protected:
     CreateCouponWindow* open_window()
     {
         click("按钮_优惠券_创建");
@@ -47,10 +46,9 @@ TEST_F(CreateCouponTest, DefaultsOnAFixedDateMakeTheExpectedBodyWithOnlyTwoHeade
     const auto posts = requests_to("/rest/coupon-toolkit/add");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].method, "POST");
-    EXPECT_EQ(posts[0].body,
-              "classification=live&promotion_type=3&discount=3&startFee=100&num=1000"
-              "&startTime=2015-1-30&endTime=2015-2-6"
-              "&name=%E4%BC%98%E6%83%A0%E5%88%B8%E5%90%8D%E7%A7%B0");
+    EXPECT_EQ(posts[0].body, "classification=live&promotion_type=3&discount=3&startFee=100&num=1000"
+                             "&startTime=2015-1-30&endTime=2015-2-6"
+                             "&name=%E4%BC%98%E6%83%A0%E5%88%B8%E5%90%8D%E7%A7%B0");
     EXPECT_EQ(posts[0].header("User-Agent"),
               "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0)");
     EXPECT_FALSE(posts[0].header("cookie").empty());
@@ -104,7 +102,7 @@ TEST_F(CreateCouponTest, ThresholdBoxIsKeptBetweenOneAndTenThousand)
     {
         const char* typed;
         const char* shown;
-    } cases[] = {{"20000", "10000"}, {"0", "1"},   {"", "1"},        {"abc", "1"},
+    } cases[] = {{"20000", "10000"}, {"0", "1"},     {"", "1"},          {"abc", "1"},
                  {"5.5", "5.5"},     {"100", "100"}, {"10000", "10000"}, {"-3", "1"}};
     for (const auto& c : cases) {
         threshold->setText(QString::fromUtf8(c.typed));
