@@ -1,0 +1,157 @@
+#include "session/login_browser_window.h"
+
+#include "app/run_log.h"
+#include "engine/pump_wait.h"
+#include "session/cookie_store_mirror.h"
+#include "shop/session_state.h"
+#include "shop/shop_settings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <chrono>
+
+namespace {
+
+template <class Widget> Widget* place(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromUtf8(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
+LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LoginBrowserWindow"));
+    setWindowTitle(QStringLiteral("为了您的安全，请用子账号登陆！"));
+    setGeometry(50, 50, 380, 444);
+    setFixedSize(380, 444);
+
+    // A named profile keeps its cookies on disk, so a login outlives a restart of the program.
+    m_profile = new QWebEngineProfile(QStringLiteral("qinghe"), this);
+    m_profile->setPersistentStoragePath(storage_directory);
+    m_profile->setCachePath(storage_directory + QStringLiteral("/cache"));
+    m_cookies = new CookieStoreMirror(m_profile->cookieStore(), this);
+    build_controls();
+
+    m_login_page_thread = std::thread([this] {
+        open_login_page();
+        m_login_page_done = true;
+    });
+}
+
+LoginBrowserWindow::~LoginBrowserWindow()
+{
+    // The login-page thread may be waiting for a call on this thread: dropping the posted call
+    // releases it, and it then sees that the window is closing.
+    m_closing = true;
+    while (!m_login_page_done) {
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_login_page_thread.join();
+    // Pages must go before their profile.
+    delete m_browser;
+    delete m_profile;
+}
+
+void LoginBrowserWindow::build_controls()
+{
+    // Only the part of the page from x 700, y 130 on falls inside the window: the login form.
+    m_browser = place<QWebEngineView>(this, "超文本浏览框1", {-700, -130, 1226, 500});
+    m_browser->setPage(new QWebEnginePage(m_profile, m_browser));
+    connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
+        m_loading = true;
+        m_complete = false;
+    });
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        m_complete = ok;
+    });
+
+    auto* reload_button = place<QPushButton>(this, "按钮1", {310, 376, 61, 33});
+    reload_button->setText(QStringLiteral("页面异常点此刷新"));
+    connect(reload_button, &QPushButton::clicked, this, &LoginBrowserWindow::reload);
+
+    place<QLabel>(this, "透明标签1", {6, 374, 336, 18})
+        ->setText(QStringLiteral("1、请勿担心安全问题，本页面是淘宝官方网页！"));
+    place<QLabel>(this, "透明标签2", {6, 391, 336, 18})
+        ->setText(QStringLiteral("2、同时建议您使用子账号登陆(仅分配江湖策权限即可)！"));
+    // The notes and the button stay above the browser, which reaches down to y 370.
+    reload_button->raise();
+
+    auto* refresh_timer = new QTimer(this);
+    refresh_timer->setObjectName(QStringLiteral("时钟_刷新"));
+}
+
+const CookieJar& LoginBrowserWindow::cookie_jar() const
+{
+    return m_cookies->jar();
+}
+
+void LoginBrowserWindow::navigate(const QString& address)
+{
+    m_loading = true;
+    m_complete = false;
+    m_browser->load(QUrl(address));
+}
+
+void LoginBrowserWindow::reload()
+{
+    m_browser->reload();
+}
+
+bool LoginBrowserWindow::is_complete() const
+{
+    return m_complete;
+}
+
+bool LoginBrowserWindow::is_busy() const
+{
+    return m_loading;
+}
+
+void LoginBrowserWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}
+
+bool LoginBrowserWindow::on_window_thread(const std::function<void()>& call)
+{
+    if (m_closing)
+        return false;
+    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+    return !m_closing;
+}
+
+void LoginBrowserWindow::open_login_page()
+{
+    const QString address = QString::fromStdString(shop_settings().seller_admin_url);
+    if (!on_window_thread(
+            [] { append_log(QStringLiteral("正在打开【淘宝官方登陆页面】..."), false); }) ||
+        !on_window_thread([this, &address] { navigate(address); }))
+        return;
+    for (;;) {
+        pump_wait(500);
+        bool loaded = false;
+        if (!on_window_thread([this, &loaded] { loaded = is_complete() && !is_busy(); }))
+            return;
+        if (loaded)
+            break;
+    }
+    if (!on_window_thread([] { append_log(QStringLiteral("成功！"), true); }))
+        return;
+    if (session_state.logged_in == 0)
+        on_window_thread(
+            [] { append_log(QStringLiteral("请手动登陆【淘宝子账号】，并合理分配权限！"), true); });
+}

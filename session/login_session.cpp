@@ -1,0 +1,19 @@
+#include "session/login_session.h"
+
+#include "session/login_browser_window.h"
+#include "session/session_keeper.h"
+
+#include <QStandardPaths>
+
+LoginSession::LoginSession(MainWindow& window, const QString& browser_storage)
+    : m_login_window(std::make_unique<LoginBrowserWindow>(browser_storage)),
+      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window))
+{}
+
+LoginSession::~LoginSession() = default;
+
+QString browser_storage_directory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/browser");
+}

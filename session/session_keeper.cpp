@@ -1,0 +1,103 @@
+#include "session/session_keeper.h"
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/number_text.h"
+#include "app/run_log.h"
+#include "app/text_bridge.h"
+#include "engine/pump_wait.h"
+#include "session/cookie_texts.h"
+#include "session/login_browser_window.h"
+#include "session/read_cookies.h"
+#include "shop/coupon_table_view.h"
+#include "shop/local_literal.h"
+#include "shop/session_state.h"
+#include "shop/shop_settings.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window)
+    : m_window(window), m_login_window(login_window)
+{
+    connect(m_window.control<QPushButton>("按钮_登陆"), &QPushButton::clicked, this,
+            &SessionKeeper::login_clicked);
+    connect(m_window.control<QTimer>("时钟_登陆判断"), &QTimer::timeout, this,
+            &SessionKeeper::login_check_tick);
+    connect(m_login_window.control<QTimer>("时钟_刷新"), &QTimer::timeout, this,
+            &SessionKeeper::keep_alive_tick);
+}
+
+void SessionKeeper::login_clicked()
+{
+    m_login_window.show();
+    set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 1000);
+}
+
+void SessionKeeper::login_check_tick()
+{
+    set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 0);
+    if (session_state.logged_in == 0)
+        capture_session();
+}
+
+void SessionKeeper::read_session_cookies()
+{
+    session_state.set_cookie_header(
+        read_cookies(m_login_window.cookie_jar(), shop_settings().cookie_domain));
+    session_state.session_token = cookie_value(session_state.cookie_header(), "_tb_token_");
+}
+
+void SessionKeeper::capture_session()
+{
+    // No time-out: the seller may take as long as they like to log in.
+    while (session_state.session_token.empty()) {
+        read_session_cookies();
+        pump_wait(500);
+    }
+    const std::string account = account_name(session_state.cookie_header());
+    session_state.logged_in = 1;
+    m_login_window.hide();
+    set_timer_period(m_login_window.control<QTimer>("时钟_刷新"), 60000);
+
+    static const std::string account_opening = local_literal("您当前的登陆账号为【");
+    static const std::string account_closing = local_literal("】");
+    append_log(account_opening + account + account_closing, true);
+    m_window.set_login_info(QStringLiteral("登陆信息：") + to_qstring(account));
+
+    append_log(QStringLiteral("正在刷新优惠券信息..."), false);
+    auto* coupons = m_window.control<QTreeWidget>("超级列表框_优惠券");
+    refresh_coupon_table(coupons);
+    if (coupons->topLevelItemCount() > 0) {
+        append_log(QStringLiteral("完成！"), true);
+        resume_countdown_after_login();
+        return;
+    }
+    show_message(QStringLiteral("店铺没有可用优惠券为空，请先创建！"), QStringLiteral("错误信息"),
+                 MessageIcon::Error);
+    set_timer_period(m_window.control<QTimer>("时钟_倒计时"), 0);
+}
+
+void SessionKeeper::resume_countdown_after_login()
+{
+    // A disabled auto-send button means an automatic run is on; a countdown that stopped while
+    // the login was missing goes on, unless the run is paused.
+    if (m_window.control<QPushButton>("按钮_自动发券")->isEnabled())
+        return;
+    const bool paused =
+        m_window.control<QPushButton>("按钮_暂停发券")->text() == QStringLiteral("恢复发券 ");
+    set_timer_period(m_window.control<QTimer>("时钟_倒计时"), paused ? 0 : 1000);
+}
+
+void SessionKeeper::keep_alive_tick()
+{
+    if (session_state.logged_in == 0)
+        return;
+    m_login_window.reload();
+    read_session_cookies();
+    if (session_state.session_token.empty()) {
+        session_state.logged_in = 0;
+        m_window.set_login_info(QStringLiteral("登陆信息：未登陆账号"));
+    }
+}

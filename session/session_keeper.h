@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+class LoginBrowserWindow;
+class MainWindow;
+
+// Captures the shop login made in the login browser into the session state, completes it on the
+// main window, keeps it alive by reloading the seller page once a minute, and notices its end.
+// Everything runs on the window thread.
+class SessionKeeper final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SessionKeeper)
+
+  public:
+    SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window);
+
+    // The login button: show the login window and let the login check fire in a second.
+    void login_clicked();
+    // `时钟_登陆判断`: fires once per press of the login button.
+    void login_check_tick();
+    // Waits, handling window events, until the browser holds a login; then completes it.
+    void capture_session();
+    // `时钟_刷新`: renews the session's cookies and drops the login once the token is gone.
+    void keep_alive_tick();
+
+  private:
+    // The session's cookie text from the browser, into the session state.
+    void read_session_cookies();
+    void resume_countdown_after_login();
+
+    MainWindow& m_window;
+    LoginBrowserWindow& m_login_window;
+};

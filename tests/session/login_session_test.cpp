@@ -1,0 +1,248 @@
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "app/program_wiring.h"
+#include "app/run_log.h"
+#include "app/text_bridge.h"
+#include "session/cookie_texts.h"
+#include "session/login_browser_window.h"
+#include "session/login_session.h"
+#include "session/read_cookies.h"
+#include "session/session_keeper.h"
+#include "shop/session_state.h"
+#include "shop/shop_settings.h"
+#include "simulator/demo_shop.h"
+#include "tests/qt_support/qt_test_environment.h"
+#include "tests/support/marketplace_session.h"
+#include "text/url_coding.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Generous for a loaded machine, bounded so that a broken login fails instead of hanging.
+constexpr int kPatience = 20000;
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = kPatience)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+bool log_holds(const QString& text)
+{
+    return to_qstring(run_log_text()).contains(text);
+}
+
+const QString kPageLoadedLog = QStringLiteral(
+    "正在打开【淘宝官方登陆页面】...成功！\r\n请手动登陆【淘宝子账号】，并合理分配权限！\r\n");
+
+// The whole program on one simulated marketplace, with a login browser of its own whose profile
+// lives in a temporary directory, and no login held yet.
+class LoginSessionTest : public ::testing::Test
+{
+  protected:
+    LoginSessionTest()
+    {
+        session_state.set_cookie_header({});
+        session_state.session_token.clear();
+        session_state.logged_in = 0;
+        set_message_handler([this](const ShownMessage& message) {
+            messages.push_back(message);
+            return MessageAnswer::Ok;
+        });
+        window = std::make_unique<MainWindow>();
+        wire_main_window(*window);
+        window->show();
+    }
+
+    ~LoginSessionTest() override
+    {
+        login.reset();
+        window.reset();
+        // The browser writes its last state a little after its profile is gone.
+        for (int tries = 0; tries < 50 && !QDir(storage.path()).removeRecursively(); ++tries)
+            QTest::qWait(20);
+        set_message_handler({});
+    }
+
+    void start_login_session() { login = std::make_unique<LoginSession>(*window, storage.path()); }
+
+    LoginBrowserWindow& login_window() { return login->login_window(); }
+    QTimer* timer(const char* name) const
+    {
+        auto* found = window->control<QTimer>(name);
+        return found ? found : login->login_window().control<QTimer>(name);
+    }
+    QString login_info() const { return window->control<QLabel>("状态条1_登陆信息")->text(); }
+    std::string browser_token() const
+    {
+        return cookie_value(
+            read_cookies(login->login_window().cookie_jar(), shop_settings().cookie_domain),
+            "_tb_token_");
+    }
+
+    // Fills the login form of the page in the browser and submits it.
+    void submit_login_form(const QString& account)
+    {
+        login_window()
+            .control<QWebEngineView>("超文本浏览框1")
+            ->page()
+            ->runJavaScript(
+                QStringLiteral("document.getElementById('login-account').value = '%1';"
+                               "document.getElementById('login-password').value = 'secret';"
+                               "document.getElementById('login-box').submit();")
+                    .arg(account));
+    }
+
+    // The seller presses the login button, then logs in inside the browser while the login check
+    // is already waiting for the token.
+    void log_in_through_browser()
+    {
+        ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+        QTimer::singleShot(1500, &login_window(),
+                           [this] { submit_login_form(QStringLiteral("青禾小店:小青")); });
+        QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+        EXPECT_TRUE(login_window().isVisible());
+        EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
+        ASSERT_TRUE(wait_until([] { return session_state.logged_in == 1; }));
+    }
+
+    MarketplaceSession marketplace_session;
+    ScopedSettingsDirectory settings;
+    QTemporaryDir storage;
+    std::vector<ShownMessage> messages;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<LoginSession> login;
+};
+
+TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoad)
+{
+    start_login_session();
+    EXPECT_FALSE(login_window().isVisible());
+    EXPECT_EQ(login_window().windowTitle(), QStringLiteral("为了您的安全，请用子账号登陆！"));
+    EXPECT_EQ(login_window().control<QWebEngineView>("超文本浏览框1")->geometry(),
+              QRect(-700, -130, 1226, 500));
+    EXPECT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+    EXPECT_FALSE(login_window().isVisible());
+    EXPECT_EQ(login_window().control<QWebEngineView>("超文本浏览框1")->url().toString(),
+              QString::fromStdString(shop_settings().seller_admin_url));
+}
+
+TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
+{
+    SimulatedMarketplace& marketplace = marketplace_session.marketplace();
+    load_demo_shop(marketplace.shop());
+    start_login_session();
+    log_in_through_browser();
+
+    const std::string header = session_state.cookie_header();
+    EXPECT_FALSE(session_state.session_token.empty());
+    EXPECT_TRUE(cookie_value(header, "_tb_token_") == session_state.session_token);
+    EXPECT_TRUE(marketplace.shop().token_valid(session_state.session_token));
+    EXPECT_FALSE(login_window().isVisible());
+    EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
+    EXPECT_TRUE(timer("时钟_刷新")->isActive());
+    EXPECT_EQ(timer("时钟_刷新")->interval(), 60000);
+    EXPECT_TRUE(log_holds(
+        QStringLiteral("您当前的登陆账号为【青禾小店】\r\n正在刷新优惠券信息...完成！\r\n")));
+    EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));
+    EXPECT_TRUE(messages.empty());
+
+    // The coupons came from the marketplace, asked for with the captured cookies.
+    auto* coupons = window->control<QTreeWidget>("超级列表框_优惠券");
+    ASSERT_EQ(coupons->topLevelItemCount(), static_cast<int>(marketplace.shop().coupons().size()));
+    bool asked_with_session = false;
+    for (const RecordedRequest& request : marketplace.requests()) {
+        // The simulator's server hands header values over percent-decoded.
+        if (request.path == "/rest/coupon-toolkit/livecoupons")
+            asked_with_session = request.header("cookie") == url_decode(header);
+    }
+    EXPECT_TRUE(asked_with_session);
+
+    coupons->setCurrentItem(coupons->topLevelItem(1));
+    const std::string coupon_id = to_local(coupons->topLevelItem(1)->text(5));
+    std::size_t eligible = 0;
+    for (const SimVisitor& visitor : marketplace.shop().visitors())
+        eligible += visitor.cstatus != 0 && visitor.cstatus != 2;
+    ASSERT_GT(eligible, 0u);
+    QTest::mouseClick(window->control<QPushButton>("按钮_自动发券"), Qt::LeftButton);
+    EXPECT_TRUE(wait_until([&] { return marketplace.shop().grants().size() == eligible; }));
+    for (const SimGrant& grant : marketplace.shop().grants())
+        EXPECT_EQ(std::to_string(grant.coupon_id), coupon_id);
+    EXPECT_TRUE(wait_until([] { return log_holds(QStringLiteral("本次发券已完成！")); }));
+}
+
+TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketplaceEndsIt)
+{
+    start_login_session();
+    log_in_through_browser();
+    const std::string token = session_state.session_token;
+
+    // The shop has no coupon: the login stands, the seller is told, the refresh line stays open.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("店铺没有可用优惠券为空，请先创建！"));
+    EXPECT_EQ(messages[0].title, QStringLiteral("错误信息"));
+    EXPECT_EQ(messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(to_qstring(run_log_text()).endsWith(QStringLiteral("正在刷新优惠券信息...")));
+    EXPECT_FALSE(timer("时钟_倒计时")->isActive());
+
+    login_window().show();
+    EXPECT_FALSE(login_window().close());
+    EXPECT_FALSE(login_window().isVisible());
+
+    // Pressed again while logged in: the window shows the same session and the check stops.
+    QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+    EXPECT_TRUE(login_window().isVisible());
+    EXPECT_TRUE(wait_until([this] { return !timer("时钟_登陆判断")->isActive(); }));
+    EXPECT_EQ(session_state.logged_in, 1);
+    EXPECT_TRUE(browser_token() == token);
+
+    // A keep-alive tick while the token is there keeps the login.
+    login->keeper().keep_alive_tick();
+    EXPECT_EQ(session_state.logged_in, 1);
+    EXPECT_TRUE(session_state.session_token == token);
+
+    login_window().navigate(QString::fromStdString(marketplace_session.marketplace().base_url()) +
+                            QStringLiteral("/logout"));
+    ASSERT_TRUE(wait_until([this] { return browser_token().empty(); }));
+    const std::string log_before = run_log_text();
+    login->keeper().keep_alive_tick();
+    EXPECT_EQ(session_state.logged_in, 0);
+    EXPECT_TRUE(session_state.session_token.empty());
+    EXPECT_EQ(run_log_text(), log_before);
+    EXPECT_EQ(login_info(), QStringLiteral("登陆信息：未登陆账号"));
+}
+
+TEST_F(LoginSessionTest, APageThatNeverLoadsKeepsItsLineOpenAndTheWindowStillCloses)
+{
+    marketplace_session.marketplace().stop();
+    start_login_session();
+    EXPECT_TRUE(
+        wait_until([] { return log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...")); }));
+    QTest::qWait(1500);
+    EXPECT_TRUE(
+        to_qstring(run_log_text()).endsWith(QStringLiteral("正在打开【淘宝官方登陆页面】...")));
+    // The login-page thread is still asking; the window's end must not wait on it for long.
+    login.reset();
+}
+
+} // namespace
