@@ -1,6 +1,7 @@
 #include "session/login_browser_window.h"
 
 #include "app/run_log.h"
+#include "app/widget_placement.h"
 #include "engine/pump_wait.h"
 #include "session/cookie_store_mirror.h"
 #include "shop/session_state.h"
@@ -16,17 +17,6 @@
 #include <QWebEngineView>
 #include <chrono>
 
-namespace {
-
-template <class Widget> Widget* place(QWidget* parent, const char* name, QRect geometry)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-} // namespace
 
 LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, QWidget* parent)
     : QWidget(parent)
