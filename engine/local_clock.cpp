@@ -17,7 +17,7 @@ LocalDateTime system_now()
     std::tm parts{};
     localtime_r(&seconds, &parts);
     const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,           parts.tm_hour,
             parts.tm_min,         parts.tm_sec,     static_cast<int>(millis)};
 }
 

@@ -1,10 +1,10 @@
+#include "text/code_page.h"
+#include "text/regex_matcher.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "text/code_page.h"
-#include "text/regex_matcher.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool quote_marker = options & 8;
 
     RegexMatcher matcher;
-    const bool found = matcher.search(pattern, subject, case_sensitive, multiline, global,
-                                      quote_marker);
+    const bool found =
+        matcher.search(pattern, subject, case_sensitive, multiline, global, quote_marker);
     const int count = matcher.match_count();
     const int groups = matcher.group_count();
     check(count >= 0 && groups >= 0);

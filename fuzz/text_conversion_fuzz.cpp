@@ -1,10 +1,10 @@
+#include "text/code_page.h"
+#include "text/url_coding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "text/code_page.h"
-#include "text/url_coding.h"
 
 namespace {
 

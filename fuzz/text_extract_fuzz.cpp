@@ -1,10 +1,10 @@
+#include "text/text_extract.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
-
-#include "text/text_extract.h"
 
 namespace {
 

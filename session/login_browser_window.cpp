@@ -17,7 +17,6 @@
 #include <QWebEngineView>
 #include <chrono>
 
-
 LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, QWidget* parent)
     : QWidget(parent)
 {

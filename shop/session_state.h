@@ -8,16 +8,16 @@
 // sends, the session token and the login flag.
 class SessionState final
 {
-public:
+  public:
     // Readers on any thread take their own copy; copying and replacing exclude each other.
     std::string cookie_header() const;
     void set_cookie_header(std::string text);
 
-private:
+  private:
     std::string m_cookie_header;
     mutable std::mutex m_cookie_lock;
 
-public:
+  public:
     std::string session_token; // window thread only
     std::atomic<int> logged_in{0};
 };

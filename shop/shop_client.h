@@ -19,7 +19,7 @@ struct CouponRecord
 // Failures give empty results; nothing is reported.
 class ShopClient final
 {
-public:
+  public:
     std::string request(const std::string& url, int method = 0, const std::string& body = {},
                         const std::string& cookie = {}, const std::string& unused = {},
                         int response_mode = 0) const;

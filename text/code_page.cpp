@@ -105,39 +105,51 @@ size_t invalid_length(std::string_view bytes, int code_page)
     return 1;
 }
 
-std::u16string decode_with_iconv(std::string_view bytes, int code_page)
+// Runs `in` through `cd` into a text of `Out` units. Where iconv stops at a unit it cannot
+// convert, `replace` gives the unit that stands for it and drops what it covers from the input.
+template <class Out, class In, class Replace>
+Out run_iconv(iconv_t cd, std::basic_string_view<In> in, std::size_t first_size, Replace replace)
 {
-    Converter* conv = converter(code_page, true);
-    if (!conv)
-        return {};
-    iconv_t cd = conv->reset();
-    // A byte of these code pages never yields more than one UTF-16 code unit.
-    std::u16string out(bytes.size(), u'\0');
+    using OutUnit = typename Out::value_type;
+    Out out(first_size, OutUnit{});
     size_t written = 0;
-    while (!bytes.empty()) {
-        char* source = const_cast<char*>(bytes.data());
-        size_t source_left = bytes.size();
+    while (!in.empty()) {
+        char* source = reinterpret_cast<char*>(const_cast<In*>(in.data()));
+        size_t source_left = in.size() * sizeof(In);
         char* target = reinterpret_cast<char*>(out.data() + written);
-        size_t target_left = (out.size() - written) * sizeof(char16_t);
+        size_t target_left = (out.size() - written) * sizeof(OutUnit);
         const size_t result = iconv(cd, &source, &source_left, &target, &target_left);
         const int error = errno;
-        written = out.size() - target_left / sizeof(char16_t);
-        bytes.remove_prefix(bytes.size() - source_left);
+        written = out.size() - target_left / sizeof(OutUnit);
+        in.remove_prefix(in.size() - source_left / sizeof(In));
         if (result != static_cast<size_t>(-1))
             break;
         if (error == E2BIG) {
             out.resize(out.size() * 2 + 8);
             continue;
         }
-        // EILSEQ (invalid or unmapped) or EINVAL (cut off at the end): replace and go on.
         if (written == out.size())
             out.resize(out.size() * 2 + 8);
-        out[written++] = kReplacementCharacter;
-        bytes.remove_prefix(invalid_length(bytes, code_page));
+        out[written++] = replace(in);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(written);
     return out;
+}
+
+std::u16string decode_with_iconv(std::string_view bytes, int code_page)
+{
+    Converter* conv = converter(code_page, true);
+    if (!conv)
+        return {};
+    // A byte of these code pages never yields more than one UTF-16 code unit.
+    return run_iconv<std::u16string>(conv->reset(), bytes, bytes.size(),
+                                     [code_page](std::string_view& rest) {
+                                         // EILSEQ (invalid or unmapped) or EINVAL (cut off at
+                                         // the end).
+                                         rest.remove_prefix(invalid_length(rest, code_page));
+                                         return kReplacementCharacter;
+                                     });
 }
 
 std::string encode_with_iconv(std::u16string_view units, int code_page)
@@ -145,35 +157,15 @@ std::string encode_with_iconv(std::u16string_view units, int code_page)
     Converter* conv = converter(code_page, false);
     if (!conv)
         return {};
-    iconv_t cd = conv->reset();
-    std::string out(units.size() * 2, '\0');
-    size_t written = 0;
-    while (!units.empty()) {
-        char* source = reinterpret_cast<char*>(const_cast<char16_t*>(units.data()));
-        size_t source_left = units.size() * sizeof(char16_t);
-        char* target = out.data() + written;
-        size_t target_left = out.size() - written;
-        const size_t result = iconv(cd, &source, &source_left, &target, &target_left);
-        const int error = errno;
-        written = out.size() - target_left;
-        units.remove_prefix(units.size() - source_left / sizeof(char16_t));
-        if (result != static_cast<size_t>(-1))
-            break;
-        if (error == E2BIG) {
-            out.resize(out.size() * 2 + 8);
-            continue;
-        }
-        // A character the code page lacks, or an unpaired surrogate: one default character.
-        if (written == out.size())
-            out.resize(out.size() * 2 + 8);
-        out[written++] = kDefaultCharacter;
-        const bool pair =
-            units.size() >= 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1]);
-        units.remove_prefix(pair ? 2 : 1);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(written);
-    return out;
+    return run_iconv<std::string>(
+        conv->reset(), units, units.size() * 2, [](std::u16string_view& rest) {
+            // A character the code page lacks, or an unpaired
+            // surrogate: one default character.
+            const bool pair =
+                rest.size() >= 2 && is_high_surrogate(rest[0]) && is_low_surrogate(rest[1]);
+            rest.remove_prefix(pair ? 2 : 1);
+            return kDefaultCharacter;
+        });
 }
 
 // UTF-8 to UTF-16; each maximal ill-formed subsequence becomes one U+FFFD.

@@ -25,12 +25,12 @@ std::string visitor_object(int index)
                  std::to_string(index * 10 + i) + ".jpg\",\"stayTime\":" + std::to_string(30 + i) +
                  "}";
     }
-    return "{\"uv\":\"uv" + std::to_string(1000 + index) + "\",\"cstatus\":" +
-           std::to_string(index % 4) + ",\"couponId\":0,\"locationName\":\"" +
+    return "{\"uv\":\"uv" + std::to_string(1000 + index) +
+           "\",\"cstatus\":" + std::to_string(index % 4) + ",\"couponId\":0,\"locationName\":\"" +
            kCities[index % 5] + "\",\"refType\":\"搜索\",\"auctionInfo\":[" + items +
-           "],\"ip\":\"10.0.0." + std::to_string(index) + "\",\"cnt\":" +
-           std::to_string(index + 1) + ",\"logTime\":\"10:20:" + std::to_string(10 + index) +
-           "\",\"day\":\"2015-01-30\"}";
+           "],\"ip\":\"10.0.0." + std::to_string(index) +
+           "\",\"cnt\":" + std::to_string(index + 1) +
+           ",\"logTime\":\"10:20:" + std::to_string(10 + index) + "\",\"day\":\"2015-01-30\"}";
 }
 
 // The page's visitor list, as the client cuts it out of the reply before searching it.
