@@ -2,13 +2,33 @@
 
 #include "simulator/sim_shop.h"
 
+#include <ctime>
 #include <string>
+
+namespace {
+
+// The local date `days` from today as "YYYY-MM-DD", so the demo's coupons and visits are current.
+std::string local_date(int days)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm date{};
+    localtime_r(&now, &date);
+    date.tm_mday += days;
+    date.tm_hour = 12; // clear of daylight-saving changes at midnight
+    std::mktime(&date);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &date);
+    return text;
+}
+
+} // namespace
 
 void load_demo_shop(SimShop& shop)
 {
-    shop.add_coupon({"新客专享", 0, 5, "2015-01-30", "2015-02-06", 1000, 0});
-    shop.add_coupon({"满百立减", 100, 10, "2015-01-30", "2015-02-28", 500, 0});
-    shop.add_coupon({"年货节大额券", 300, 50, "2015-02-01", "2015-02-15", 200, 0});
+    const std::string today = local_date(0);
+    shop.add_coupon({"新客专享", 0, 5, today, local_date(7), 1000, 0});
+    shop.add_coupon({"满百立减", 100, 10, today, local_date(30), 500, 0});
+    shop.add_coupon({"年货节大额券", 300, 50, local_date(-2), local_date(14), 200, 0});
 
     const char* const cities[] = {"杭州", "上海", "北京", "广州", "深圳", "成都", "武汉", "南京"};
     const char* const referrers[] = {"搜索", "直通车", "收藏夹", "购物车", "店铺首页"};
@@ -22,7 +42,7 @@ void load_demo_shop(SimShop& shop)
         visitor.ip = "115.236." + std::to_string(i % 200) + "." + std::to_string(10 + i);
         visitor.cnt = 1 + i % 6;
         visitor.log_time = (i < 10 ? "09:0" : "09:") + std::to_string(i % 60) + ":15";
-        visitor.day = "2015-01-30";
+        visitor.day = today;
         for (int k = 0; k < i % 3; ++k)
             visitor.viewed_items.push_back(items[(i + k) % 4]);
         shop.add_visitor(visitor);
