@@ -2,6 +2,7 @@
 
 #include "app/run_log.h"
 #include "app/widget_placement.h"
+#include "app/wrapping_button.h"
 #include "engine/pump_wait.h"
 #include "session/cookie_store_mirror.h"
 #include "shop/session_state.h"
@@ -67,7 +68,7 @@ void LoginBrowserWindow::build_controls()
         m_complete = ok;
     });
 
-    auto* reload_button = place<QPushButton>(this, "按钮1", {310, 376, 61, 33});
+    auto* reload_button = place<WrappingButton>(this, "按钮1", {310, 376, 61, 33});
     reload_button->setText(QStringLiteral("页面异常点此刷新"));
     connect(reload_button, &QPushButton::clicked, this, &LoginBrowserWindow::reload);
 
