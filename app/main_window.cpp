@@ -23,6 +23,9 @@
 
 namespace {
 
+// The page of 选择夹1 that each section button shows.
+constexpr int kSectionPages[] = {0, 1, 3};
+
 // A report list view; a column of width 0 is not seen but still holds its text.
 QTreeWidget* place_report(QWidget* parent, const char* name, QRect geometry,
                           const QList<QPair<QString, int>>& columns)
@@ -44,19 +47,11 @@ QTreeWidget* place_report(QWidget* parent, const char* name, QRect geometry,
     return report;
 }
 
-QTimer* make_timer(QObject* parent, const char* name)
-{
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QString::fromUtf8(name));
-    return timer;
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QStringLiteral("青禾助手 V"));
     setGeometry(50, 50, 720, 578);
     setFixedSize(720, 578);
     build_top_level();
@@ -84,12 +79,11 @@ void MainWindow::build_top_level()
     } buttons[] = {{"超级按钮_基本信息", QStringLiteral("基本信息")},
                    {"超级按钮_功能操作", QStringLiteral("自动发券")},
                    {"超级按钮_使用帮助", QStringLiteral("使用帮助")}};
-    const int pages[] = {0, 1, 3};
     for (int i = 0; i < 3; ++i) {
         m_section_buttons[i] =
             place<QPushButton>(this, buttons[i].name, {3 + 84 * i, 5, 70, 85}, buttons[i].text);
         connect(m_section_buttons[i], &QPushButton::clicked, this,
-                [this, page = pages[i]] { select_section(page); });
+                [this, page = kSectionPages[i]] { select_section(page); });
     }
     m_exit_button =
         place<QPushButton>(this, "超级按钮_退出软件", {257, 5, 70, 85}, QStringLiteral("退出软件"));
@@ -143,8 +137,8 @@ void MainWindow::build_operation_page(QWidget* page)
                   {QStringLiteral("发券状态"), 60},
                   {QStringLiteral("访客城市"), 80},
                   {QStringLiteral("访问时间"), 130}});
-    make_timer(queue, "时钟_登陆判断");
-    make_timer(queue, "时钟_倒计时");
+    place_timer(queue, "时钟_登陆判断");
+    place_timer(queue, "时钟_倒计时");
 
     auto* options =
         place<QGroupBox>(page, "分组框3", {344, 27, 366, 296}, QStringLiteral(" 操作选项 "));
@@ -209,9 +203,8 @@ void MainWindow::set_login_info(const QString& text)
 
 void MainWindow::select_section(int page)
 {
-    const int pages[] = {0, 1, 3};
     for (int i = 0; i < 3; ++i)
-        m_section_buttons[i]->setEnabled(pages[i] != page);
+        m_section_buttons[i]->setEnabled(kSectionPages[i] != page);
     m_exit_button->setEnabled(true);
     m_sections->setCurrentIndex(page);
 }

@@ -17,12 +17,16 @@ QSettings open_settings()
 #endif
 }
 
-std::string read_text(QSettings& settings, const char* name, const std::string& fallback)
+// A stored text, or `fallback` when the value is missing or not a text.
+QString read_string(QSettings& settings, const char* name, const QString& fallback)
 {
     const QVariant value = settings.value(QString::fromLatin1(name));
-    if (value.typeId() != QMetaType::QString)
-        return fallback;
-    return value.toString().toStdString();
+    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
+}
+
+std::string read_text(QSettings& settings, const char* name, const std::string& fallback)
+{
+    return read_string(settings, name, QString::fromStdString(fallback)).toStdString();
 }
 
 } // namespace
@@ -30,8 +34,7 @@ std::string read_text(QSettings& settings, const char* name, const std::string& 
 QString read_frequency_setting()
 {
     QSettings settings = open_settings();
-    const QVariant value = settings.value(QStringLiteral("fqpl"));
-    return value.typeId() == QMetaType::QString ? value.toString() : QStringLiteral("30");
+    return read_string(settings, "fqpl", QStringLiteral("30"));
 }
 
 void write_frequency_setting(const QString& frequency)

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <type_traits>
 
@@ -25,4 +26,12 @@ Widget* place(QWidget* parent, const char* name, QRect geometry, const QString& 
     else
         widget->setText(text);
     return widget;
+}
+
+// A timer of a window, named with its control name; it starts stopped.
+inline QTimer* place_timer(QObject* parent, const char* name)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QString::fromUtf8(name));
+    return timer;
 }

@@ -1,7 +1,6 @@
 #include "engine/completion_queue.h"
 
-#include <algorithm>
-#include <chrono>
+#include "engine/timed_wait.h"
 
 void CompletionQueue::open()
 {
@@ -42,14 +41,7 @@ std::optional<CompletionPacket> CompletionQueue::take(std::optional<int> timeout
 {
     std::unique_lock guard(m_lock);
     const auto done = [this] { return !m_packets.empty() || !m_open; };
-    if (timeout_ms) {
-        const auto limit = std::chrono::milliseconds(std::max(*timeout_ms, 0));
-        if (!m_changed.wait_for(guard, limit, done))
-            return std::nullopt;
-    } else {
-        m_changed.wait(guard, done);
-    }
-    if (!m_open)
+    if (!wait_until_ready(m_changed, guard, timeout_ms, done) || !m_open)
         return std::nullopt;
     const CompletionPacket packet = m_packets.front();
     m_packets.pop_front();

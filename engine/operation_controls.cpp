@@ -1,6 +1,7 @@
 #include "engine/operation_controls.h"
 
 #include "app/main_window.h"
+#include "app/number_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 OperationControls::OperationControls(const MainWindow& window)
     : auto_send(window.control<QPushButton>("按钮_自动发券")),
@@ -26,3 +28,24 @@ OperationControls::OperationControls(const MainWindow& window)
       frequency(window.control<QLineEdit>("编辑框_发券频率")),
       countdown(window.control<QTimer>("时钟_倒计时"))
 {}
+
+void OperationControls::show_progress(const QString& caption, double percent) const
+{
+    progress->setValue(std::clamp(static_cast<int>(percent), 0, 100));
+    progress_text->setText(caption + percent_text(percent) + QStringLiteral("%"));
+}
+
+void OperationControls::show_running(bool running) const
+{
+    auto_send->setEnabled(!running);
+    pause->setEnabled(running);
+    stop->setEnabled(running);
+    refresh_coupons->setEnabled(!running);
+    create_coupon->setEnabled(!running);
+    delete_coupon->setEnabled(!running);
+}
+
+bool OperationControls::paused() const
+{
+    return pause->text() == kResumeCaption;
+}

@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,9 +17,6 @@
 namespace {
 
 const QString kPooledMode = QStringLiteral("线程");
-const QString kRunning = QStringLiteral("暂停发券 ");
-const QString kPausing = QStringLiteral("正在暂停 ");
-const QString kPaused = QStringLiteral("恢复发券 ");
 constexpr int kPoolWaitMs = 10000;
 
 } // namespace
@@ -69,15 +65,15 @@ void RunControls::frequency_changed()
 
 void RunControls::pause_or_resume()
 {
-    if (m_controls.pause->text() == kRunning) {
-        m_controls.pause->setText(kPausing);
+    if (m_controls.pause->text() == kPauseCaption) {
+        m_controls.pause->setText(kPausingCaption);
         pool_pause(current_pool, 1, kPoolWaitMs);
-        m_controls.pause->setText(kPaused);
+        m_controls.pause->setText(kResumeCaption);
         set_timer_period(m_controls.countdown, 0);
-    } else if (m_controls.pause->text() == kPaused || m_controls.pause->text() == kPausing) {
+    } else if (m_controls.paused() || m_controls.pause->text() == kPausingCaption) {
         set_timer_period(m_controls.countdown, 1000);
         pool_resume(current_pool);
-        m_controls.pause->setText(kRunning);
+        m_controls.pause->setText(kPauseCaption);
     }
     m_controls.auto_send->setEnabled(false);
     m_controls.pause->setEnabled(true);
@@ -90,15 +86,9 @@ void RunControls::stop()
         return;
     end_running_cycles();
     m_controls.stop->setText(QStringLiteral("停止发券 "));
-    m_controls.auto_send->setEnabled(true);
-    m_controls.pause->setEnabled(false);
-    m_controls.stop->setEnabled(false);
-    m_controls.refresh_coupons->setEnabled(true);
-    m_controls.create_coupon->setEnabled(true);
-    m_controls.delete_coupon->setEnabled(true);
-    m_controls.pause->setText(kRunning);
-    m_controls.progress->setValue(0);
-    m_controls.progress_text->setText(QStringLiteral("发券进度：0%"));
+    m_controls.show_running(false);
+    m_controls.pause->setText(kPauseCaption);
+    m_controls.show_progress(QStringLiteral("发券进度："), 0);
     if (log_line_closed == 0)
         append_log(std::string(), true);
     set_timer_period(m_controls.countdown, 0);

@@ -12,11 +12,9 @@
 #include "engine/thread_pool.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <algorithm>
 
 namespace {
 
@@ -31,19 +29,12 @@ void page_task(int page, int /*key*/)
     shop_client.fetch_visitor_page(page);
 }
 
-// The bar takes the truncated percentage; the text the rounded one.
-void show_progress(const OperationControls& controls, const QString& caption, double percent)
-{
-    controls.progress->setValue(std::clamp(static_cast<int>(percent), 0, 100));
-    controls.progress_text->setText(caption + percent_text(percent) + QStringLiteral("%"));
-}
-
 void show_fetch_progress(const OperationControls& controls)
 {
     const auto fetched = static_cast<double>(visitor_list_size());
     // Without a visitor count there is no percentage to show yet.
     const double percent = visitor_total > 0 ? fetched * 100.0 / visitor_total : 0.0;
-    show_progress(controls, QStringLiteral("刷新进度："), percent);
+    controls.show_progress(QStringLiteral("刷新进度："), percent);
 }
 
 double page_count_value()
@@ -149,10 +140,9 @@ void send_to_visitors(const OperationControls& controls)
                 row->setText(2, QStringLiteral("已发券"));
             }
         }
-        show_progress(controls, QStringLiteral("发券进度："), i * 100.0 / visitor_total);
+        controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
     }
-    controls.progress->setValue(100);
-    controls.progress_text->setText(QStringLiteral("发券进度：100%"));
+    controls.show_progress(QStringLiteral("发券进度："), 100);
     append_log(QStringLiteral("本次发券已完成！"), true);
 }
 
@@ -177,16 +167,10 @@ void SendCycle(MainWindow& window, const QString& mode)
     success_count = 0;
     controls.visitor_count->setText(QStringLiteral("访客数：0"));
     controls.success_count->setText(QStringLiteral("成功数：0"));
-    controls.auto_send->setEnabled(false);
-    controls.pause->setEnabled(true);
-    controls.stop->setEnabled(true);
-    controls.refresh_coupons->setEnabled(false);
-    controls.create_coupon->setEnabled(false);
-    controls.delete_coupon->setEnabled(false);
+    controls.show_running(true);
     append_log(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
     clear_visitor_list();
-    controls.progress->setValue(0);
-    controls.progress_text->setText(QStringLiteral("刷新进度：0%"));
+    controls.show_progress(QStringLiteral("刷新进度："), 0);
     controls.visitors->clear();
 
     visitor_total = shop_client.fetch_visitor_count(&page_count);
@@ -196,14 +180,12 @@ void SendCycle(MainWindow& window, const QString& mode)
         fetch_page_by_page(controls);
     else if (!fetch_pooled(controls, generation))
         return;
-    controls.progress->setValue(100);
-    controls.progress_text->setText(QStringLiteral("刷新进度：100%"));
+    controls.show_progress(QStringLiteral("刷新进度："), 100);
     append_log(QStringLiteral("本次刷新已完成！"), true);
 
     send_to_visitors(controls);
 
-    const bool paused = controls.pause->text() == QStringLiteral("恢复发券 ");
-    set_timer_period(controls.countdown, paused ? 0 : 1000);
+    set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
 }
 
 void end_running_cycles()

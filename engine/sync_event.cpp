@@ -1,7 +1,6 @@
 #include "engine/sync_event.h"
 
-#include <algorithm>
-#include <chrono>
+#include "engine/timed_wait.h"
 
 SyncEvent::SyncEvent(EventReset reset, bool signalled) : m_reset(reset), m_signalled(signalled) {}
 
@@ -56,14 +55,7 @@ bool SyncEvent::wait(std::optional<int> timeout_ms)
 {
     std::unique_lock guard(m_lock);
     const auto done = [this] { return m_signalled || !m_open; };
-    if (timeout_ms) {
-        const auto limit = std::chrono::milliseconds(std::max(*timeout_ms, 0));
-        if (!m_changed.wait_for(guard, limit, done))
-            return false;
-    } else {
-        m_changed.wait(guard, done);
-    }
-    if (!m_open)
+    if (!wait_until_ready(m_changed, guard, timeout_ms, done) || !m_open)
         return false;
     if (m_reset == EventReset::automatic)
         m_signalled = false;

@@ -82,12 +82,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-bool ends_with(const std::string& text, std::string_view end)
-{
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 } // namespace
 
 std::string merge_cookie_texts(const std::string& first, const std::string& second)
@@ -97,7 +91,7 @@ std::string merge_cookie_texts(const std::string& first, const std::string& seco
         if (!has_cookie_named(merged, cookie_name_of(piece)))
             merged.push_back(piece);
     }
-    std::erase_if(merged, [](const std::string& piece) { return ends_with(piece, "=deleted"); });
+    std::erase_if(merged, [](const std::string& piece) { return piece.ends_with("=deleted"); });
     return join_distinct(joined(merged, "; "), "; ");
 }
 

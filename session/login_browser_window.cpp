@@ -59,28 +59,21 @@ void LoginBrowserWindow::build_controls()
     // Only the part of the page from x 700, y 130 on falls inside the window: the login form.
     m_browser = place<QWebEngineView>(this, "超文本浏览框1", {-700, -130, 1226, 500});
     m_browser->setPage(new QWebEnginePage(m_profile, m_browser));
-    connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
-        m_loading = true;
-        m_complete = false;
-    });
-    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        m_complete = ok;
-    });
+    connect(m_browser, &QWebEngineView::loadStarted, this, [this] { m_complete = false; });
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) { m_complete = ok; });
 
-    auto* reload_button = place<WrappingButton>(this, "按钮1", {310, 376, 61, 33});
-    reload_button->setText(QStringLiteral("页面异常点此刷新"));
+    auto* reload_button = place<WrappingButton>(this, "按钮1", {310, 376, 61, 33},
+                                                QStringLiteral("页面异常点此刷新"));
     connect(reload_button, &QPushButton::clicked, this, &LoginBrowserWindow::reload);
 
-    place<QLabel>(this, "透明标签1", {6, 374, 336, 18})
-        ->setText(QStringLiteral("1、请勿担心安全问题，本页面是淘宝官方网页！"));
-    place<QLabel>(this, "透明标签2", {6, 391, 336, 18})
-        ->setText(QStringLiteral("2、同时建议您使用子账号登陆(仅分配江湖策权限即可)！"));
+    place<QLabel>(this, "透明标签1", {6, 374, 336, 18},
+                  QStringLiteral("1、请勿担心安全问题，本页面是淘宝官方网页！"));
+    place<QLabel>(this, "透明标签2", {6, 391, 336, 18},
+                  QStringLiteral("2、同时建议您使用子账号登陆(仅分配江湖策权限即可)！"));
     // The notes and the button stay above the browser, which reaches down to y 370.
     reload_button->raise();
 
-    auto* refresh_timer = new QTimer(this);
-    refresh_timer->setObjectName(QStringLiteral("时钟_刷新"));
+    place_timer(this, "时钟_刷新");
 }
 
 const CookieJar& LoginBrowserWindow::cookie_jar() const
@@ -90,7 +83,6 @@ const CookieJar& LoginBrowserWindow::cookie_jar() const
 
 void LoginBrowserWindow::navigate(const QString& address)
 {
-    m_loading = true;
     m_complete = false;
     m_browser->load(QUrl(address));
 }
@@ -103,11 +95,6 @@ void LoginBrowserWindow::reload()
 bool LoginBrowserWindow::is_complete() const
 {
     return m_complete;
-}
-
-bool LoginBrowserWindow::is_busy() const
-{
-    return m_loading;
 }
 
 void LoginBrowserWindow::closeEvent(QCloseEvent* event)
@@ -134,7 +121,7 @@ void LoginBrowserWindow::open_login_page()
     for (;;) {
         pump_wait(500);
         bool loaded = false;
-        if (!on_window_thread([this, &loaded] { loaded = is_complete() && !is_busy(); }))
+        if (!on_window_thread([this, &loaded] { loaded = is_complete(); }))
             return;
         if (loaded)
             break;

@@ -35,10 +35,8 @@ class LoginBrowserWindow final : public QWidget
     // The browser operations; window thread only.
     void navigate(const QString& address);
     void reload();
-    // The last page load has finished with its document complete.
+    // The last page load has finished with its document complete; false while a page loads.
     bool is_complete() const;
-    // A page is still loading.
-    bool is_busy() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,7 +51,6 @@ class LoginBrowserWindow final : public QWidget
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_browser = nullptr;
     CookieStoreMirror* m_cookies = nullptr;
-    bool m_loading = false;
     bool m_complete = false;
 
     std::atomic<bool> m_closing{false};

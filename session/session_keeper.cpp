@@ -5,6 +5,7 @@
 #include "app/number_text.h"
 #include "app/run_log.h"
 #include "app/text_bridge.h"
+#include "engine/operation_controls.h"
 #include "engine/pump_wait.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
@@ -83,11 +84,10 @@ void SessionKeeper::resume_countdown_after_login()
 {
     // A disabled auto-send button means an automatic run is on; a countdown that stopped while
     // the login was missing goes on, unless the run is paused.
-    if (m_window.control<QPushButton>("按钮_自动发券")->isEnabled())
+    const OperationControls controls(m_window);
+    if (controls.auto_send->isEnabled())
         return;
-    const bool paused =
-        m_window.control<QPushButton>("按钮_暂停发券")->text() == QStringLiteral("恢复发券 ");
-    set_timer_period(m_window.control<QTimer>("时钟_倒计时"), paused ? 0 : 1000);
+    set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
 }
 
 void SessionKeeper::keep_alive_tick()

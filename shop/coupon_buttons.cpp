@@ -41,10 +41,7 @@ void delete_selected_coupon(QTreeWidget* coupons)
                      MessageIcon::None);
         return;
     }
-    std::string cookie;
-    std::string response;
-    const std::string message =
-        shop_client.cancel_coupon(to_local(selected.first()->text(5)), &cookie, &response);
+    const std::string message = shop_client.cancel_coupon(to_local(selected.first()->text(5)));
     show_message(to_qstring(message), QStringLiteral("提示信息"), MessageIcon::None);
     refresh_coupon_table(coupons);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 class QTreeWidget;
-class QWidget;
 
 // Refills the coupon table with the shop's live coupons; the hidden column 5 holds each id.
 void refresh_coupon_table(QTreeWidget* table);

@@ -18,11 +18,14 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 
-const char* const kDenominationNames[] = {"单选框_3元",  "单选框_5元",  "单选框_10元",
-                                          "单选框_20元", "单选框_50元", "单选框_100元"};
 const QString kDenominations[] = {"3", "5", "10", "20", "50", "100"};
-const char* const kValidityNames[] = {"单选框_1天", "单选框_3天", "单选框_7天", "单选框_30天"};
 const QString kValidities[] = {"1", "3", "7", "30"};
+
+// The radio buttons of a value group are named by their value and unit, e.g. "单选框_3元".
+QString radio_name(const QString& value, const QString& unit)
+{
+    return QStringLiteral("单选框_") + value + unit;
+}
 
 // One row of the window: a frame without caption whose radio buttons form one exclusive group.
 QFrame* place_row(QWidget* parent, const char* name, int y, const char* label_name,
@@ -34,10 +37,10 @@ QFrame* place_row(QWidget* parent, const char* name, int y, const char* label_na
     return row;
 }
 
-QRadioButton* place_radio(QWidget* row, const char* name, QRect geometry, const QString& text,
+QRadioButton* place_radio(QWidget* row, const QString& name, QRect geometry, const QString& text,
                           bool checked = false)
 {
-    auto* radio = place<QRadioButton>(row, name, geometry, text);
+    auto* radio = place<QRadioButton>(row, name.toUtf8().constData(), geometry, text);
     radio->setChecked(checked);
     return radio;
 }
@@ -63,15 +66,16 @@ CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, QWidget* paren
     auto* amount_row = place_row(this, "分组框1", 40, "透明标签2", QStringLiteral("优惠金额："));
     const int amount_x[] = {67, 122, 177, 232, 287, 346};
     for (int i = 0; i < 6; ++i)
-        place_radio(amount_row, kDenominationNames[i], {amount_x[i], 14, 50, 16},
-                    kDenominations[i] + QStringLiteral("元"), i == 0);
+        place_radio(amount_row, radio_name(kDenominations[i], QStringLiteral("元")),
+                    {amount_x[i], 14, 50, 16}, kDenominations[i] + QStringLiteral("元"), i == 0);
 
     auto* condition_row = place_row(this, "分组框2", 80, "透明标签3", QStringLiteral("使用条件："));
-    place_radio(condition_row, "单选框_满多少", {67, 13, 180, 18},
+    place_radio(condition_row, QStringLiteral("单选框_满多少"), {67, 13, 180, 18},
                 QStringLiteral("订单满       元(1-10000)"), true);
     auto* threshold =
         place<QLineEdit>(condition_row, "编辑框_满多少", {124, 10, 36, 20}, QStringLiteral("100"));
-    place_radio(condition_row, "单选框_无门槛", {264, 11, 64, 20}, QStringLiteral("无门槛"));
+    place_radio(condition_row, QStringLiteral("单选框_无门槛"), {264, 11, 64, 20},
+                QStringLiteral("无门槛"));
 
     auto* quantity_row = place_row(this, "分组框3", 120, "透明标签4", QStringLiteral("发放数量："));
     place<QLineEdit>(quantity_row, "编辑框_发放数量", {67, 11, 48, 20}, QStringLiteral("1000"));
@@ -82,8 +86,8 @@ CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, QWidget* paren
     const QRect validity_geometry[] = {
         {67, 14, 40, 16}, {113, 14, 40, 16}, {159, 14, 40, 16}, {205, 14, 51, 16}};
     for (int i = 0; i < 4; ++i)
-        place_radio(validity_row, kValidityNames[i], validity_geometry[i],
-                    kValidities[i] + QStringLiteral("天"), i == 2);
+        place_radio(validity_row, radio_name(kValidities[i], QStringLiteral("天")),
+                    validity_geometry[i], kValidities[i] + QStringLiteral("天"), i == 2);
     place<QLabel>(validity_row, "透明标签7", {270, 8, 130, 24},
                   QStringLiteral("从今天开始，包含今天。"));
 
@@ -93,19 +97,19 @@ CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, QWidget* paren
     connect(threshold, &QLineEdit::textChanged, this, &CreateCouponWindow::threshold_changed);
 }
 
-QString CreateCouponWindow::checked_value(const char* const names[], const QString values[],
-                                          int count) const
+QString CreateCouponWindow::checked_value(std::span<const QString> values,
+                                          const QString& unit) const
 {
-    for (int i = 0; i < count; ++i)
-        if (findChild<QRadioButton*>(QString::fromUtf8(names[i]))->isChecked())
-            return values[i];
+    for (const QString& value : values)
+        if (findChild<QRadioButton*>(radio_name(value, unit))->isChecked())
+            return value;
     return {};
 }
 
 void CreateCouponWindow::create_clicked()
 {
-    const QString denomination = checked_value(kDenominationNames, kDenominations, 6);
-    const QString validity = checked_value(kValidityNames, kValidities, 4);
+    const QString denomination = checked_value(kDenominations, QStringLiteral("元"));
+    const QString validity = checked_value(kValidities, QStringLiteral("天"));
     QString threshold;
     if (findChild<QRadioButton*>(QStringLiteral("单选框_满多少"))->isChecked())
         threshold = findChild<QLineEdit*>(QStringLiteral("编辑框_满多少"))->text();
@@ -114,11 +118,9 @@ void CreateCouponWindow::create_clicked()
     const QString name = findChild<QLineEdit*>(QStringLiteral("编辑框_方案名称"))->text();
     const QString quantity = findChild<QLineEdit*>(QStringLiteral("编辑框_发放数量"))->text();
 
-    std::string cookie;
-    std::string response;
     const std::string message =
         shop_client.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
-                               to_local(quantity), to_local(validity), &cookie, &response);
+                               to_local(quantity), to_local(validity));
     const QString shown = to_qstring(message);
     if (number_from_text(shown) - 10000 > kTolerance) {
         show_message(QStringLiteral("创建优惠券成功"), QStringLiteral("提示信息"),

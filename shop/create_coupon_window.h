@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <span>
 
 class QTreeWidget;
 
@@ -18,7 +19,8 @@ class CreateCouponWindow final : public QWidget
     void threshold_changed();
 
   private:
-    QString checked_value(const char* const names[], const QString values[], int count) const;
+    // The value of the checked radio button of a group named "单选框_" + value + unit.
+    QString checked_value(std::span<const QString> values, const QString& unit) const;
 
     QTreeWidget* m_coupon_table;
 };

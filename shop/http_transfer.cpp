@@ -126,6 +126,7 @@ std::string http_exchange(const HttpRequest& request)
     }
     if (curl_easy_perform(curl) != CURLE_OK)
         return {};
-    body.resize(body.find('\0') == std::string::npos ? body.size() : body.find('\0'));
+    if (const auto nul = body.find('\0'); nul != std::string::npos)
+        body.resize(nul);
     return body;
 }

@@ -19,14 +19,6 @@ std::string first_group(RegexMatcher& matcher, const std::string& pattern,
     return matcher.group_text(1, 1);
 }
 
-void remove_all(std::string& text, const std::string& part)
-{
-    if (part.empty())
-        return;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
-        text.erase(at, part.size());
-}
-
 // The visitor list of a rewritten reply: the text between the two list markers, when the
 // markers enclose exactly one list on one line.
 std::optional<std::string> visitor_list_text(const std::string& rewritten)

@@ -53,6 +53,14 @@ std::string call_service(const std::string& path_and_query, const std::string& c
     return http_exchange(request);
 }
 
+// One page of the shop's recent visitors, converted and with its list brackets rewritten.
+std::string visitor_page_reply(int page, const std::string& cookie)
+{
+    const std::string page_text = encode_query_value(std::to_string(page));
+    return rewrite_list_brackets(
+        utf8_to_local(call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie)));
+}
+
 void store(std::string* response, const std::string& text)
 {
     if (response)
@@ -172,9 +180,7 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
 int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
                                     std::string* response) const
 {
-    const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string rewritten = rewrite_list_brackets(
-        utf8_to_local(call_service("/rest/uvinfo?page=1&sid=0", sent_cookie)));
+    const std::string rewritten = visitor_page_reply(1, cookie_to_send(cookie));
     store(response, rewritten);
     const auto count = parse_visitor_count(rewritten);
     if (!count) {
@@ -189,10 +195,8 @@ int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie
 int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/,
                                    std::string* response) const
 {
-    const std::string page_text = std::to_string(page == 0 ? 1 : page);
-    const std::string rewritten = rewrite_list_brackets(
-        utf8_to_local(call_service("/rest/uvinfo?page=" + encode_query_value(page_text) + "&sid=0",
-                                   session_state.cookie_header())));
+    const std::string rewritten =
+        visitor_page_reply(page == 0 ? 1 : page, session_state.cookie_header());
     store(response, rewritten);
     const auto visitors = parse_visitor_page(rewritten);
     for (const auto& record : visitors)

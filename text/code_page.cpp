@@ -1,5 +1,7 @@
 #include "text/code_page.h"
 
+#include "text/code_units.h"
+
 #include <bit>
 #include <cerrno>
 #include <iconv.h>
@@ -13,35 +15,10 @@ namespace {
 constexpr char16_t kReplacementCharacter = u'\uFFFD';
 constexpr char kDefaultCharacter = '?';
 
-std::string_view until_nul(const std::string& text)
-{
-    return std::string_view(text.c_str());
-}
-
 std::u16string_view until_nul(const std::u16string& buffer)
 {
     const std::u16string_view view(buffer);
     return view.substr(0, view.find(u'\0'));
-}
-
-bool is_high_surrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool is_low_surrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-bool is_gbk_lead(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
-bool is_gbk_trail(unsigned char byte)
-{
-    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
 
 const char* utf16_name()
@@ -98,11 +75,7 @@ Converter* converter(int code_page, bool to_utf16)
 // stray lead byte never swallows the ASCII character after it.
 size_t invalid_length(std::string_view bytes, int code_page)
 {
-    if (code_page == kCodePageGbk && bytes.size() >= 2 &&
-        is_gbk_lead(static_cast<unsigned char>(bytes[0])) &&
-        is_gbk_trail(static_cast<unsigned char>(bytes[1])))
-        return 2;
-    return 1;
+    return code_page == kCodePageGbk ? gbk_char_length(bytes, 0) : 1;
 }
 
 // Runs `in` through `cd` into a text of `Out` units. Where iconv stops at a unit it cannot

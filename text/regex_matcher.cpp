@@ -2,6 +2,7 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include "text/code_page.h"
+#include "text/code_units.h"
 #include "text/text_extract.h"
 
 #include <algorithm>
@@ -61,16 +62,6 @@ int check_deadline(pcre2_callout_block* /*block*/, void* data)
     return 0;
 }
 
-bool is_high_surrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool is_low_surrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 std::string to_local(std::u16string_view units)
 {
     return utf16_to_multibyte(std::u16string(units), kCodePageGbk, true);
@@ -106,7 +97,6 @@ struct RegexMatcher::Results
 {
     std::string pattern; // after the quote-marker replacement
     bool succeeded = false;
-    bool global = true;
     size_t groups = 0; // capture groups of the pattern
     // Match k's whole span at [k * (groups + 1)], then its groups in order.
     std::vector<Span> spans;
@@ -134,7 +124,6 @@ bool RegexMatcher::search(const std::string& pattern, const std::string& subject
 
     auto results = std::make_shared<Results>();
     results->pattern = quote_marker ? replace_quote_marker(pattern) : std::string(pattern.c_str());
-    results->global = global;
     m_results = results;
     m_subject = multibyte_to_utf16(subject, kCodePageGbk, true);
     if (m_subject.size() >= kUnset)

@@ -1,34 +1,11 @@
 #include "text/text_extract.h"
 
 #include "text/code_page.h"
+#include "text/code_units.h"
 
 #include <string_view>
 
 namespace {
-
-std::string_view until_nul(const std::string& text)
-{
-    return std::string_view(text.c_str());
-}
-
-bool is_gbk_lead(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
-bool is_gbk_trail(unsigned char byte)
-{
-    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
-}
-
-// Bytes that the character starting at `i` takes: two for a lead byte followed by a trail byte.
-size_t char_length(std::string_view text, size_t i)
-{
-    return i + 1 < text.size() && is_gbk_lead(static_cast<unsigned char>(text[i])) &&
-                   is_gbk_trail(static_cast<unsigned char>(text[i + 1]))
-               ? 2
-               : 1;
-}
 
 char fold_ascii(char c)
 {
@@ -40,7 +17,7 @@ char fold_ascii(char c)
 bool matches_at(std::string_view haystack, size_t at, std::string_view needle, bool ignore_case)
 {
     for (size_t j = 0; j < needle.size();) {
-        const size_t length = char_length(needle, j);
+        const size_t length = gbk_char_length(needle, j);
         if (length == 1) {
             const char a = haystack[at + j];
             const char b = needle[j];
@@ -58,7 +35,7 @@ bool matches_at(std::string_view haystack, size_t at, std::string_view needle, b
 size_t find_from_boundary(std::string_view text, std::string_view needle, size_t at,
                           bool ignore_case)
 {
-    for (; at + needle.size() <= text.size(); at += char_length(text, at)) {
+    for (; at + needle.size() <= text.size(); at += gbk_char_length(text, at)) {
         if (matches_at(text, at, needle, ignore_case))
             return at;
     }
@@ -101,7 +78,7 @@ int find_text(const std::string& haystack, const std::string& needle, int start,
     // moves on to the next character instead of splitting it.
     size_t at = 0;
     while (at < from)
-        at += char_length(text, at);
+        at += gbk_char_length(text, at);
     if (wanted.empty())
         return at < text.size() ? static_cast<int>(at) + 1 : 0;
     const size_t found = find_from_boundary(text, wanted, at, ignore_case);
@@ -131,4 +108,12 @@ std::string text_before(const std::string& text, const std::string& separator, i
     if (found == 0)
         return {};
     return text.substr(0, static_cast<size_t>(found - 1));
+}
+
+void remove_all(std::string& text, const std::string& part)
+{
+    if (part.empty())
+        return;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
 }

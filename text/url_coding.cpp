@@ -1,6 +1,7 @@
 #include "text/url_coding.h"
 
 #include "text/code_page.h"
+#include "text/code_units.h"
 
 #include <string_view>
 
@@ -47,8 +48,7 @@ template <typename Keep> std::string percent_encode(std::string_view bytes, Keep
 std::string url_encode(const std::string& text, bool keep_unreserved, bool to_utf8)
 {
     const std::string utf8 = to_utf8 ? local_to_utf8(text) : std::string();
-    const std::string_view bytes =
-        to_utf8 ? std::string_view(utf8) : std::string_view(text.c_str());
+    const std::string_view bytes = to_utf8 ? std::string_view(utf8) : until_nul(text);
     return percent_encode(bytes, [keep_unreserved](unsigned char byte) {
         return keep_unreserved && (byte == '-' || byte == '.' || is_digit_or_letter(byte));
     });
@@ -56,7 +56,7 @@ std::string url_encode(const std::string& text, bool keep_unreserved, bool to_ut
 
 std::string url_decode(const std::string& text, bool to_local)
 {
-    const std::string_view source(text.c_str());
+    const std::string_view source = until_nul(text);
     std::string result;
     result.reserve(source.size());
     for (size_t i = 0; i < source.size(); ++i) {
@@ -78,7 +78,7 @@ std::string url_decode(const std::string& text, bool to_local)
 
 std::string encode_query_value(const std::string& value)
 {
-    return percent_encode(std::string_view(value.c_str()), [](unsigned char byte) {
+    return percent_encode(until_nul(value), [](unsigned char byte) {
         return byte == '-' || byte == '.' || byte == '_' || byte == '~' || is_digit_or_letter(byte);
     });
 }

@@ -2,13 +2,12 @@
 // timer stands for window events, and the longest gap between two of its ticks is reported for
 // pool_pause waiting for a 300 ms task, pool_destroy waiting for one, and pump_wait.
 
+#include "bench/engine_gui/event_gap_meter.h"
 #include "engine/process_events.h"
 #include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
 
 #include <QCoreApplication>
-#include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -25,44 +24,6 @@ void slow_task(int milliseconds, int)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-class GapMeter final
-{
-  public:
-    GapMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_timer.start(1);
-    }
-
-    void restart()
-    {
-        m_last = Clock::now();
-        m_longest = Clock::duration::zero();
-        m_ticks = 0;
-    }
-
-    double longest_ms() const
-    {
-        return std::chrono::duration<double, std::milli>(m_longest).count();
-    }
-    int ticks() const { return m_ticks; }
-
-  private:
-    void tick()
-    {
-        const Clock::time_point now = Clock::now();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-        ++m_ticks;
-    }
-
-    QTimer m_timer;
-    Clock::time_point m_last = Clock::now();
-    Clock::duration m_longest{};
-    int m_ticks = 0;
-};
-
 void start_busy_task(int handle)
 {
     pool_post(handle, slow_task, task_ms, 0);
@@ -70,7 +31,7 @@ void start_busy_task(int handle)
         std::this_thread::yield();
 }
 
-void report(const char* name, GapMeter& meter, const std::function<void()>& wait)
+void report(const char* name, EventGapMeter& meter, const std::function<void()>& wait)
 {
     meter.restart();
     const Clock::time_point start = Clock::now();
@@ -86,7 +47,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     set_process_events_handler([] { QCoreApplication::processEvents(); });
-    GapMeter meter;
+    EventGapMeter meter;
 
     report("pump_wait(300)", meter, [] { pump_wait(task_ms); });
 

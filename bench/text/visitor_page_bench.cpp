@@ -4,6 +4,7 @@
 
 #include "text/code_page.h"
 #include "text/regex_matcher.h"
+#include "text/text_extract.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -53,14 +54,6 @@ const std::vector<std::string>& field_patterns()
         return local;
     }();
     return patterns;
-}
-
-void remove_all(std::string& text, const std::string& part)
-{
-    if (part.empty())
-        return;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
-        text.erase(at, part.size());
 }
 
 void BM_VisitorPageParse(benchmark::State& state)
