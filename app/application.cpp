@@ -4,7 +4,6 @@
 #include "app/program_wiring.h"
 #include "app/settings_store.h"
 #include "app/skins.h"
-#include "engine/process_events.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
 
@@ -32,7 +31,7 @@ int run_application(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
     http_global_init();
-    set_process_events_handler(handle_window_events);
+    install_window_event_handlers();
     set_shop_settings(settings_for_this_run());
 
     apply_skin(28);

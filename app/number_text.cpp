@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
-double number_from_text(const QString& text)
+namespace {
+
+// The number at the start of `text` and where it ends; 0 and the start when there is none.
+double leading_number(const QByteArray& bytes, const char** end)
 {
-    const QByteArray bytes = text.toLatin1();
     const char* begin = bytes.constData();
+    *end = begin;
     // Hexadecimal, infinity and NaN forms are not numbers to the seller.
     const char* first = begin;
     while (*first == ' ' || *first == '\t')
@@ -20,9 +23,34 @@ double number_from_text(const QString& text)
         return 0;
     if (first[0] == '0' && (first[1] == 'x' || first[1] == 'X'))
         return 0;
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    return std::isfinite(value) ? value : 0;
+    char* number_end = nullptr;
+    const double value = std::strtod(begin, &number_end);
+    if (!std::isfinite(value))
+        return 0;
+    *end = number_end;
+    return value;
+}
+
+} // namespace
+
+double number_from_text(const QString& text)
+{
+    const char* end = nullptr;
+    return leading_number(text.toLatin1(), &end);
+}
+
+std::optional<double> whole_number_from_text(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char* end = nullptr;
+    const double value = leading_number(bytes, &end);
+    if (end == bytes.constData())
+        return std::nullopt;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return value;
 }
 
 QString percent_text(double value)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // A text read as a number the way the program's boxes are read: leading blanks, an optional
 // sign, digits with an optional decimal part and exponent; whatever follows is ignored. A text
 // that does not begin with a number reads as 0.
 double number_from_text(const QString& text);
+// The number when the whole text, blanks around it aside, is one; nothing otherwise.
+std::optional<double> whole_number_from_text(const QString& text);
 
 // A percentage rounded to two decimals (halves away from zero), written with at most 13
 // significant digits and no trailing zeros: 33.33, 50, 12.5.

@@ -1,17 +1,15 @@
 #include "app/program_wiring.h"
 
 #include "app/main_window.h"
+#include "engine/process_events.h"
+#include "engine/responsive_work.h"
 #include "engine/run_controls.h"
 #include "shop/coupon_buttons.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-void wire_main_window(MainWindow& window)
-{
-    new RunControls(window);
-    wire_coupon_buttons(window);
-}
+namespace {
 
 void handle_window_events()
 {
@@ -19,4 +17,18 @@ void handle_window_events()
     const auto* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread())
         QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void wire_main_window(MainWindow& window)
+{
+    new RunControls(window);
+    wire_coupon_buttons(window);
+}
+
+void install_window_event_handlers()
+{
+    set_process_events_handler(handle_window_events);
+    set_blocking_work_handler(run_work_handling_events);
 }

@@ -6,5 +6,6 @@ class MainWindow;
 // buttons and the run controls. Start-up calls it, and so do tests that drive the whole program.
 void wire_main_window(MainWindow& window);
 
-// Lets the window thread handle its waiting events; registered as the program's process_events.
-void handle_window_events();
+// Registers how the Qt-free layers reach the window thread: process_events handles the window's
+// waiting events, and blocking work (a network call) runs on its own thread meanwhile.
+void install_window_event_handlers();

@@ -7,17 +7,22 @@
 #include "app/settings_store.h"
 #include "engine/send_cycle.h"
 #include "engine/thread_pool.h"
+#include "shop/http_transfer.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QString kPooledMode = QStringLiteral("线程");
 constexpr int kPoolWaitMs = 10000;
+// Far beyond any countdown a seller sets (about 31 million years), and exact in a double.
+constexpr double kMaxSeconds = 1e15;
 
 } // namespace
 
@@ -46,7 +51,10 @@ void RunControls::countdown_tick()
     }
     ++countdown_elapsed;
     const double minutes = number_from_text(m_controls.frequency->text());
-    const int remaining = static_cast<int>(minutes * 60 - countdown_elapsed);
+    // In 64 bits and bounded, so a huge frequency still counts down; what is left never reads
+    // below 0, and 0 starts the cycle.
+    const double seconds_left = std::min(std::trunc(minutes * 60 - countdown_elapsed), kMaxSeconds);
+    const qint64 remaining = seconds_left > 0 ? static_cast<qint64>(seconds_left) : 0;
     m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：") +
                                        QString::number(remaining) + QStringLiteral("秒"));
     if (remaining == 0) {
@@ -58,7 +66,9 @@ void RunControls::countdown_tick()
 void RunControls::frequency_changed()
 {
     countdown_elapsed = 0;
-    if (number_from_text(m_controls.frequency->text()) - 1 < -1e-7)
+    // A box that does not hold just a number ("1bc" once letters follow a corrected "1") is
+    // corrected like one that holds none.
+    if (whole_number_from_text(m_controls.frequency->text()).value_or(0) - 1 < -1e-7)
         m_controls.frequency->setText(QStringLiteral("1"));
     write_frequency_setting(m_controls.frequency->text());
 }
@@ -82,6 +92,8 @@ void RunControls::pause_or_resume()
 
 void RunControls::stop()
 {
+    // A request in flight (of the cycle or of a page task) would hold the stop until it ends.
+    abort_http_exchanges();
     if (!pool_destroy(current_pool, 0, kPoolWaitMs))
         return;
     end_running_cycles();

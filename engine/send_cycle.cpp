@@ -15,14 +15,45 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
+#include <utility>
 
 namespace {
 
 // Raised by end_running_cycles; a cycle that sees it change while it waits ends.
 int stop_generation = 0;
+// One cycle at a time: a start that arrives while one runs is kept here until it returns.
+bool cycle_running = false;
+std::optional<QString> pending_mode;
 
 constexpr double kTolerance = 1e-7;
 constexpr int kPostSpacingMs = 500;
+constexpr int kPoolWaitMs = 10000;
+
+// Whether the stop control has ended the cycle that took `generation` at its start. Checked after
+// every call that handles window events, since the stop may have run inside it.
+class StopWatch
+{
+  public:
+    StopWatch() : m_generation(stop_generation) {}
+    bool stopped() const { return stop_generation != m_generation; }
+
+  private:
+    int m_generation;
+};
+
+// Destroys the cycle's pool however the fetch ends, so that a stop never leaves its threads.
+class PoolOwner
+{
+  public:
+    explicit PoolOwner(int handle) : m_handle(handle) {}
+    ~PoolOwner() { pool_destroy(m_handle, 0, kPoolWaitMs); }
+    PoolOwner(const PoolOwner&) = delete;
+    PoolOwner& operator=(const PoolOwner&) = delete;
+
+  private:
+    int m_handle;
+};
 
 void page_task(int page, int /*key*/)
 {
@@ -42,28 +73,32 @@ double page_count_value()
     return number_from_text(QString::fromStdString(page_count));
 }
 
-void fetch_page_by_page(const OperationControls& controls)
+// Returns false when the cycle was stopped meanwhile.
+bool fetch_page_by_page(const OperationControls& controls, const StopWatch& run)
 {
     const int pages = static_cast<int>(page_count_value());
     for (int page = 1; page <= pages; ++page) {
         const int found = shop_client.fetch_visitor_page(page);
+        if (run.stopped())
+            return false;
         show_fetch_progress(controls);
         if (found < PAGE_SIZE)
             break;
     }
+    return true;
 }
 
-// Returns false when the cycle was stopped while it waited.
-bool fetch_pooled(const OperationControls& controls, int generation)
+// Returns false when the cycle was stopped meanwhile.
+bool fetch_pooled(const OperationControls& controls, const StopWatch& run)
 {
-    const auto stopped = [generation] { return stop_generation != generation; };
     const double pages = page_count_value();
     fetch_parallelism = 1;
     if (1 - pages > kTolerance)
         fetch_parallelism = static_cast<int>(pages);
     current_pool = pool_create({}, fetch_parallelism);
+    const PoolOwner pool(current_pool);
     process_events();
-    if (stopped())
+    if (run.stopped())
         return false;
 
     int page = 1;
@@ -72,14 +107,14 @@ bool fetch_pooled(const OperationControls& controls, int generation)
             pool_post(current_pool, page_task, page, 0);
             pump_wait(kPostSpacingMs);
             ++page;
-            if (stopped())
+            if (run.stopped())
                 return false;
             if (page - pages > kTolerance)
                 break;
         } else {
             process_events();
             pump_wait(kPostSpacingMs);
-            if (stopped())
+            if (run.stopped())
                 return false;
             show_fetch_progress(controls);
         }
@@ -87,7 +122,7 @@ bool fetch_pooled(const OperationControls& controls, int generation)
 
     for (;;) {
         process_events();
-        if (stopped())
+        if (run.stopped())
             return false;
         if (pool_executing(current_pool) < 1)
             break;
@@ -95,24 +130,44 @@ bool fetch_pooled(const OperationControls& controls, int generation)
         pump_wait(kPostSpacingMs);
         process_events();
     }
-    pool_destroy(current_pool, 0, 10000);
     return true;
 }
 
-QTreeWidgetItem* selected_coupon(QTreeWidget* coupons)
+QString selected_coupon_id(QTreeWidget* coupons)
 {
     const auto selected = coupons->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    return selected.isEmpty() ? QString() : selected.first()->text(5);
 }
 
-void send_to_visitors(const OperationControls& controls)
+// The outcome text of one eligible visitor, or nothing when the cycle was stopped during the send.
+std::optional<QString> send_to(const OperationControls& controls, const VisitorRecord& visitor,
+                               const StopWatch& run)
 {
     static const std::string success_word = to_local(QStringLiteral("成功"));
+    const std::string coupon_id = to_local(selected_coupon_id(controls.coupons));
+    std::string reply_text;
+    const std::string message =
+        shop_client.send_coupon(coupon_id, visitor.uv, nullptr, &reply_text);
+    if (run.stopped())
+        return std::nullopt;
+    if (message.find(success_word) != std::string::npos) {
+        ++success_count;
+        controls.success_count->setText(QStringLiteral("成功数：") +
+                                        QString::number(success_count));
+        return QStringLiteral("发券成功");
+    }
+    // No reply at all is a failure, not a visitor who already has the coupon.
+    return reply_text.empty() ? QStringLiteral("发券失败") : QStringLiteral("已发券");
+}
+
+// Returns false when the cycle was stopped meanwhile.
+bool send_to_visitors(const OperationControls& controls, const StopWatch& run)
+{
     static const std::string not_eligible = "0";
     static const std::string already_sent = "2";
 
     visitor_total = static_cast<int>(visitor_list_size());
-    if (!selected_coupon(controls.coupons) && controls.coupons->topLevelItemCount() > 0)
+    if (controls.coupons->selectedItems().isEmpty() && controls.coupons->topLevelItemCount() > 0)
         controls.coupons->setCurrentItem(controls.coupons->topLevelItem(0));
     append_log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
 
@@ -123,32 +178,28 @@ void send_to_visitors(const OperationControls& controls)
         row->setText(1, to_qstring(visitor.uv));
         row->setText(3, to_qstring(visitor.locationName));
         row->setText(4, to_qstring(visitor.time_text));
+        QString outcome;
         if (visitor.cstatus == not_eligible) {
-            row->setText(2, QStringLiteral("不可发券"));
+            outcome = QStringLiteral("不可发券");
         } else if (visitor.cstatus == already_sent) {
-            row->setText(2, QStringLiteral("已发券"));
+            outcome = QStringLiteral("已发券");
         } else {
-            const QTreeWidgetItem* coupon = selected_coupon(controls.coupons);
-            const std::string coupon_id = coupon ? to_local(coupon->text(5)) : std::string();
-            const std::string reply = shop_client.send_coupon(coupon_id, visitor.uv);
-            if (reply.find(success_word) != std::string::npos) {
-                ++success_count;
-                controls.success_count->setText(QStringLiteral("成功数：") +
-                                                QString::number(success_count));
-                row->setText(2, QStringLiteral("发券成功"));
-            } else {
-                row->setText(2, QStringLiteral("已发券"));
-            }
+            // The send handles window events: the row is looked up again after it.
+            const auto sent = send_to(controls, visitor, run);
+            if (!sent)
+                return false;
+            outcome = *sent;
         }
+        if (QTreeWidgetItem* shown = controls.visitors->topLevelItem(i - 1))
+            shown->setText(2, outcome);
         controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
     }
     controls.show_progress(QStringLiteral("发券进度："), 100);
     append_log(QStringLiteral("本次发券已完成！"), true);
+    return true;
 }
 
-} // namespace
-
-void SendCycle(MainWindow& window, const QString& mode)
+void run_cycle(MainWindow& window, const QString& mode)
 {
     const OperationControls controls(window);
     set_timer_period(controls.countdown, 0);
@@ -161,7 +212,7 @@ void SendCycle(MainWindow& window, const QString& mode)
                      MessageIcon::Error);
         return;
     }
-    const int generation = stop_generation;
+    const StopWatch run;
 
     controls.countdown_text->setText(QStringLiteral("自动发券倒计时：等待发券完成"));
     success_count = 0;
@@ -174,21 +225,46 @@ void SendCycle(MainWindow& window, const QString& mode)
     controls.visitors->clear();
 
     visitor_total = shop_client.fetch_visitor_count(&page_count);
+    if (run.stopped())
+        return;
     controls.visitor_count->setText(QStringLiteral("访客数：") + QString::number(visitor_total));
 
-    if (mode == QStringLiteral("翻页"))
-        fetch_page_by_page(controls);
-    else if (!fetch_pooled(controls, generation))
+    const bool fetched = mode == QStringLiteral("翻页") ? fetch_page_by_page(controls, run)
+                                                        : fetch_pooled(controls, run);
+    if (!fetched || run.stopped())
         return;
     controls.show_progress(QStringLiteral("刷新进度："), 100);
     append_log(QStringLiteral("本次刷新已完成！"), true);
 
-    send_to_visitors(controls);
+    if (!send_to_visitors(controls, run))
+        return;
 
     set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+}
+
+} // namespace
+
+void SendCycle(MainWindow& window, const QString& mode)
+{
+    if (cycle_running) {
+        // Never nested inside the running cycle: it starts once that one has returned.
+        set_timer_period(OperationControls(window).countdown, 0);
+        pending_mode = mode;
+        return;
+    }
+    cycle_running = true;
+    QString next = mode;
+    for (;;) {
+        run_cycle(window, next);
+        if (!pending_mode)
+            break;
+        next = *std::exchange(pending_mode, std::nullopt);
+    }
+    cycle_running = false;
 }
 
 void end_running_cycles()
 {
     ++stop_generation;
+    pending_mode.reset();
 }

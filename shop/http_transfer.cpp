@@ -1,17 +1,34 @@
 #include "shop/http_transfer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
 std::mutex timeouts_lock;
 HttpTimeouts current_timeouts;
 
+// Raised by abort_http_exchanges; an exchange that sees it differ from its start value fails.
+std::atomic<std::uint64_t> abort_generation{0};
+// The multi handles that are waiting right now, so that an abort can wake them.
+std::mutex in_flight_lock;
+std::set<CURLM*> in_flight;
+
 struct CurlHandleDeleter
 {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+struct MultiHandleDeleter
+{
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
 
 struct HeaderListDeleter
@@ -19,7 +36,33 @@ struct HeaderListDeleter
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+struct UrlDeleter
+{
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+// Keeps a multi handle in the set that abort_http_exchanges wakes while it may be waiting.
+class InFlight final
+{
+  public:
+    explicit InFlight(CURLM* multi) : m_multi(multi)
+    {
+        std::lock_guard guard(in_flight_lock);
+        in_flight.insert(m_multi);
+    }
+    ~InFlight()
+    {
+        std::lock_guard guard(in_flight_lock);
+        in_flight.erase(m_multi);
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+  private:
+    CURLM* m_multi;
+};
 
 bool append_line(HeaderList& list, const std::string& line)
 {
@@ -44,21 +87,21 @@ bool append_header(HeaderList& list, const std::string& name, const std::string&
     return append_line(list, safe.empty() ? name + ";" : name + ": " + safe);
 }
 
+bool has_header(const HttpRequest& request, const char* name)
+{
+    return std::any_of(request.headers.begin(), request.headers.end(), [name](const auto& header) {
+        return curl_strequal(header.first.c_str(), name);
+    });
+}
+
 // Headers that curl would add on its own and the program never sends.
 bool suppress_defaults(HeaderList& list, const HttpRequest& request)
 {
-    const auto named = [&](const char* name) {
-        for (const auto& header : request.headers) {
-            if (curl_strequal(header.first.c_str(), name))
-                return true;
-        }
-        return false;
-    };
-    if (!named("Accept") && !append_line(list, "Accept:"))
+    if (!has_header(request, "Accept") && !append_line(list, "Accept:"))
         return false;
     if (!request.post)
         return true;
-    if (!named("Content-Type") && !append_line(list, "Content-Type:"))
+    if (!has_header(request, "Content-Type") && !append_line(list, "Content-Type:"))
         return false;
     return append_line(list, "Expect:");
 }
@@ -67,6 +110,142 @@ size_t collect_body(char* data, size_t size, size_t count, void* target)
 {
     static_cast<std::string*>(target)->append(data, size * count);
     return size * count;
+}
+
+bool aborted_since(std::uint64_t generation)
+{
+    return abort_generation.load() != generation;
+}
+
+// Runs the transfer on a multi handle of its own so that an abort can wake it at once.
+CURLcode perform_abortably(CURL* curl, std::uint64_t generation)
+{
+    const std::unique_ptr<CURLM, MultiHandleDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    {
+        const InFlight registered(multi.get());
+        int running = 1;
+        while (!aborted_since(generation)) {
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+                break;
+            if (running == 0) {
+                int queued = 0;
+                if (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
+                    message && message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
+}
+
+struct Reply
+{
+    long status = 0;
+    std::string redirect_url; // absolute, as curl resolves the Location header
+    std::string body;
+};
+
+// One request without following redirects; false on any failure.
+bool exchange_once(const HttpRequest& request, long time_left_ms, std::uint64_t generation,
+                   Reply& reply)
+{
+    const std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
+    if (!handle)
+        return false;
+    CURL* curl = handle.get();
+
+    HeaderList headers;
+    for (const auto& [name, value] : request.headers) {
+        if (!append_header(headers, name, value))
+            return false;
+    }
+    if (!suppress_defaults(headers, request))
+        return false;
+
+    const HttpTimeouts timeouts = http_timeouts();
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, time_left_ms);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.stall_seconds);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    if (request.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+    }
+    if (perform_abortably(curl, generation) != CURLE_OK)
+        return false;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    const char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        reply.redirect_url = location;
+    return true;
+}
+
+std::string host_of(const std::string& url)
+{
+    const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    char* host = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return {};
+    std::string text(host);
+    curl_free(host);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool within_domain(const std::string& host, std::string domain)
+{
+    std::transform(domain.begin(), domain.end(), domain.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!domain.empty() && domain.front() == '.')
+        domain.erase(0, 1);
+    if (domain.empty() || host.empty())
+        return false;
+    return host == domain ||
+           (host.size() > domain.size() &&
+            host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+            host[host.size() - domain.size() - 1] == '.');
+}
+
+bool is_redirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The request that follows `reply`'s redirect. As browsers do, a POST answered with 301, 302 or
+// 303 becomes a GET; the session cookie goes only where it belongs.
+HttpRequest redirected(const HttpRequest& request, const std::string& first_host,
+                       const Reply& reply)
+{
+    HttpRequest next = request;
+    next.url = reply.redirect_url;
+    if (request.post && reply.status != 307 && reply.status != 308) {
+        next.post = false;
+        next.body.clear();
+    }
+    const std::string host = host_of(next.url);
+    if (host != first_host && !within_domain(host, request.cookie_domain)) {
+        std::erase_if(next.headers, [](const auto& header) {
+            return curl_strequal(header.first.c_str(), "cookie");
+        });
+    }
+    return next;
 }
 
 } // namespace
@@ -92,41 +271,34 @@ void http_global_init()
 std::string http_exchange(const HttpRequest& request)
 {
     http_global_init();
-    const std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
-    if (!handle)
-        return {};
-    CURL* curl = handle.get();
+    const std::uint64_t generation = abort_generation.load();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(http_timeouts().total_ms);
+    const std::string first_host = host_of(request.url);
 
-    HeaderList headers;
-    for (const auto& [name, value] : request.headers) {
-        if (!append_header(headers, name, value))
+    HttpRequest hop = request;
+    for (int redirects = 0;; ++redirects) {
+        const auto time_left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   deadline - std::chrono::steady_clock::now())
+                                   .count();
+        Reply reply;
+        if (time_left <= 0 || !exchange_once(hop, time_left, generation, reply))
             return {};
+        if (!is_redirect(reply.status) || reply.redirect_url.empty()) {
+            if (const auto nul = reply.body.find('\0'); nul != std::string::npos)
+                reply.body.resize(nul);
+            return std::move(reply.body);
+        }
+        if (redirects == kMaxRedirects)
+            return {};
+        hop = redirected(hop, first_host, reply);
     }
-    if (!suppress_defaults(headers, request))
-        return {};
+}
 
-    const HttpTimeouts timeouts = http_timeouts();
-    std::string body;
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connect_timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.stall_seconds);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    if (request.post) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-    }
-    if (curl_easy_perform(curl) != CURLE_OK)
-        return {};
-    if (const auto nul = body.find('\0'); nul != std::string::npos)
-        body.resize(nul);
-    return body;
+void abort_http_exchanges()
+{
+    ++abort_generation;
+    std::lock_guard guard(in_flight_lock);
+    for (CURLM* multi : in_flight)
+        curl_multi_wakeup(multi);
 }

@@ -38,19 +38,29 @@ std::string cookie_to_send(std::string* cookie)
     return session_cookie;
 }
 
+// The exchange runs away from the window thread, which handles its events meanwhile.
+std::string exchange_handling_events(const HttpRequest& request)
+{
+    std::string body;
+    run_handling_events([&] { body = http_exchange(request); });
+    return body;
+}
+
 // One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a POST
 // when a form is given. The result is the raw body.
 std::string call_service(const std::string& path_and_query, const std::string& cookie,
                          const std::string* form = nullptr)
 {
+    const ShopSettings settings = shop_settings();
     HttpRequest request;
     request.post = form != nullptr;
-    request.url = shop_settings().traffic_service_base + path_and_query;
+    request.url = settings.traffic_service_base + path_and_query;
     request.headers = {{"cookie", cookie}, {"User-Agent", kServiceUserAgent}};
+    request.cookie_domain = settings.cookie_domain;
     if (form)
         request.body = *form;
     process_events();
-    return http_exchange(request);
+    return exchange_handling_events(request);
 }
 
 // One page of the shop's recent visitors, converted and with its list brackets rewritten.
@@ -124,7 +134,7 @@ std::string ShopClient::request(const std::string& url, int method, const std::s
                        {"Cookie", trimmed(cookie)}};
     if (request.post)
         request.body = body;
-    const std::string raw = http_exchange(request);
+    const std::string raw = exchange_handling_events(request);
     return response_mode == 1 ? utf8_to_local(raw) : raw;
 }
 

@@ -4,7 +4,6 @@
 #include "app/run_log.h"
 #include "app/text_bridge.h"
 #include "engine/local_clock.h"
-#include "engine/process_events.h"
 #include "shop/coupon_table_view.h"
 
 #include <QPushButton>
@@ -14,7 +13,7 @@
 
 ProgramFixture::ProgramFixture()
 {
-    set_process_events_handler(handle_window_events);
+    install_window_event_handlers();
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
     set_message_handler([this](const ShownMessage& message) {
         m_messages.push_back(message);
