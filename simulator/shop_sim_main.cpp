@@ -1,26 +1,108 @@
 #include "simulator/demo_shop.h"
+#include "simulator/sim_names.h"
 #include "simulator/simulated_marketplace.h"
 
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
-// shop-sim --port N [--demo]: serves the simulated marketplace until it is interrupted.
-int main(int argc, char** argv)
+namespace {
+
+struct SimOptions
 {
+    bool help = false;
     int port = 0;
     bool demo = false;
+    std::chrono::milliseconds latency{0};
+    SimFault fault = SimFault::none;
+    std::optional<std::chrono::milliseconds> trickle_interval;
+};
+
+std::optional<int> whole_number(const char* text)
+{
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+template <typename Value> std::string joined(const SimNames<Value>& names)
+{
+    std::string text;
+    for (const auto& entry : names)
+        text += (text.empty() ? "" : ", ") + entry.first;
+    return text;
+}
+
+void print_usage(std::FILE* out, const char* program)
+{
+    std::fprintf(out,
+                 "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
+                 "          [--trickle-interval MS]\n"
+                 "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
+                 "port)\n"
+                 "  --demo                fill the shop with the demo coupons and visitors\n"
+                 "  --latency MS          wait MS milliseconds before answering each request\n"
+                 "  --fault NAME          answer every service call with a fault: %s\n"
+                 "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n",
+                 program, joined(sim_fault_names()).c_str());
+}
+
+// The options of the command line; nothing when one is unknown or lacks a valid value.
+std::optional<SimOptions> parse_options(int argc, char** argv)
+{
+    SimOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--demo") == 0) {
-            demo = true;
-        } else {
-            std::fprintf(stderr, "usage: %s --port N [--demo]\n", argv[0]);
-            return 2;
+        const std::string option = argv[i];
+        if (option == "--help") {
+            options.help = true;
+            continue;
         }
+        if (option == "--demo") {
+            options.demo = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return std::nullopt;
+        const char* value = argv[++i];
+        if (option == "--fault") {
+            const auto fault = sim_value_named(sim_fault_names(), value);
+            if (!fault)
+                return std::nullopt;
+            options.fault = *fault;
+            continue;
+        }
+        const auto number = whole_number(value);
+        if (!number)
+            return std::nullopt;
+        if (option == "--port")
+            options.port = *number;
+        else if (option == "--latency")
+            options.latency = std::chrono::milliseconds(*number);
+        else if (option == "--trickle-interval")
+            options.trickle_interval = std::chrono::milliseconds(*number);
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace
+
+// Serves the simulated marketplace until it is interrupted; see print_usage for the options.
+int main(int argc, char** argv)
+{
+    const auto options = parse_options(argc, argv);
+    if (!options || options->help) {
+        print_usage(options ? stdout : stderr, argv[0]);
+        return options ? 0 : 2;
     }
     // The server's threads inherit the blocked signals, so only sigwait below receives them.
     sigset_t stop_signals;
@@ -29,9 +111,13 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     try {
-        SimulatedMarketplace marketplace(port);
-        if (demo)
+        SimulatedMarketplace marketplace(options->port);
+        if (options->demo)
             load_demo_shop(marketplace.shop());
+        marketplace.set_latency(options->latency);
+        marketplace.set_fault(options->fault);
+        if (options->trickle_interval)
+            marketplace.set_trickle_interval(*options->trickle_interval);
         std::printf("shop-sim listening on %s (seller page %s/seller_admin.htm)\n",
                     marketplace.base_url().c_str(), marketplace.base_url().c_str());
         std::printf("port %d\n", marketplace.port());

@@ -136,6 +136,12 @@ void SimulatedMarketplace::set_latency(std::chrono::milliseconds latency)
     m_latency = latency;
 }
 
+void SimulatedMarketplace::set_trickle_interval(std::chrono::milliseconds interval)
+{
+    std::lock_guard guard(m_lock);
+    m_trickle_interval = interval;
+}
+
 void SimulatedMarketplace::set_canned_reply(const std::string& path, std::string body)
 {
     std::lock_guard guard(m_lock);
@@ -266,6 +272,23 @@ void SimulatedMarketplace::apply_fault(SimFault fault, std::string reply,
     case SimFault::huge_body:
         response.set_content(std::string(kHugeBodySize, 'x'), kJson);
         return;
+    case SimFault::trickling_body: {
+        std::chrono::milliseconds interval;
+        {
+            std::lock_guard guard(m_lock);
+            interval = m_trickle_interval;
+        }
+        const std::size_t size = reply.size();
+        response.set_content_provider(
+            size, kJson,
+            [this, interval, body = std::move(reply)](std::size_t offset, std::size_t,
+                                                      httplib::DataSink& sink) {
+                if (!sink.write(body.data() + offset, 1))
+                    return false;
+                return offset + 1 == body.size() || wait_unless_stopping(interval);
+            });
+        return;
+    }
     }
 }
 

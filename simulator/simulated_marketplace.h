@@ -25,9 +25,10 @@ enum class SimFault
     stalled_response, // headers, then silence
     truncated_body,   // the connection closes half-way through the promised body
     empty_body,
-    error_page, // status 500 with an HTML page
-    nul_byte,   // a zero byte in the middle of the reply
-    huge_body,  // 10 MB that hold nothing the client looks for
+    error_page,     // status 500 with an HTML page
+    nul_byte,       // a zero byte in the middle of the reply
+    huge_body,      // 10 MB that hold nothing the client looks for
+    trickling_body, // the whole body, one byte per trickle interval
 };
 
 // One request as the simulated marketplace received it.
@@ -72,7 +73,10 @@ class SimulatedMarketplace final
     void clear_requests();
 
     void set_fault(SimFault fault);
+    // Waited before each request is answered.
     void set_latency(std::chrono::milliseconds latency);
+    // The pause between the bytes of a trickling body; one second unless set.
+    void set_trickle_interval(std::chrono::milliseconds interval);
     // Answers every service call to `path` with `body` (UTF-8, any bytes) instead of the shop's.
     void set_canned_reply(const std::string& path, std::string body);
     void clear_canned_replies();
@@ -100,5 +104,6 @@ class SimulatedMarketplace final
     std::vector<RecordedRequest> m_requests;
     SimFault m_fault = SimFault::none;
     std::chrono::milliseconds m_latency{0};
+    std::chrono::milliseconds m_trickle_interval{1000};
     std::map<std::string, std::string> m_canned_replies;
 };

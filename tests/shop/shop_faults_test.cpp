@@ -1,3 +1,4 @@
+#include "shop/local_literal.h"
 #include "shop/shop_client.h"
 #include "shop/visitor_list.h"
 #include "tests/support/marketplace_session.h"
@@ -92,6 +93,16 @@ TEST(ShopFaultsRefusedTest, ShortLatencyStillAnswers)
     shop_client.fetch_coupons(coupons);
     ASSERT_EQ(coupons.size(), 1u);
     EXPECT_EQ(coupons[0].id, "301");
+}
+
+TEST(ShopFaultsRefusedTest, TricklingBodyArrivesWhole)
+{
+    MarketplaceSession session;
+    session.marketplace().set_canned_reply("/rest/coupon-toolkit/sendlive",
+                                           "{\"message\":\"发放成功\"}");
+    session.marketplace().set_fault(SimFault::trickling_body);
+    session.marketplace().set_trickle_interval(std::chrono::milliseconds(5));
+    EXPECT_EQ(shop_client.send_coupon("1", "a"), local_literal("发放成功"));
 }
 
 TEST(ShopFaultsRefusedTest, ZeroByteEndsTheResponse)

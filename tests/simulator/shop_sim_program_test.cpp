@@ -1,0 +1,169 @@
+#include "simulator/sim_names.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// shop-sim started with `options`, its standard output and error read through pipes; stopped
+// with SIGTERM when the test is done with it.
+class ShopSimProgram final
+{
+  public:
+    explicit ShopSimProgram(const std::vector<std::string>& options)
+    {
+        int out[2];
+        int err[2];
+        if (pipe(out) != 0 || pipe(err) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<std::string> words{SHOP_SIM_PATH};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, SHOP_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        m_out = out[0];
+        m_err = err[0];
+    }
+
+    ~ShopSimProgram()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_out);
+        close(m_err);
+    }
+
+    ShopSimProgram(const ShopSimProgram&) = delete;
+    ShopSimProgram& operator=(const ShopSimProgram&) = delete;
+
+    // The port that the program names on its standard output; 0 when it names none in time.
+    int port()
+    {
+        std::string text;
+        while (text.find("\nport ") == std::string::npos ||
+               text.find('\n', text.find("\nport ") + 1) == std::string::npos) {
+            const std::string more = read_some(m_out);
+            if (more.empty())
+                return 0;
+            text += more;
+        }
+        return std::atoi(text.c_str() + text.find("\nport ") + 6);
+    }
+
+    // The exit status of a program that ends by itself, and what it wrote to standard error.
+    int exit_status(std::string& error_text)
+    {
+        for (std::string more = read_some(m_err); !more.empty(); more = read_some(m_err))
+            error_text += more;
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_exited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    // What the pipe holds next; empty at its end or after ten seconds without output.
+    static std::string read_some(int fd)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 10'000) <= 0)
+            return {};
+        char buffer[4096];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    bool m_exited = false;
+};
+
+struct TimedReply
+{
+    int status = 0; // 0: no reply
+    std::string body;
+    std::chrono::steady_clock::duration took{};
+};
+
+// One service call to shop-sim started with `options`, made with a login through the seller
+// page's form, and how long it took.
+TimedReply timed_service_call(const std::vector<std::string>& options, const std::string& path)
+{
+    ShopSimProgram program(options);
+    const int port = program.port();
+    if (port <= 0)
+        return {};
+    httplib::Client client("127.0.0.1", port);
+    const auto login =
+        client.Post("/login", "account=a&password=b", "application/x-www-form-urlencoded");
+    if (!login)
+        return {};
+    const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
+    const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = client.Get(path.c_str(), cookie);
+    if (!reply)
+        return {};
+    return {reply->status, reply->body, std::chrono::steady_clock::now() - started};
+}
+
+TEST(ShopSimProgram, AnswersWithTheFaultAndLatencyItWasGiven)
+{
+    const TimedReply reply = timed_service_call(
+        {"--port", "0", "--demo", "--fault", "error-page", "--latency", "300"}, "/rest/uvinfo");
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_GE(reply.took, std::chrono::milliseconds(300));
+}
+
+TEST(ShopSimProgram, TricklesTheBodyAtTheIntervalItWasGiven)
+{
+    const TimedReply reply =
+        timed_service_call({"--fault", "trickling-body", "--trickle-interval", "5"},
+                           "/rest/coupon-toolkit/livecoupons");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("\"coupons\":[]"), std::string::npos);
+    EXPECT_GE(reply.took, std::chrono::milliseconds(5) * static_cast<int>(reply.body.size() - 1));
+}
+
+TEST(ShopSimProgram, RejectsUnknownOptionsAndListsTheNames)
+{
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--fault", "slow"},
+                                                    {"--latency", "-5"},
+                                                    {"--latency"},
+                                                    {"--colour", "red"}}) {
+        SCOPED_TRACE(options.front());
+        ShopSimProgram program(options);
+        std::string usage;
+        EXPECT_EQ(program.exit_status(usage), 2);
+        for (const auto& [name, fault] : sim_fault_names())
+            EXPECT_NE(usage.find(name), std::string::npos) << name;
+        EXPECT_NE(usage.find("--latency MS"), std::string::npos);
+    }
+}
+
+} // namespace
