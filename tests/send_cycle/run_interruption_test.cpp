@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptionCase{Phase::fetch, Action::countdown_reaches_zero},
                       InterruptionCase{Phase::sending, Action::countdown_reaches_zero}));
 
-class StalledServiceTest : public ::testing::Test, public ProgramFixture
+class StalledServiceTest : public ::testing::TestWithParam<SimFault>, public ProgramFixture
 {
   protected:
     void SetUp() override
@@ -239,15 +239,16 @@ class StalledServiceTest : public ::testing::Test, public ProgramFixture
         add_visitors(4);
         fill_coupon_table();
         marketplace().clear_requests();
-        // The stall limit of a real run: without handling events meanwhile the window would
-        // freeze this long.
-        set_http_timeouts({2000, 30, 60000});
+        // The limits of a real run: without handling events meanwhile the window would freeze
+        // for the stall limit, or for as long as a trickling reply takes.
+        set_http_timeouts({2000, 30, 90000});
+        marketplace().set_trickle_interval(std::chrono::milliseconds(1000));
     }
 };
 
-TEST_F(StalledServiceTest, WindowHandlesEventsDuringTheRequestAndStopEndsIt)
+TEST_P(StalledServiceTest, WindowHandlesEventsDuringTheRequestAndStopEndsIt)
 {
-    marketplace().set_fault(SimFault::stalled_response);
+    marketplace().set_fault(GetParam());
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -269,6 +270,9 @@ TEST_F(StalledServiceTest, WindowHandlesEventsDuringTheRequestAndStopEndsIt)
     EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(SlowReplies, StalledServiceTest,
+                         ::testing::Values(SimFault::stalled_response, SimFault::trickling_body));
 
 TEST(FrequencyBoxTest, TextsAreCorrectedStoredAndCountedDown)
 {
