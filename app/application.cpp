@@ -1,11 +1,14 @@
 #include "app/application.h"
 
-#include "app/main_window.h"
 #include "app/program_wiring.h"
-#include "app/settings_store.h"
-#include "app/skins.h"
+#include "app/teardown.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
+#include "ui/main_window.h"
+#include "ui/program_end.h"
+#include "ui/settings_store.h"
+#include "ui/skins.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +33,8 @@ int run_application(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
+    load_chinese_translations();
+    set_end_program_handler(end_program_after_teardown);
     http_global_init();
     install_window_event_handlers();
     set_shop_settings(settings_for_this_run());

@@ -1,10 +1,10 @@
 #include "app/program_wiring.h"
 
-#include "app/main_window.h"
+#include "coupons/coupon_buttons.h"
 #include "engine/process_events.h"
 #include "engine/responsive_work.h"
-#include "engine/run_controls.h"
-#include "shop/coupon_buttons.h"
+#include "sending/run_controls.h"
+#include "ui/main_window.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,12 +1,12 @@
 #include "session/login_browser_window.h"
 
-#include "app/run_log.h"
-#include "app/widget_placement.h"
-#include "app/wrapping_button.h"
 #include "engine/pump_wait.h"
 #include "session/cookie_store_mirror.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
+#include "ui/run_log.h"
+#include "ui/widget_placement.h"
+#include "ui/wrapping_button.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

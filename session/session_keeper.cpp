@@ -1,19 +1,19 @@
 #include "session/session_keeper.h"
 
-#include "app/main_window.h"
-#include "app/message_box.h"
-#include "app/number_text.h"
-#include "app/run_log.h"
-#include "app/text_bridge.h"
-#include "engine/operation_controls.h"
+#include "coupons/coupon_table_view.h"
 #include "engine/pump_wait.h"
+#include "sending/operation_controls.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/read_cookies.h"
-#include "shop/coupon_table_view.h"
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/number_text.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
 
 #include <QPushButton>
 #include <QTimer>

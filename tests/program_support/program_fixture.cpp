@@ -1,10 +1,10 @@
 #include "tests/program_support/program_fixture.h"
 
 #include "app/program_wiring.h"
-#include "app/run_log.h"
-#include "app/text_bridge.h"
+#include "coupons/coupon_table_view.h"
 #include "engine/local_clock.h"
-#include "shop/coupon_table_view.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
 
 #include <QPushButton>
 #include <QTest>

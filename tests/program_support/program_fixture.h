@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/main_window.h"
-#include "app/message_box.h"
-#include "engine/run_controls.h"
+#include "sending/run_controls.h"
 #include "shop/session_state.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
 
 #include <QString>
 #include <memory>

@@ -1,8 +1,4 @@
-#include "app/main_window.h"
-#include "app/message_box.h"
 #include "app/program_wiring.h"
-#include "app/run_log.h"
-#include "app/text_bridge.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
@@ -14,6 +10,10 @@
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "text/url_coding.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,0 +1,33 @@
+#include "coupons/coupon_table_view.h"
+
+#include "shop/session_state.h"
+#include "shop/shop_client.h"
+#include "ui/message_box.h"
+#include "ui/text_bridge.h"
+
+#include <QTreeWidget>
+
+void refresh_coupon_table(QTreeWidget* table)
+{
+    table->clear();
+    std::vector<CouponRecord> coupons;
+    shop_client.fetch_coupons(coupons);
+    int row_number = 0;
+    for (const CouponRecord& coupon : coupons) {
+        auto* row = new QTreeWidgetItem(table);
+        row->setText(0, QString::number(++row_number));
+        row->setText(1, to_qstring(coupon.name));
+        row->setText(2, to_qstring(coupon.condition));
+        row->setText(3, to_qstring(coupon.validity));
+        row->setText(4, to_qstring(coupon.left_num));
+        row->setText(5, to_qstring(coupon.id));
+    }
+}
+
+void refresh_coupons_clicked(QTreeWidget* table)
+{
+    if (session_state.logged_in)
+        refresh_coupon_table(table);
+    else
+        show_login_required();
+}

@@ -1,0 +1,143 @@
+#include "coupons/create_coupon_window.h"
+
+#include "coupons/coupon_table_view.h"
+#include "shop/shop_client.h"
+#include "ui/message_box.h"
+#include "ui/number_text.h"
+#include "ui/text_bridge.h"
+#include "ui/widget_placement.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr double kTolerance = 1e-7;
+
+const QString kDenominations[] = {"3", "5", "10", "20", "50", "100"};
+const QString kValidities[] = {"1", "3", "7", "30"};
+
+// The radio buttons of a value group are named by their value and unit, e.g. "单选框_3元".
+QString radio_name(const QString& value, const QString& unit)
+{
+    return QStringLiteral("单选框_") + value + unit;
+}
+
+// One row of the window: a frame without caption whose radio buttons form one exclusive group.
+QFrame* place_row(QWidget* parent, const char* name, int y, const char* label_name,
+                  const QString& label)
+{
+    auto* row = place<QFrame>(parent, name, {9, y, 405, 35});
+    row->setFrameShape(QFrame::StyledPanel);
+    place<QLabel>(row, label_name, {7, 13, 56, 16}, label);
+    return row;
+}
+
+QRadioButton* place_radio(QWidget* row, const QString& name, QRect geometry, const QString& text,
+                          bool checked = false)
+{
+    auto* radio = place<QRadioButton>(row, name.toUtf8().constData(), geometry, text);
+    radio->setChecked(checked);
+    return radio;
+}
+
+} // namespace
+
+CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_coupon_table(coupon_table)
+{
+    setObjectName(QStringLiteral("CreateCouponWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("创建优惠券"));
+    setGeometry(50, 50, 428, 236);
+    setFixedSize(428, 236);
+
+    auto* name_row = place_row(this, "分组框4", 4, "透明标签1", QStringLiteral("方案名称："));
+    place<QLineEdit>(name_row, "编辑框_方案名称", {67, 10, 180, 20}, QStringLiteral("优惠券名称"));
+    auto* create = place<QPushButton>(name_row, "按钮_创建优惠券", {249, 10, 92, 20},
+                                      QStringLiteral("创建优惠券"));
+    auto* cancel =
+        place<QPushButton>(name_row, "按钮_取消", {344, 10, 56, 20}, QStringLiteral("取消"));
+
+    auto* amount_row = place_row(this, "分组框1", 40, "透明标签2", QStringLiteral("优惠金额："));
+    const int amount_x[] = {67, 122, 177, 232, 287, 346};
+    for (int i = 0; i < 6; ++i)
+        place_radio(amount_row, radio_name(kDenominations[i], QStringLiteral("元")),
+                    {amount_x[i], 14, 50, 16}, kDenominations[i] + QStringLiteral("元"), i == 0);
+
+    auto* condition_row = place_row(this, "分组框2", 80, "透明标签3", QStringLiteral("使用条件："));
+    place_radio(condition_row, QStringLiteral("单选框_满多少"), {67, 13, 180, 18},
+                QStringLiteral("订单满       元(1-10000)"), true);
+    auto* threshold =
+        place<QLineEdit>(condition_row, "编辑框_满多少", {124, 10, 36, 20}, QStringLiteral("100"));
+    place_radio(condition_row, QStringLiteral("单选框_无门槛"), {264, 11, 64, 20},
+                QStringLiteral("无门槛"));
+
+    auto* quantity_row = place_row(this, "分组框3", 120, "透明标签4", QStringLiteral("发放数量："));
+    place<QLineEdit>(quantity_row, "编辑框_发放数量", {67, 11, 48, 20}, QStringLiteral("1000"));
+    place<QLabel>(quantity_row, "透明标签5", {122, 8, 278, 24},
+                  QStringLiteral("张   每位买家仅送一张，一次最多送1000张。"));
+
+    auto* validity_row = place_row(this, "分组框5", 160, "透明标签6", QStringLiteral("有效时间："));
+    const QRect validity_geometry[] = {
+        {67, 14, 40, 16}, {113, 14, 40, 16}, {159, 14, 40, 16}, {205, 14, 51, 16}};
+    for (int i = 0; i < 4; ++i)
+        place_radio(validity_row, radio_name(kValidities[i], QStringLiteral("天")),
+                    validity_geometry[i], kValidities[i] + QStringLiteral("天"), i == 2);
+    place<QLabel>(validity_row, "透明标签7", {270, 8, 130, 24},
+                  QStringLiteral("从今天开始，包含今天。"));
+
+    connect(create, &QPushButton::clicked, this, &CreateCouponWindow::create_clicked);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    // Every change counts, the window's own corrections included: they lie in range.
+    connect(threshold, &QLineEdit::textChanged, this, &CreateCouponWindow::threshold_changed);
+}
+
+QString CreateCouponWindow::checked_value(std::span<const QString> values,
+                                          const QString& unit) const
+{
+    for (const QString& value : values)
+        if (findChild<QRadioButton*>(radio_name(value, unit))->isChecked())
+            return value;
+    return {};
+}
+
+void CreateCouponWindow::create_clicked()
+{
+    const QString denomination = checked_value(kDenominations, QStringLiteral("元"));
+    const QString validity = checked_value(kValidities, QStringLiteral("天"));
+    QString threshold;
+    if (findChild<QRadioButton*>(QStringLiteral("单选框_满多少"))->isChecked())
+        threshold = findChild<QLineEdit*>(QStringLiteral("编辑框_满多少"))->text();
+    else if (findChild<QRadioButton*>(QStringLiteral("单选框_无门槛"))->isChecked())
+        threshold = QStringLiteral("0");
+    const QString name = findChild<QLineEdit*>(QStringLiteral("编辑框_方案名称"))->text();
+    const QString quantity = findChild<QLineEdit*>(QStringLiteral("编辑框_发放数量"))->text();
+
+    const std::string message =
+        shop_client.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
+                               to_local(quantity), to_local(validity));
+    const QString shown = to_qstring(message);
+    if (number_from_text(shown) - 10000 > kTolerance) {
+        show_message(QStringLiteral("创建优惠券成功"), QStringLiteral("提示信息"),
+                     MessageIcon::None);
+        refresh_coupon_table(m_coupon_table);
+        return;
+    }
+    show_message(shown.isEmpty() ? QStringLiteral("创建优惠券失败") : shown,
+                 QStringLiteral("提示信息"), MessageIcon::None);
+}
+
+void CreateCouponWindow::threshold_changed()
+{
+    auto* threshold = findChild<QLineEdit*>(QStringLiteral("编辑框_满多少"));
+    const double value = number_from_text(threshold->text());
+    if (value - 10000 > kTolerance)
+        threshold->setText(QStringLiteral("10000"));
+    else if (value - 1 < -kTolerance)
+        threshold->setText(QStringLiteral("1"));
+}

@@ -1,0 +1,51 @@
+#include "sending/operation_controls.h"
+
+#include "ui/main_window.h"
+#include "ui/number_text.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+
+OperationControls::OperationControls(const MainWindow& window)
+    : auto_send(window.control<QPushButton>("按钮_自动发券")),
+      pause(window.control<QPushButton>("按钮_暂停发券")),
+      stop(window.control<QPushButton>("按钮_停止发券")),
+      refresh_coupons(window.control<QPushButton>("按钮_优惠券_刷新")),
+      create_coupon(window.control<QPushButton>("按钮_优惠券_创建")),
+      delete_coupon(window.control<QPushButton>("按钮_优惠券_删除")),
+      coupons(window.control<QTreeWidget>("超级列表框_优惠券")),
+      visitors(window.control<QTreeWidget>("超级列表框_旺旺信息")),
+      progress(window.control<QProgressBar>("进度条1")),
+      progress_text(window.control<QLabel>("标签_发券进度")),
+      countdown_text(window.control<QLabel>("标签_倒计时")),
+      visitor_count(window.control<QLabel>("透明标签_访客数")),
+      success_count(window.control<QLabel>("透明标签_成功数")),
+      frequency(window.control<QLineEdit>("编辑框_发券频率")),
+      countdown(window.control<QTimer>("时钟_倒计时"))
+{}
+
+void OperationControls::show_progress(const QString& caption, double percent) const
+{
+    progress->setValue(std::clamp(static_cast<int>(percent), 0, 100));
+    progress_text->setText(caption + percent_text(percent) + QStringLiteral("%"));
+}
+
+void OperationControls::show_running(bool running) const
+{
+    auto_send->setEnabled(!running);
+    pause->setEnabled(running);
+    stop->setEnabled(running);
+    refresh_coupons->setEnabled(!running);
+    create_coupon->setEnabled(!running);
+    delete_coupon->setEnabled(!running);
+}
+
+bool OperationControls::paused() const
+{
+    return pause->text() == kResumeCaption;
+}

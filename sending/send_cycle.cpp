@@ -1,0 +1,273 @@
+#include "sending/send_cycle.h"
+
+#include "engine/process_events.h"
+#include "engine/pump_wait.h"
+#include "engine/thread_pool.h"
+#include "sending/operation_controls.h"
+#include "sending/run_state.h"
+#include "shop/session_state.h"
+#include "shop/shop_client.h"
+#include "shop/visitor_list.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/number_text.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Raised by end_running_cycles; a cycle that sees it change while it waits ends.
+int stop_generation = 0;
+// One cycle at a time: a start that arrives while one runs is kept here until it returns.
+bool cycle_running = false;
+std::optional<QString> pending_mode;
+
+constexpr double kTolerance = 1e-7;
+constexpr int kPostSpacingMs = 500;
+constexpr int kPoolWaitMs = 10000;
+
+// Whether the stop control has ended the cycle that took `generation` at its start. Checked after
+// every call that handles window events, since the stop may have run inside it.
+class StopWatch
+{
+  public:
+    StopWatch() : m_generation(stop_generation) {}
+    bool stopped() const { return stop_generation != m_generation; }
+
+  private:
+    int m_generation;
+};
+
+// Destroys the cycle's pool however the fetch ends, so that a stop never leaves its threads.
+class PoolOwner
+{
+  public:
+    explicit PoolOwner(int handle) : m_handle(handle) {}
+    ~PoolOwner() { pool_destroy(m_handle, 0, kPoolWaitMs); }
+    PoolOwner(const PoolOwner&) = delete;
+    PoolOwner& operator=(const PoolOwner&) = delete;
+
+  private:
+    int m_handle;
+};
+
+void page_task(int page, int /*key*/)
+{
+    shop_client.fetch_visitor_page(page);
+}
+
+void show_fetch_progress(const OperationControls& controls)
+{
+    const auto fetched = static_cast<double>(visitor_list_size());
+    // Without a visitor count there is no percentage to show yet.
+    const double percent = visitor_total > 0 ? fetched * 100.0 / visitor_total : 0.0;
+    controls.show_progress(QStringLiteral("刷新进度："), percent);
+}
+
+double page_count_value()
+{
+    return number_from_text(QString::fromStdString(page_count));
+}
+
+// Returns false when the cycle was stopped meanwhile.
+bool fetch_page_by_page(const OperationControls& controls, const StopWatch& run)
+{
+    const int pages = static_cast<int>(page_count_value());
+    for (int page = 1; page <= pages; ++page) {
+        const int found = shop_client.fetch_visitor_page(page);
+        if (run.stopped())
+            return false;
+        show_fetch_progress(controls);
+        if (found < PAGE_SIZE)
+            break;
+    }
+    return true;
+}
+
+// Returns false when the cycle was stopped meanwhile.
+bool fetch_pooled(const OperationControls& controls, const StopWatch& run)
+{
+    const double pages = page_count_value();
+    fetch_parallelism = 1;
+    if (1 - pages > kTolerance)
+        fetch_parallelism = static_cast<int>(pages);
+    current_pool = pool_create({}, fetch_parallelism);
+    const PoolOwner pool(current_pool);
+    process_events();
+    if (run.stopped())
+        return false;
+
+    int page = 1;
+    while (fetch_parallelism != 0) {
+        if (pool_executing(current_pool) < fetch_parallelism) {
+            pool_post(current_pool, page_task, page, 0);
+            pump_wait(kPostSpacingMs);
+            ++page;
+            if (run.stopped())
+                return false;
+            if (page - pages > kTolerance)
+                break;
+        } else {
+            process_events();
+            pump_wait(kPostSpacingMs);
+            if (run.stopped())
+                return false;
+            show_fetch_progress(controls);
+        }
+    }
+
+    for (;;) {
+        process_events();
+        if (run.stopped())
+            return false;
+        if (pool_executing(current_pool) < 1)
+            break;
+        process_events();
+        pump_wait(kPostSpacingMs);
+        process_events();
+    }
+    return true;
+}
+
+QString selected_coupon_id(QTreeWidget* coupons)
+{
+    const auto selected = coupons->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(5);
+}
+
+// The outcome text of one eligible visitor, or nothing when the cycle was stopped during the send.
+std::optional<QString> send_to(const OperationControls& controls, const VisitorRecord& visitor,
+                               const StopWatch& run)
+{
+    static const std::string success_word = to_local(QStringLiteral("成功"));
+    const std::string coupon_id = to_local(selected_coupon_id(controls.coupons));
+    std::string reply_text;
+    const std::string message =
+        shop_client.send_coupon(coupon_id, visitor.uv, nullptr, &reply_text);
+    if (run.stopped())
+        return std::nullopt;
+    if (message.find(success_word) != std::string::npos) {
+        ++success_count;
+        controls.success_count->setText(QStringLiteral("成功数：") +
+                                        QString::number(success_count));
+        return QStringLiteral("发券成功");
+    }
+    // No reply at all is a failure, not a visitor who already has the coupon.
+    return reply_text.empty() ? QStringLiteral("发券失败") : QStringLiteral("已发券");
+}
+
+// Returns false when the cycle was stopped meanwhile.
+bool send_to_visitors(const OperationControls& controls, const StopWatch& run)
+{
+    static const std::string not_eligible = "0";
+    static const std::string already_sent = "2";
+
+    visitor_total = static_cast<int>(visitor_list_size());
+    if (controls.coupons->selectedItems().isEmpty() && controls.coupons->topLevelItemCount() > 0)
+        controls.coupons->setCurrentItem(controls.coupons->topLevelItem(0));
+    append_log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
+
+    for (int i = 1; i <= visitor_total; ++i) {
+        const VisitorRecord visitor = visitor_at(static_cast<std::size_t>(i));
+        auto* row = new QTreeWidgetItem(controls.visitors);
+        row->setText(0, QString::number(i));
+        row->setText(1, to_qstring(visitor.uv));
+        row->setText(3, to_qstring(visitor.locationName));
+        row->setText(4, to_qstring(visitor.time_text));
+        QString outcome;
+        if (visitor.cstatus == not_eligible) {
+            outcome = QStringLiteral("不可发券");
+        } else if (visitor.cstatus == already_sent) {
+            outcome = QStringLiteral("已发券");
+        } else {
+            // The send handles window events: the row is looked up again after it.
+            const auto sent = send_to(controls, visitor, run);
+            if (!sent)
+                return false;
+            outcome = *sent;
+        }
+        if (QTreeWidgetItem* shown = controls.visitors->topLevelItem(i - 1))
+            shown->setText(2, outcome);
+        controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
+    }
+    controls.show_progress(QStringLiteral("发券进度："), 100);
+    append_log(QStringLiteral("本次发券已完成！"), true);
+    return true;
+}
+
+void run_cycle(MainWindow& window, const QString& mode)
+{
+    const OperationControls controls(window);
+    set_timer_period(controls.countdown, 0);
+    if (!session_state.logged_in) {
+        show_login_required();
+        return;
+    }
+    if (controls.coupons->topLevelItemCount() == 0) {
+        show_message(QStringLiteral("请先创建优惠券！"), QStringLiteral("请创建优惠券"),
+                     MessageIcon::Error);
+        return;
+    }
+    const StopWatch run;
+
+    controls.countdown_text->setText(QStringLiteral("自动发券倒计时：等待发券完成"));
+    success_count = 0;
+    controls.visitor_count->setText(QStringLiteral("访客数：0"));
+    controls.success_count->setText(QStringLiteral("成功数：0"));
+    controls.show_running(true);
+    append_log(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
+    clear_visitor_list();
+    controls.show_progress(QStringLiteral("刷新进度："), 0);
+    controls.visitors->clear();
+
+    visitor_total = shop_client.fetch_visitor_count(&page_count);
+    if (run.stopped())
+        return;
+    controls.visitor_count->setText(QStringLiteral("访客数：") + QString::number(visitor_total));
+
+    const bool fetched = mode == QStringLiteral("翻页") ? fetch_page_by_page(controls, run)
+                                                        : fetch_pooled(controls, run);
+    if (!fetched || run.stopped())
+        return;
+    controls.show_progress(QStringLiteral("刷新进度："), 100);
+    append_log(QStringLiteral("本次刷新已完成！"), true);
+
+    if (!send_to_visitors(controls, run))
+        return;
+
+    set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+}
+
+} // namespace
+
+void SendCycle(MainWindow& window, const QString& mode)
+{
+    if (cycle_running) {
+        // Never nested inside the running cycle: it starts once that one has returned.
+        set_timer_period(OperationControls(window).countdown, 0);
+        pending_mode = mode;
+        return;
+    }
+    cycle_running = true;
+    QString next = mode;
+    for (;;) {
+        run_cycle(window, next);
+        if (!pending_mode)
+            break;
+        next = *std::exchange(pending_mode, std::nullopt);
+    }
+    cycle_running = false;
+}
+
+void end_running_cycles()
+{
+    ++stop_generation;
+    pending_mode.reset();
+}

@@ -1,0 +1,209 @@
+#include "sending/run_state.h"
+#include "sending/send_cycle.h"
+#include "tests/program_support/program_fixture.h"
+#include "ui/run_log.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SendCycleTest : public ::testing::Test, public ProgramFixture
+{
+};
+
+TEST_F(SendCycleTest, PooledCycleSendsTheSelectedCouponToEveryEligibleVisitor)
+{
+    add_visitors(25);
+    fill_coupon_table();
+    auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
+    ASSERT_EQ(coupons->topLevelItemCount(), 2);
+    coupons->setCurrentItem(coupons->topLevelItem(1));
+    const QString coupon_id = row_text(coupons, 1, 5);
+    marketplace().clear_requests();
+
+    click("按钮_自动发券");
+
+    EXPECT_TRUE(messages().empty());
+    auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
+    ASSERT_EQ(visitors->topLevelItemCount(), 25);
+    std::vector<std::string> expected_sends;
+    int eligible = 0;
+    for (int i = 1; i <= 25; ++i) {
+        SCOPED_TRACE(i);
+        const int row = i - 1;
+        const int cstatus = (i - 1) % 4;
+        EXPECT_EQ(row_text(visitors, row, 0), QString::number(i));
+        EXPECT_EQ(row_text(visitors, row, 1), QStringLiteral("uv%1").arg(i));
+        EXPECT_FALSE(row_text(visitors, row, 3).isEmpty());
+        EXPECT_EQ(row_text(visitors, row, 4),
+                  QStringLiteral("10:20:%1 2015-01-30").arg(10 + i % 50));
+        const QString outcome = cstatus == 0   ? QStringLiteral("不可发券")
+                                : cstatus == 2 ? QStringLiteral("已发券")
+                                               : QStringLiteral("发券成功");
+        EXPECT_EQ(row_text(visitors, row, 2), outcome);
+        if (cstatus != 0 && cstatus != 2) {
+            ++eligible;
+            expected_sends.push_back(coupon_id.toStdString() + "/uv" + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(sends(), expected_sends);
+    EXPECT_EQ(success_count, eligible);
+    EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
+              QStringLiteral("成功数：%1").arg(eligible));
+    EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：25"));
+    EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
+    EXPECT_EQ(control<QProgressBar>("进度条1")->value(), 100);
+    EXPECT_EQ(
+        visitor_pages_requested(),
+        (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0", "page=2&sid=0", "page=3&sid=0"}));
+    EXPECT_EQ(log_added(),
+              QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...本次刷新已完成！\r\n"
+                             ">>2015年1月30日9时5分7秒：正在发送优惠券...本次发券已完成！\r\n"));
+
+    // Re-armed for the next cycle, with the run controls in their running states.
+    auto* countdown = control<QTimer>("时钟_倒计时");
+    EXPECT_TRUE(countdown->isActive());
+    EXPECT_EQ(countdown->interval(), 1000);
+    EXPECT_FALSE(control<QPushButton>("按钮_自动发券")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("按钮_暂停发券")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("按钮_停止发券")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("按钮_优惠券_刷新")->isEnabled());
+    EXPECT_EQ(control<QLabel>("标签_倒计时")->text(),
+              QStringLiteral("自动发券倒计时：等待发券完成"));
+}
+
+std::string visitor_object(int i)
+{
+    return "{\"uv\":\"short" + std::to_string(i) +
+           "\",\"cstatus\":1,\"locationName\":\"杭州\",\"logTime\":\"10:00:00\",\"day\":\"2015-01-"
+           "30\"}";
+}
+
+TEST_F(SendCycleTest, PageByPageFetchStopsAtAShortPage)
+{
+    // The count promises five pages, but the first page holds only seven visitors.
+    std::string list;
+    for (int i = 1; i <= 7; ++i)
+        list += (i > 1 ? "," : "") + visitor_object(i);
+    marketplace().set_canned_reply("/rest/uvinfo",
+                                   "{\"data\":{\"list\":[" + list + "],\"cnt\":50}}");
+    fill_coupon_table();
+    marketplace().clear_requests();
+
+    SendCycle(window(), QStringLiteral("翻页"));
+
+    EXPECT_EQ(page_count, "5");
+    EXPECT_EQ(visitor_pages_requested(),
+              (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0"}));
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 7);
+    EXPECT_EQ(sends().size(), 7u);
+}
+
+TEST_F(SendCycleTest, RefusesWithoutLoginOrCouponAndStopsTheCountdown)
+{
+    add_visitors(3);
+    auto* countdown = control<QTimer>("时钟_倒计时");
+    const struct
+    {
+        bool logged_in;
+        bool coupons;
+        const char* text;
+        const char* title;
+    } cases[] = {{false, true, "请先登陆淘宝账号！", "请登陆淘宝账号"},
+                 {true, false, "请先创建优惠券！", "请创建优惠券"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        session_state.logged_in = c.logged_in ? 1 : 0;
+        control<QTreeWidget>("超级列表框_优惠券")->clear();
+        if (c.coupons)
+            fill_coupon_table();
+        countdown->start(1000);
+        marketplace().clear_requests();
+        const std::size_t shown = messages().size();
+
+        click("按钮_自动发券");
+
+        ASSERT_EQ(messages().size(), shown + 1);
+        EXPECT_EQ(messages().back().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(messages().back().title, QString::fromUtf8(c.title));
+        EXPECT_EQ(messages().back().icon, MessageIcon::Error);
+        EXPECT_FALSE(countdown->isActive());
+        EXPECT_TRUE(marketplace().requests().empty());
+        EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
+        EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());
+    }
+}
+
+TEST_F(SendCycleTest, ThreeVisitorsShowThirdsOfProgressAndNoVisitorsEndAtOnce)
+{
+    add_visitors(3);
+    fill_coupon_table();
+    auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
+    coupons->clearSelection();
+    SendCycle(window(), QStringLiteral("翻页"));
+    // No row was selected: the first coupon went out.
+    EXPECT_EQ(sends(), (std::vector<std::string>{row_text(coupons, 0, 5).toStdString() + "/uv2"}));
+    EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
+
+    marketplace().shop().clear_visitors();
+    marketplace().clear_requests();
+    SendCycle(window(), QStringLiteral("线程"));
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
+    EXPECT_EQ(page_count, "0");
+    EXPECT_TRUE(sends().empty());
+    EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
+}
+
+TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCountdownAndResumeRearmsIt)
+{
+    add_visitors(25);
+    fill_coupon_table();
+    marketplace().set_latency(std::chrono::milliseconds(300));
+    auto* pause = control<QPushButton>("按钮_暂停发券");
+
+    click_later("按钮_暂停发券", 600);
+    click("按钮_自动发券");
+    // Tasks held at the closed gate still run when the cycle destroys its pool, so every
+    // visitor is served; only the countdown stays stopped.
+    EXPECT_EQ(pause->text(), QStringLiteral("恢复发券 "));
+    EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 25);
+
+    // The next cycle starts paused; a resume during its fetch re-arms the countdown at its end.
+    click_later("按钮_暂停发券", 600);
+    controls().auto_send();
+    EXPECT_EQ(pause->text(), QStringLiteral("暂停发券 "));
+    EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 25);
+}
+
+TEST_F(SendCycleTest, StopDuringTheFetchEndsTheCycleWithoutSending)
+{
+    add_visitors(25);
+    fill_coupon_table();
+    marketplace().set_latency(std::chrono::milliseconds(200));
+    marketplace().clear_requests();
+
+    click_later("按钮_停止发券", 700);
+    click("按钮_自动发券");
+
+    EXPECT_TRUE(sends().empty());
+    EXPECT_LT(visitor_pages_requested().size(), 4u);
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
+    EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
+    EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("按钮_暂停发券")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("按钮_优惠券_删除")->isEnabled());
+    EXPECT_EQ(control<QPushButton>("按钮_停止发券")->text(), QStringLiteral("停止发券 "));
+    EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：0%"));
+    EXPECT_EQ(log_line_closed, 1);
+    EXPECT_EQ(log_added(), QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "tests/qt_support/qt_test_environment.h"
+#include "ui/main_window.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// What the tests below added to the log, which lives as long as the process.
+class RunLogTest : public ::testing::Test
+{
+  protected:
+    std::string added() const { return run_log_text().substr(m_start); }
+    QString box_text() const
+    {
+        return window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().mid(m_box_start);
+    }
+
+    ScopedSettingsDirectory settings;
+    MainWindow window;
+
+  private:
+    void SetUp() override
+    {
+        append_log(std::string(), true);
+        m_start = run_log_text().size();
+        m_box_start = window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().size();
+    }
+
+    std::size_t m_start = 0;
+    qsizetype m_box_start = 0;
+};
+
+TEST_F(RunLogTest, OpenEntryIsContinuedAndClosedOnOneLine)
+{
+    append_log(QStringLiteral("正在打开【淘宝官方登陆页面】..."));
+    EXPECT_EQ(log_line_closed, 0);
+    append_log(QStringLiteral("成功！"), true);
+    EXPECT_EQ(log_line_closed, 1);
+    append_log(QStringLiteral("第二行"), true);
+    EXPECT_EQ(box_text(), QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\n第二行\n"));
+    EXPECT_EQ(added(),
+              to_local(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\r\n第二行\r\n")));
+}
+
+TEST_F(RunLogTest, OmittedTextWithEndLineAddsExactlyALineBreak)
+{
+    append_log(std::string("abc"));
+    append_log(std::string(), true);
+    EXPECT_EQ(added(), "abc\r\n");
+    EXPECT_EQ(log_line_closed, 1);
+}
+
+TEST_F(RunLogTest, NewestLinesStayInView)
+{
+    for (int i = 0; i < 60; ++i)
+        append_log(QStringLiteral("第%1行").arg(i), true);
+    auto* box = window.control<QPlainTextEdit>("超级编辑框_日志");
+    EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
+}
+
+TEST_F(RunLogTest, AppendsFromAnotherThreadAreCarriedOutOnTheWindowThreadWithoutLoss)
+{
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 50; ++i)
+            append_log(std::string("w"), false);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    writer.join();
+    EXPECT_EQ(added(), std::string(50, 'w'));
+    EXPECT_EQ(box_text(), QString(50, QLatin1Char('w')));
+}
+
+TEST(DateTimeText, ShowsTheTimePartOnlyAsFarAsItIsNotZero)
+{
+    const struct
+    {
+        LocalDateTime time;
+        const char* expected;
+    } cases[] = {
+        {{2015, 1, 30, 9, 5, 7, 0}, "2015年1月30日9时5分7秒"},
+        {{2015, 1, 30, 9, 5, 0, 0}, "2015年1月30日9时5分"},
+        {{2015, 1, 30, 14, 0, 0, 0}, "2015年1月30日14时"},
+        {{2015, 1, 30, 14, 0, 5, 0}, "2015年1月30日14时0分5秒"},
+        {{2015, 1, 30, 0, 0, 0, 0}, "2015年1月30日"},
+        {{2015, 12, 1, 0, 30, 0, 0}, "2015年12月1日0时30分"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(date_time_text(c.time), QString::fromUtf8(c.expected)) << c.expected;
+}
+
+TEST(StampedLogText, StampsWithTheProgramClock)
+{
+    set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
+    EXPECT_EQ(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")),
+              QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表..."));
+    set_local_clock({});
+}
+
+} // namespace

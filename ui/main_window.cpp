@@ -1,0 +1,227 @@
+#include "ui/main_window.h"
+
+#include "ui/message_box.h"
+#include "ui/program_end.h"
+#include "ui/run_log.h"
+#include "ui/settings_store.h"
+#include "ui/static_texts.h"
+#include "ui/widget_placement.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// The page of 选择夹1 that each section button shows.
+constexpr int kSectionPages[] = {0, 1, 3};
+
+// A report list view; a column of width 0 is not seen but still holds its text.
+QTreeWidget* place_report(QWidget* parent, const char* name, QRect geometry,
+                          const QList<QPair<QString, int>>& columns)
+{
+    auto* report = place<QTreeWidget>(parent, name, geometry);
+    report->setRootIsDecorated(false);
+    report->setUniformRowHeights(true);
+    report->setAllColumnsShowFocus(true);
+    report->setSelectionMode(QAbstractItemView::SingleSelection);
+    report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    report->header()->setMinimumSectionSize(0);
+    report->header()->setStretchLastSection(false);
+    QStringList titles;
+    for (const auto& column : columns)
+        titles << column.first;
+    report->setHeaderLabels(titles);
+    for (int i = 0; i < columns.size(); ++i)
+        report->header()->resizeSection(i, columns[i].second);
+    return report;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setGeometry(50, 50, 720, 578);
+    setFixedSize(720, 578);
+    build_top_level();
+
+    select_section(1);
+    control<QLineEdit>("编辑框_发券频率")->setText(read_frequency_setting());
+    attach_run_log(control<QPlainTextEdit>("超级编辑框_日志"));
+    setWindowTitle(QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
+}
+
+MainWindow::~MainWindow()
+{
+    attach_run_log(nullptr);
+}
+
+void MainWindow::build_top_level()
+{
+    auto* banner = place<QLabel>(this, "标签1", {-5, -2, 750, 92}, {});
+    banner->lower();
+
+    const struct
+    {
+        const char* name;
+        QString text;
+    } buttons[] = {{"超级按钮_基本信息", QStringLiteral("基本信息")},
+                   {"超级按钮_功能操作", QStringLiteral("自动发券")},
+                   {"超级按钮_使用帮助", QStringLiteral("使用帮助")}};
+    for (int i = 0; i < 3; ++i) {
+        m_section_buttons[i] =
+            place<QPushButton>(this, buttons[i].name, {3 + 84 * i, 5, 70, 85}, buttons[i].text);
+        connect(m_section_buttons[i], &QPushButton::clicked, this,
+                [this, page = kSectionPages[i]] { select_section(page); });
+    }
+    m_exit_button =
+        place<QPushButton>(this, "超级按钮_退出软件", {257, 5, 70, 85}, QStringLiteral("退出软件"));
+    connect(m_exit_button, &QPushButton::clicked, this, &MainWindow::confirm_exit);
+
+    m_sections = place<QTabWidget>(this, "选择夹1", {1, 69, 712, 459});
+    // Pages are switched only through the section buttons.
+    m_sections->tabBar()->hide();
+    const QString titles[] = {QStringLiteral("基本信息"), QStringLiteral("功能操作"),
+                              QStringLiteral("其他设置"), QStringLiteral("使用帮助")};
+    QWidget* pages_made[4];
+    for (int i = 0; i < 4; ++i) {
+        pages_made[i] = new QWidget(m_sections);
+        m_sections->addTab(pages_made[i], titles[i]);
+    }
+    build_info_page(pages_made[0]);
+    build_operation_page(pages_made[1]);
+    build_settings_page(pages_made[2]);
+    build_help_page(pages_made[3]);
+    // The section buttons reach down over the top of the pages: keep them above, clickable.
+    for (QPushButton* button : m_section_buttons)
+        button->raise();
+    m_exit_button->raise();
+
+    // Docked along the bottom edge so that it never covers the run log.
+    auto* status = place<QStatusBar>(this, "状态条1", {0, 558, 720, 20});
+    status->setSizeGripEnabled(false);
+    m_login_info = new QLabel(QStringLiteral("登陆信息：未登陆账号"), status);
+    m_login_info->setObjectName(QStringLiteral("状态条1_登陆信息"));
+    status->addWidget(m_login_info, 1);
+}
+
+void MainWindow::build_info_page(QWidget* page)
+{
+    auto* overview =
+        place<QGroupBox>(page, "分组框1", {2, 27, 333, 296}, QStringLiteral(" 功能概述 "));
+    auto* overview_label = place<QLabel>(overview, "标签1000", {11, 23, 316, 261}, overview_text());
+    overview_label->setWordWrap(true);
+    overview_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* questions =
+        place<QGroupBox>(page, "分组框6", {344, 27, 366, 296}, QStringLiteral(" 常见问答 "));
+    auto* questions_label = place<QLabel>(questions, "标签2", {14, 23, 342, 269}, questions_text());
+    questions_label->setWordWrap(true);
+    questions_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void MainWindow::build_operation_page(QWidget* page)
+{
+    auto* queue =
+        place<QGroupBox>(page, "分组框2", {2, 27, 333, 296}, QStringLiteral(" 发券列队 "));
+    place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270},
+                 {{QStringLiteral("ID"), 30},
+                  {QStringLiteral("访客账号"), 0},
+                  {QStringLiteral("发券状态"), 60},
+                  {QStringLiteral("访客城市"), 80},
+                  {QStringLiteral("访问时间"), 130}});
+    place_timer(queue, "时钟_登陆判断");
+    place_timer(queue, "时钟_倒计时");
+
+    auto* options =
+        place<QGroupBox>(page, "分组框3", {344, 27, 366, 296}, QStringLiteral(" 操作选项 "));
+    place<QPushButton>(options, "按钮_登陆", {7, 22, 352, 24},
+                       QStringLiteral("点此登录淘宝 （请使用子账号）"));
+    place_report(options, "超级列表框_优惠券", {7, 51, 352, 88},
+                 {{QStringLiteral("ID"), 30},
+                  {QStringLiteral("方案名称"), 100},
+                  {QStringLiteral("内容"), 80},
+                  {QStringLiteral("有效期"), 85},
+                  {QStringLiteral("剩余数"), 50},
+                  {QStringLiteral("优惠券id"), 0}});
+    place<QPushButton>(options, "按钮_优惠券_刷新", {7, 142, 106, 22},
+                       QStringLiteral("刷新优惠券"));
+    place<QPushButton>(options, "按钮_优惠券_创建", {130, 142, 106, 22},
+                       QStringLiteral("创建优惠券"));
+    place<QPushButton>(options, "按钮_优惠券_删除", {253, 142, 106, 22},
+                       QStringLiteral("删除优惠券"));
+    place<QPushButton>(options, "按钮_自动发券", {7, 180, 106, 26}, QStringLiteral("自动发券 "));
+    place<QPushButton>(options, "按钮_暂停发券", {130, 180, 106, 26}, QStringLiteral("暂停发券 "))
+        ->setEnabled(false);
+    place<QPushButton>(options, "按钮_停止发券", {253, 180, 106, 26}, QStringLiteral("停止发券"))
+        ->setEnabled(false);
+    place<QLabel>(options, "标签4", {5, 226, 146, 16}, QStringLiteral("自动发券频率：      分钟"));
+    auto* frequency = place<QLineEdit>(options, "编辑框_发券频率", {89, 222, 32, 20});
+    frequency->setText(QStringLiteral("30"));
+    frequency->setAlignment(Qt::AlignCenter);
+    place<QLabel>(options, "标签_倒计时", {177, 226, 180, 16}, QStringLiteral("发券倒计时：停止"));
+    place<QLabel>(options, "标签_发券进度", {7, 254, 98, 15}, QStringLiteral("发券进度：0%"));
+    place<QLabel>(options, "透明标签_访客数", {177, 253, 72, 16}, QStringLiteral("访客数：0"));
+    place<QLabel>(options, "透明标签_成功数", {283, 253, 72, 16}, QStringLiteral("成功数：0"));
+    auto* progress = place<QProgressBar>(options, "进度条1", {7, 272, 351, 16});
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+
+    auto* log_tabs = place<QTabWidget>(page, "高级选择夹1", {2, 325, 708, 124});
+    log_tabs->addTab(new QWidget(log_tabs), QStringLiteral("运行日志"));
+    auto* log_box = place<QPlainTextEdit>(log_tabs, "超级编辑框_日志", {1, 23, 705, 95});
+    log_box->setReadOnly(true);
+    log_box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log_box->raise();
+}
+
+void MainWindow::build_settings_page(QWidget* page)
+{
+    place<QGroupBox>(page, "分组框5", {2, 27, 701, 408}, QStringLiteral(" 其他设置 "));
+}
+
+void MainWindow::build_help_page(QWidget* page)
+{
+    auto* help = place<QGroupBox>(page, "分组框4", {2, 27, 708, 422}, QStringLiteral(" 使用帮助 "));
+    auto* usage = place<QLabel>(help, "透明标签7", {11, 21, 682, 380}, usage_text());
+    usage->setWordWrap(true);
+    usage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void MainWindow::set_login_info(const QString& text)
+{
+    m_login_info->setText(text);
+}
+
+void MainWindow::select_section(int page)
+{
+    for (int i = 0; i < 3; ++i)
+        m_section_buttons[i]->setEnabled(kSectionPages[i] != page);
+    m_exit_button->setEnabled(true);
+    m_sections->setCurrentIndex(page);
+}
+
+void MainWindow::confirm_exit()
+{
+    if (show_message(QStringLiteral("是否确定退出软件？"), QStringLiteral("退出软件"),
+                     MessageIcon::Warning, MessageButtons::OkCancel) == MessageAnswer::Ok)
+        end_program();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    end_program();
+    event->accept();
+}

@@ -1,0 +1,109 @@
+#include "ui/run_log.h"
+
+#include "ui/text_bridge.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QThread>
+#include <mutex>
+
+int log_line_closed = 0;
+
+namespace {
+
+struct RunLog
+{
+    std::mutex lock;
+    std::string text;
+    QPointer<QPlainTextEdit> box;
+};
+
+RunLog& run_log()
+{
+    static RunLog log;
+    return log;
+}
+
+void append_on_window_thread(const std::string& local_text, bool end_line)
+{
+    RunLog& log = run_log();
+    QPointer<QPlainTextEdit> box;
+    {
+        std::lock_guard guard(log.lock);
+        log.text += local_text;
+        if (end_line)
+            log.text += "\r\n";
+        box = log.box;
+    }
+    log_line_closed = end_line ? 1 : 0;
+    if (!box)
+        return;
+    QTextCursor cursor(box->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(to_qstring(local_text) + (end_line ? QStringLiteral("\n") : QString()));
+    // Keep the newest lines in view.
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+}
+
+bool on_window_thread()
+{
+    const auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+void append_log(const std::string& local_text, bool end_line)
+{
+    if (on_window_thread()) {
+        append_on_window_thread(local_text, end_line);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [local_text, end_line] { append_on_window_thread(local_text, end_line); },
+        Qt::BlockingQueuedConnection);
+}
+
+void append_log(const QString& text, bool end_line)
+{
+    append_log(to_local(text), end_line);
+}
+
+std::string run_log_text()
+{
+    RunLog& log = run_log();
+    std::lock_guard guard(log.lock);
+    return log.text;
+}
+
+QString stamped_log_text(const QString& message)
+{
+    return QStringLiteral(">>") + date_time_text(local_now()) + message;
+}
+
+QString date_time_text(const LocalDateTime& time)
+{
+    QString text = QStringLiteral("%1年%2月%3日").arg(time.year).arg(time.month).arg(time.day);
+    if (time.second != 0)
+        text += QStringLiteral("%1时%2分%3秒").arg(time.hour).arg(time.minute).arg(time.second);
+    else if (time.minute != 0)
+        text += QStringLiteral("%1时%2分").arg(time.hour).arg(time.minute);
+    else if (time.hour != 0)
+        text += QStringLiteral("%1时").arg(time.hour);
+    return text;
+}
+
+void attach_run_log(QPlainTextEdit* box)
+{
+    RunLog& log = run_log();
+    std::lock_guard guard(log.lock);
+    log.box = box;
+    if (box)
+        box->setPlainText(
+            to_qstring(log.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/local_clock.h"
+
+#include <QString>
+#include <string>
+
+class QPlainTextEdit;
+
+// The run log: the program's only record of what it does. An entry stays open until an entry
+// with `end_line` closes the line. Safe to call from any thread: each call is carried out on the
+// window thread, one at a time, and the caller waits for it.
+void append_log(const std::string& local_text = {}, bool end_line = false);
+void append_log(const QString& text, bool end_line = false);
+
+// The whole log as a local text, lines ended by "\r\n".
+std::string run_log_text();
+
+// ">>", the stamp of the current local time, then the message (which begins with "：").
+QString stamped_log_text(const QString& message);
+
+// 2015年1月30日9时5分7秒, 2015年1月30日14时, 2015年1月30日: the time part only as far as it is
+// not zero.
+QString date_time_text(const LocalDateTime& time);
+
+// 1 once the last entry closed its line, 0 while a line is open.
+extern int log_line_closed;
+
+// The main window hands its log box over; null detaches it.
+void attach_run_log(QPlainTextEdit* box);

@@ -1,0 +1,55 @@
+#include "ui/settings_store.h"
+
+#include "ui/text_bridge.h"
+
+#include <QSettings>
+#include <QVariant>
+
+namespace {
+
+QSettings open_settings()
+{
+#ifdef Q_OS_WIN
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER"), QSettings::NativeFormat);
+#else
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qinghe"),
+                     QStringLiteral("qinghe"));
+#endif
+}
+
+// A stored text, or `fallback` when the value is missing or not a text.
+QString read_string(QSettings& settings, const char* name, const QString& fallback)
+{
+    const QVariant value = settings.value(QString::fromLatin1(name));
+    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
+}
+
+std::string read_text(QSettings& settings, const char* name, const std::string& fallback)
+{
+    return read_string(settings, name, QString::fromStdString(fallback)).toStdString();
+}
+
+} // namespace
+
+QString read_frequency_setting()
+{
+    QSettings settings = open_settings();
+    return read_string(settings, "fqpl", QStringLiteral("30"));
+}
+
+void write_frequency_setting(const QString& frequency)
+{
+    QSettings settings = open_settings();
+    settings.setValue(QStringLiteral("fqpl"), frequency);
+}
+
+ShopSettings read_shop_settings()
+{
+    QSettings settings = open_settings();
+    ShopSettings shop;
+    shop.traffic_service_base =
+        read_text(settings, "traffic_service_base", shop.traffic_service_base);
+    shop.seller_admin_url = read_text(settings, "seller_admin_url", shop.seller_admin_url);
+    shop.cookie_domain = read_text(settings, "cookie_domain", shop.cookie_domain);
+    return shop;
+}
