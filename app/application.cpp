@@ -45,5 +45,6 @@ int run_application(int argc, char** argv)
     window.show();
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, browser_storage_directory());
+    wire_login_session(window, login_session);
     return QApplication::exec();
 }

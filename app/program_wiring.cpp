@@ -3,7 +3,10 @@
 #include "coupons/coupon_buttons.h"
 #include "engine/process_events.h"
 #include "engine/responsive_work.h"
+#include "sending/login_completion.h"
 #include "sending/run_controls.h"
+#include "session/login_session.h"
+#include "session/session_keeper.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
@@ -25,6 +28,12 @@ void wire_main_window(MainWindow& window)
 {
     new RunControls(window);
     wire_coupon_buttons(window);
+}
+
+void wire_login_session(MainWindow& window, LoginSession& login_session)
+{
+    QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &window,
+                     [&window] { complete_login(window); });
 }
 
 void install_window_event_handlers()

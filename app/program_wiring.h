@@ -1,10 +1,15 @@
 #pragma once
 
+class LoginSession;
 class MainWindow;
 
 // Connects the main window's controls to the parts of the program that handle them: the coupon
 // buttons and the run controls. Start-up calls it, and so do tests that drive the whole program.
 void wire_main_window(MainWindow& window);
+
+// Completes each login that the session captures on the main window: the coupon list and the
+// countdown.
+void wire_login_session(MainWindow& window, LoginSession& login_session);
 
 // Registers how the Qt-free layers reach the window thread: process_events handles the window's
 // waiting events, and blocking work (a network call) runs on its own thread meanwhile.

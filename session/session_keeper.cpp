@@ -1,8 +1,6 @@
 #include "session/session_keeper.h"
 
-#include "coupons/coupon_table_view.h"
 #include "engine/pump_wait.h"
-#include "sending/operation_controls.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/read_cookies.h"
@@ -10,14 +8,12 @@
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
 #include "ui/main_window.h"
-#include "ui/message_box.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 
 SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window)
     : m_window(window), m_login_window(login_window)
@@ -67,27 +63,7 @@ void SessionKeeper::capture_session()
     append_log(account_opening + account + account_closing, true);
     m_window.set_login_info(QStringLiteral("登陆信息：") + to_qstring(account));
 
-    append_log(QStringLiteral("正在刷新优惠券信息..."), false);
-    auto* coupons = m_window.control<QTreeWidget>("超级列表框_优惠券");
-    refresh_coupon_table(coupons);
-    if (coupons->topLevelItemCount() > 0) {
-        append_log(QStringLiteral("完成！"), true);
-        resume_countdown_after_login();
-        return;
-    }
-    show_message(QStringLiteral("店铺没有可用优惠券为空，请先创建！"), QStringLiteral("错误信息"),
-                 MessageIcon::Error);
-    set_timer_period(m_window.control<QTimer>("时钟_倒计时"), 0);
-}
-
-void SessionKeeper::resume_countdown_after_login()
-{
-    // A disabled auto-send button means an automatic run is on; a countdown that stopped while
-    // the login was missing goes on, unless the run is paused.
-    const OperationControls controls(m_window);
-    if (controls.auto_send->isEnabled())
-        return;
-    set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+    emit session_captured();
 }
 
 void SessionKeeper::keep_alive_tick()

@@ -5,8 +5,8 @@
 class LoginBrowserWindow;
 class MainWindow;
 
-// Captures the shop login made in the login browser into the session state, completes it on the
-// main window, keeps it alive by reloading the seller page once a minute, and notices its end.
+// Captures the shop login made in the login browser into the session state, shows it on the main
+// window, keeps it alive by reloading the seller page once a minute, and notices its end.
 // Everything runs on the window thread.
 class SessionKeeper final : public QObject
 {
@@ -20,15 +20,19 @@ class SessionKeeper final : public QObject
     void login_clicked();
     // `时钟_登陆判断`: fires once per press of the login button.
     void login_check_tick();
-    // Waits, handling window events, until the browser holds a login; then completes it.
+    // Waits, handling window events, until the browser holds a login; then shows it and signals
+    // session_captured.
     void capture_session();
     // `时钟_刷新`: renews the session's cookies and drops the login once the token is gone.
     void keep_alive_tick();
 
+  signals:
+    // A login was captured; the features that need it (the coupon list, the countdown) go on.
+    void session_captured();
+
   private:
     // The session's cookie text from the browser, into the session state.
     void read_session_cookies();
-    void resume_countdown_after_login();
 
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;

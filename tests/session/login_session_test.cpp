@@ -84,7 +84,11 @@ class LoginSessionTest : public ::testing::Test
         set_message_handler({});
     }
 
-    void start_login_session() { login = std::make_unique<LoginSession>(*window, storage.path()); }
+    void start_login_session()
+    {
+        login = std::make_unique<LoginSession>(*window, storage.path());
+        wire_login_session(*window, *login);
+    }
 
     LoginBrowserWindow& login_window() { return login->login_window(); }
     QTimer* timer(const char* name) const
