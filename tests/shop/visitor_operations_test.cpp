@@ -77,7 +77,7 @@ TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
         {"only visitors' counts", R"({"list":[{"uv":"a","cnt":7},{"uv":"b","cnt":4}]})", 0, "0"},
         {"a quoted count", R"({"list":[],"cnt":"25"})", 0, "0"},
         {"an empty list", R"({"data":{"list":[],"cnt":12}})", 12, "2"},
-        {"a count too large", R"({"list":[],"cnt":99999999999})", 2147483647, "214748365"},
+        {"a count too large", R"({"list":[],"cnt":99999999999})", 2000, "200"},
     };
     for (const auto& [label, body, count, pages] : cases) {
         SCOPED_TRACE(label);
