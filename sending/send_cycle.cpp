@@ -8,6 +8,7 @@
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "shop/visitor_list.h"
+#include "text/local_search.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/number_text.h"
@@ -153,7 +154,7 @@ std::optional<QString> send_to(const OperationControls& controls, const VisitorR
         shop_client.send_coupon(coupon_id, visitor.uv, nullptr, &reply_text);
     if (run.stopped())
         return std::nullopt;
-    if (message.find(success_word) != std::string::npos) {
+    if (contains_local(message, success_word)) {
         ++success_count;
         controls.success_count->setText(QStringLiteral("成功数：") +
                                         QString::number(success_count));
@@ -227,10 +228,19 @@ void run_cycle(MainWindow& window, const QString& mode)
     controls.show_progress(QStringLiteral("刷新进度："), 0);
     controls.visitors->clear();
 
-    visitor_total = shop_client.fetch_visitor_count(&page_count);
+    VisitorCountOutcome counted = VisitorCountOutcome::failed;
+    visitor_total = shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &counted);
     if (run.stopped())
         return;
     controls.visitor_count->setText(QStringLiteral("访客数：") + QString::number(visitor_total));
+    if (counted == VisitorCountOutcome::failed) {
+        // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
+        append_log(QStringLiteral("访客列表获取失败！"), true);
+        set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+        return;
+    }
+    if (counted == VisitorCountOutcome::bounded)
+        append_log(QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(visitor_total));
 
     const bool fetched = mode == QStringLiteral("翻页") ? fetch_page_by_page(controls, run)
                                                         : fetch_pooled(controls, run);

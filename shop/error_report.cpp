@@ -1,12 +1,30 @@
 #include "shop/error_report.h"
 
+#include "shop/local_literal.h"
 #include "shop/shop_settings.h"
+#include "text/code_units.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 namespace {
+
+// A junk reply of many megabytes would otherwise land next to the executable.
+constexpr std::size_t kReportLimit = 64 * 1024;
+
+// The report's text: the reply, or its first bytes and a line that says the rest was left out.
+std::string report_text(const std::string& text)
+{
+    if (text.size() <= kReportLimit)
+        return text;
+    // Cut between characters, never inside a double-byte one.
+    std::size_t kept = 0;
+    while (kept + gbk_char_length(text, kept) <= kReportLimit)
+        kept += gbk_char_length(text, kept);
+    static const std::string cut_line = local_literal(kReportCutLine);
+    return text.substr(0, kept) + "\r\n" + cut_line;
+}
 
 bool write_into(const std::string& directory, const std::string& text, bool create)
 {
@@ -27,8 +45,9 @@ bool write_into(const std::string& directory, const std::string& text, bool crea
 
 } // namespace
 
-void write_error_report(const std::string& text)
+void write_error_report(const std::string& reply)
 {
+    const std::string text = report_text(reply);
     const ShopSettings settings = shop_settings();
     if (!write_into(settings.program_directory, text, false))
         write_into(settings.user_data_directory, text, true);

@@ -1,6 +1,7 @@
 #include "shop/response_parsers.h"
 
 #include "shop/local_literal.h"
+#include "shop/reply_structure.h"
 #include "text/regex_matcher.h"
 #include "text/text_extract.h"
 
@@ -79,13 +80,14 @@ std::vector<CouponRecord> parse_coupons(const std::string& text)
 
 std::string rewrite_list_brackets(const std::string& text)
 {
-    const auto with_marker_at = [](const std::string& subject, std::size_t at) {
-        if (at == std::string::npos)
-            return subject;
-        return subject.substr(0, at) + list_marker + subject.substr(at + 1);
-    };
-    const std::string opened = with_marker_at(text, text.find('['));
-    return with_marker_at(opened, opened.rfind(']'));
+    const ListBrackets list = visitor_list_brackets(text);
+    std::string rewritten = text;
+    // The closing bracket first, so that the opening one's offset still holds.
+    if (list.close != std::string::npos)
+        rewritten.replace(list.close, 1, list_marker);
+    if (list.open != std::string::npos)
+        rewritten.replace(list.open, 1, list_marker);
+    return rewritten;
 }
 
 std::optional<int> parse_visitor_count(const std::string& rewritten)
@@ -107,7 +109,6 @@ int page_count_for(int count)
 
 std::vector<VisitorRecord> parse_visitor_page(const std::string& rewritten)
 {
-    static const std::string auction_info = local_literal("#引号auctionInfo#引号:\\[\\{.*?\\}\\]");
     static const std::string uv = local_literal("#引号uv#引号:#引号(.*?)#引号");
     static const std::string cstatus = local_literal("#引号cstatus#引号:(\\d{0,})");
     static const std::string coupon_id = local_literal("#引号couponId#引号:(\\d{0,})");
@@ -118,23 +119,14 @@ std::vector<VisitorRecord> parse_visitor_page(const std::string& rewritten)
     static const std::string log_time = local_literal("#引号logTime#引号:#引号(.*?)#引号");
     static const std::string day = local_literal("#引号day#引号:#引号(.*?)#引号");
 
-    auto list = visitor_list_text(rewritten);
+    const auto list = visitor_list_text(rewritten);
     if (!list)
         return {};
-    RegexMatcher objects;
     RegexMatcher fields;
-    // A visitor's auctionInfo array holds objects of its own; they go first so that every
-    // remaining pair of braces is one visitor.
-    objects.search(auction_info, *list + "}]", false, true, true, true);
-    const int nested = objects.match_count();
-    for (int i = 1; i <= nested; ++i)
-        remove_all(*list, objects.match_text(i));
-
-    objects.search("\\{.*?\\}", *list);
-    const int count = objects.match_count();
     std::vector<VisitorRecord> visitors;
-    for (int j = 1; j <= count; ++j) {
-        const std::string object = objects.match_text(j);
+    // A visitor's auctionInfo array and whatever else a visitor nests are left out, so that every
+    // field is the visitor's own.
+    for (const std::string& object : flat_objects(*list)) {
         VisitorRecord record;
         record.uv = first_group(fields, uv, object);
         record.cstatus = first_group(fields, cstatus, object);

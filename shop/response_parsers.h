@@ -13,13 +13,20 @@
 // Every coupon object of the "coupons" array, in the order of the reply.
 std::vector<CouponRecord> parse_coupons(const std::string& text);
 
-// The first "[" and the last "]" of the text each become "-----", so the visitor list can be cut
-// out of a reply however deeply it is nested.
+// The brackets of the reply's visitor list (see visitor_list_brackets) each become "-----", so the
+// list can be cut out of a reply however deeply it is nested. A list that the reply ends inside
+// keeps only its opening marker, which leaves no list to cut.
 std::string rewrite_list_brackets(const std::string& text);
 
 // The total visitor count that stands outside the visitor list of a rewritten reply, or nothing
 // when the list cannot be found.
 std::optional<int> parse_visitor_count(const std::string& rewritten);
+
+// Pages of one cycle at most: the service keeps only the shop's recent visitors, about a
+// thousand, so twice as many is generous, while a total read as billions would post pages for
+// years.
+inline constexpr int kMaxVisitorPages = 200;
+inline constexpr int kMaxVisitorTotal = kMaxVisitorPages * PAGE_SIZE;
 
 // The number of pages of PAGE_SIZE visitors that `count` visitors fill.
 int page_count_for(int count);

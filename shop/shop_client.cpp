@@ -188,18 +188,23 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
 }
 
 int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
-                                    std::string* response) const
+                                    std::string* response, VisitorCountOutcome* outcome) const
 {
     const std::string rewritten = visitor_page_reply(1, cookie_to_send(cookie));
     store(response, rewritten);
     const auto count = parse_visitor_count(rewritten);
     if (!count) {
         write_error_report(rewritten);
+        if (outcome)
+            *outcome = VisitorCountOutcome::failed;
         return 0;
     }
+    const int bounded = std::min(*count, kMaxVisitorTotal);
+    if (outcome)
+        *outcome = bounded < *count ? VisitorCountOutcome::bounded : VisitorCountOutcome::counted;
     if (page_count)
-        *page_count = std::to_string(page_count_for(*count));
-    return *count;
+        *page_count = std::to_string(page_count_for(bounded));
+    return bounded;
 }
 
 int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/,

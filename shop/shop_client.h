@@ -13,6 +13,14 @@ struct CouponRecord
     std::string id;
 };
 
+// How a visitor count came out.
+enum class VisitorCountOutcome
+{
+    counted,
+    bounded, // the reply's total lay beyond the bound of one cycle and was cut to it
+    failed,  // no reply, or no visitor list in it
+};
+
 // Every call to the marketplace's traffic-tool service goes through this stateless object.
 // Optional text arguments are pointers: null leaves them out. A cookie argument that points to an
 // empty text is replaced by the session's cookie header, which the caller then receives.
@@ -34,7 +42,8 @@ class ShopClient final
                            const std::string& validity_days, std::string* cookie = nullptr,
                            std::string* response = nullptr) const;
     int fetch_visitor_count(std::string* page_count = nullptr, std::string* cookie = nullptr,
-                            std::string* response = nullptr) const;
+                            std::string* response = nullptr,
+                            VisitorCountOutcome* outcome = nullptr) const;
     int fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,
                            std::string* response = nullptr) const;
 };

@@ -21,6 +21,8 @@ struct SimOptions
     std::chrono::milliseconds latency{0};
     SimFault fault = SimFault::none;
     std::optional<std::chrono::milliseconds> trickle_interval;
+    SimReplyForm form;
+    std::string redirect_base;
 };
 
 std::optional<int> whole_number(const char* text)
@@ -45,14 +47,19 @@ void print_usage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
                  "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
-                 "          [--trickle-interval MS]\n"
+                 "          [--trickle-interval MS] [--shape NAME]... [--redirect-to URL]\n"
                  "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
                  "port)\n"
                  "  --demo                fill the shop with the demo coupons and visitors\n"
                  "  --latency MS          wait MS milliseconds before answering each request\n"
                  "  --fault NAME          answer every service call with a fault: %s\n"
-                 "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n",
-                 program, joined(sim_fault_names()).c_str());
+                 "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n"
+                 "  --shape NAME          write the replies in this shape (repeatable): %s\n"
+                 "  --redirect-to URL     redirect every service call to URL followed by its "
+                 "path;\n"
+                 "                        this server's own address makes a redirect loop\n",
+                 program, joined(sim_fault_names()).c_str(),
+                 joined(sim_reply_form_names()).c_str());
 }
 
 // The options of the command line; nothing when one is unknown or lacks a valid value.
@@ -77,6 +84,17 @@ std::optional<SimOptions> parse_options(int argc, char** argv)
             if (!fault)
                 return std::nullopt;
             options.fault = *fault;
+            continue;
+        }
+        if (option == "--shape") {
+            const auto shape = sim_value_named(sim_reply_form_names(), value);
+            if (!shape)
+                return std::nullopt;
+            options.form.*(*shape) = true;
+            continue;
+        }
+        if (option == "--redirect-to") {
+            options.redirect_base = value;
             continue;
         }
         const auto number = whole_number(value);
@@ -116,6 +134,8 @@ int main(int argc, char** argv)
             load_demo_shop(marketplace.shop());
         marketplace.set_latency(options->latency);
         marketplace.set_fault(options->fault);
+        marketplace.shop().set_reply_form(options->form);
+        marketplace.set_redirect_base(options->redirect_base);
         if (options->trickle_interval)
             marketplace.set_trickle_interval(*options->trickle_interval);
         std::printf("shop-sim listening on %s (seller page %s/seller_admin.htm)\n",

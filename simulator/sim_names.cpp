@@ -14,3 +14,15 @@ const SimNames<SimFault>& sim_fault_names()
     };
     return names;
 }
+
+const SimNames<bool SimReplyForm::*>& sim_reply_form_names()
+{
+    static const SimNames<bool SimReplyForm::*> names = {
+        {"total-first", &SimReplyForm::total_first},
+        {"extra-structures", &SimReplyForm::extra_structures},
+        {"quoted-numbers", &SimReplyForm::quoted_numbers},
+        {"missing-keys", &SimReplyForm::missing_keys},
+        {"nested-items", &SimReplyForm::nested_items},
+    };
+    return names;
+}

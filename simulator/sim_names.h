@@ -13,6 +13,9 @@ template <typename Value> using SimNames = std::vector<std::pair<std::string, Va
 
 const SimNames<SimFault>& sim_fault_names();
 
+// Each switch of SimReplyForm by name.
+const SimNames<bool SimReplyForm::*>& sim_reply_form_names();
+
 // The value called `name` in `names`; nothing for an unknown name.
 template <typename Value>
 std::optional<Value> sim_value_named(const SimNames<Value>& names, const std::string& name)

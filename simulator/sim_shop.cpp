@@ -55,29 +55,60 @@ std::map<std::string, std::string> form_fields(const std::string& body)
     return fields;
 }
 
-std::string coupon_json(const SimCoupon& coupon)
+// A number as the form writes it: plain, or quoted.
+std::string number(long long value, const SimReplyForm& form)
 {
-    return "{\"id\":" + std::to_string(coupon.id) + ",\"name\":" + json_quoted(coupon.name) +
-           ",\"startFee\":" + std::to_string(coupon.start_fee) +
-           ",\"discount\":" + std::to_string(coupon.discount) +
-           ",\"start_time\":" + json_quoted(coupon.start_time) +
-           ",\"end_time\":" + json_quoted(coupon.end_time) +
-           ",\"left_num\":" + std::to_string(coupon.left_num) + ",\"status\":1}";
+    const std::string digits = std::to_string(value);
+    return form.quoted_numbers ? "\"" + digits + "\"" : digits;
 }
 
-std::string visitor_json(const SimVisitor& visitor)
+// Structures and texts that the client must step over; none of them holds a key it reads.
+const char* const kShopInfo =
+    "\"shop\":{\"title\":\"青嘯塢[旗舰]店\",\"tags\":[\"嘯\",\"塢\",\"[新]\"],"
+    "\"banner\":{\"links\":[{\"text\":\"塢嘯\"},{\"text\":\"]]\"}]}}";
+const char* const kPaging = "\"paging\":{\"sizes\":[10,20],\"note\":\"最近訪客塢嘯\"}";
+
+std::string coupon_json(const SimCoupon& coupon, const SimReplyForm& form)
+{
+    std::string json = "{\"id\":" + number(coupon.id, form) +
+                       ",\"name\":" + json_quoted(coupon.name) +
+                       ",\"startFee\":" + number(coupon.start_fee, form) +
+                       ",\"discount\":" + number(coupon.discount, form) +
+                       ",\"start_time\":" + json_quoted(coupon.start_time) +
+                       ",\"end_time\":" + json_quoted(coupon.end_time);
+    if (!form.missing_keys)
+        json += ",\"left_num\":" + number(coupon.left_num, form);
+    return json + ",\"status\":" + number(1, form) + "}";
+}
+
+std::string item_json(std::size_t i, const std::string& title, const SimReplyForm& form)
+{
+    std::string json = "{\"auctionId\":" + number(static_cast<long long>(520000 + i), form) +
+                       ",\"title\":" + json_quoted(title) + ",\"price\":\"19.90\"";
+    if (form.nested_items) {
+        json += ",\"sku\":{\"uv\":\"item-uv\",\"ip\":\"9.9.9.9\",\"cnt\":" + number(99, form) +
+                ",\"props\":[{\"name\":\"颜色\",\"values\":[\"嘯\",\"塢\"]},[1,[2]]]},"
+                "\"tags\":[\"包邮\",{\"logTime\":\"00:00:00\",\"day\":\"1970-01-01\"}]";
+    }
+    return json + "}";
+}
+
+std::string visitor_json(const SimVisitor& visitor, const SimReplyForm& form)
 {
     std::string items;
-    for (std::size_t i = 0; i < visitor.viewed_items.size(); ++i) {
-        items += (i ? "," : "") + std::string("{\"auctionId\":") + std::to_string(520000 + i) +
-                 ",\"title\":" + json_quoted(visitor.viewed_items[i]) + ",\"price\":\"19.90\"}";
-    }
-    return "{\"uv\":" + json_quoted(visitor.uv) +
-           ",\"cstatus\":" + std::to_string(visitor.cstatus) +
-           ",\"couponId\":" + std::to_string(visitor.coupon_id) +
-           ",\"locationName\":" + json_quoted(visitor.location_name) +
-           ",\"refType\":" + json_quoted(visitor.ref_type) + ",\"auctionInfo\":[" + items +
-           "],\"ip\":" + json_quoted(visitor.ip) + ",\"cnt\":" + std::to_string(visitor.cnt) +
+    for (std::size_t i = 0; i < visitor.viewed_items.size(); ++i)
+        items += (i ? "," : "") + item_json(i, visitor.viewed_items[i], form);
+    std::string json =
+        "{\"uv\":" + json_quoted(visitor.uv) + ",\"cstatus\":" + number(visitor.cstatus, form);
+    if (!form.missing_keys)
+        json += ",\"couponId\":" + number(visitor.coupon_id, form);
+    json += ",\"locationName\":" + json_quoted(visitor.location_name);
+    if (!form.missing_keys)
+        json += ",\"refType\":" + json_quoted(visitor.ref_type);
+    json += ",\"auctionInfo\":[" + items + "]";
+    if (!form.missing_keys)
+        json += ",\"ip\":" + json_quoted(visitor.ip);
+    return json + ",\"cnt\":" + number(visitor.cnt, form) +
            ",\"logTime\":" + json_quoted(visitor.log_time) +
            ",\"day\":" + json_quoted(visitor.day) + "}";
 }
@@ -123,18 +154,24 @@ std::vector<SimGrant> SimShop::grants() const
     return m_grants;
 }
 
+void SimShop::set_reply_form(const SimReplyForm& form)
+{
+    std::lock_guard guard(m_lock);
+    m_form = form;
+}
+
 std::string SimShop::coupons_reply() const
 {
     std::lock_guard guard(m_lock);
     std::string list;
     for (const auto& coupon : m_coupons)
-        list += (list.empty() ? "" : ",") + coupon_json(coupon);
-    return "{\"code\":200,\"success\":true,\"coupons\":[" + list +
-           "],\"total\":" + std::to_string(m_coupons.size()) + ",\"limit\":5,\"offset\":0}";
+        list += (list.empty() ? "" : ",") + coupon_json(coupon, m_form);
+    const std::string extra = m_form.extra_structures ? std::string(kShopInfo) + "," : "";
+    return "{\"code\":" + number(200, m_form) + ",\"success\":true," + extra + "\"coupons\":[" +
+           list + "],\"total\":" + number(static_cast<long long>(m_coupons.size()), m_form) +
+           ",\"limit\":" + number(5, m_form) + ",\"offset\":" + number(0, m_form) + "}";
 }
 
-// The list comes first among the reply's brackets and nothing after it holds one, as the
-// client cuts the list at the first "[" and the last "]".
 std::string SimShop::visitor_page_reply(int page) const
 {
     constexpr std::size_t kPageSize = 10;
@@ -142,14 +179,31 @@ std::string SimShop::visitor_page_reply(int page) const
     std::string list;
     const std::size_t first = page < 1 ? m_visitors.size() : (page - 1) * kPageSize;
     for (std::size_t i = first; i < m_visitors.size() && i < first + kPageSize; ++i)
-        list += (list.empty() ? "" : ",") + visitor_json(m_visitors[i]);
-    return "{\"code\":200,\"data\":{\"list\":[" + list + "],\"page\":" + std::to_string(page) +
-           ",\"pageSize\":10,\"cnt\":" + std::to_string(m_visitors.size()) + "},\"success\":true}";
+        list += (list.empty() ? "" : ",") + visitor_json(m_visitors[i], m_form);
+    const std::string total =
+        "\"cnt\":" + number(static_cast<long long>(m_visitors.size()), m_form);
+    const std::string before = m_form.extra_structures ? std::string(kShopInfo) + "," : "";
+    const std::string after = m_form.extra_structures ? std::string(",") + kPaging : "";
+    const std::string paging =
+        "\"page\":" + number(page, m_form) + ",\"pageSize\":" + number(10, m_form);
+    const std::string data =
+        m_form.total_first ? total + "," + before + "\"list\":[" + list + "]," + paging + after
+                           : before + "\"list\":[" + list + "]," + paging + after + "," + total;
+    return "{\"code\":" + number(200, m_form) + ",\"data\":{" + data + "},\"success\":true}";
 }
 
 std::string SimShop::send_reply(const std::string& coupon_id, const std::string& uv)
 {
     std::lock_guard guard(m_lock);
+    const std::string reply = grant(coupon_id, uv);
+    if (!m_form.extra_structures)
+        return reply;
+    // The same reply with the shop's structures ahead of its keys.
+    return "{" + std::string(kShopInfo) + "," + reply.substr(1);
+}
+
+std::string SimShop::grant(const std::string& coupon_id, const std::string& uv)
+{
     const auto id = whole_number(coupon_id);
     const auto coupon = std::find_if(m_coupons.begin(), m_coupons.end(),
                                      [&](const SimCoupon& c) { return id && c.id == *id; });

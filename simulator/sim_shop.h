@@ -40,6 +40,20 @@ struct SimGrant
     std::string uv;
 };
 
+// How the traffic-tool service writes its replies. Every form is valid JSON that carries the
+// keys the client reads; the default is the plainest one.
+struct SimReplyForm
+{
+    bool total_first = false; // the visitor total before the list instead of after it
+    // Other arrays, objects and Chinese texts (traditional ones too, such as 嘯 and 塢, whose
+    // second GBK byte is a bracket) around the visitor list, the coupon list and the messages.
+    bool extra_structures = false;
+    bool quoted_numbers = false; // every number written as a quoted text
+    bool missing_keys =
+        false; // visitors without couponId, refType and ip; coupons without left_num
+    bool nested_items = false; // objects and arrays nested inside each auctionInfo item
+};
+
 // The simulated shop's data and the traffic-tool service's answers to it, as UTF-8 JSON texts.
 // Every member is safe to call from the server's threads at once.
 class SimShop final
@@ -51,6 +65,8 @@ class SimShop final
     std::vector<SimVisitor> visitors() const;
     void clear_visitors();
     std::vector<SimGrant> grants() const;
+
+    void set_reply_form(const SimReplyForm& form);
 
     std::string coupons_reply() const;
     std::string visitor_page_reply(int page) const;
@@ -68,11 +84,14 @@ class SimShop final
 
   private:
     std::string create_coupon(const std::map<std::string, std::string>& form);
+    // The send's plain reply; the caller holds the lock.
+    std::string grant(const std::string& coupon_id, const std::string& uv);
 
     mutable std::mutex m_lock;
     std::vector<SimCoupon> m_coupons;
     std::vector<SimVisitor> m_visitors;
     std::vector<SimGrant> m_grants;
+    SimReplyForm m_form;
     std::map<std::string, std::string> m_tokens;
     long long m_next_id = 300001;
 };

@@ -154,6 +154,12 @@ void SimulatedMarketplace::clear_canned_replies()
     m_canned_replies.clear();
 }
 
+void SimulatedMarketplace::set_redirect_base(std::string base)
+{
+    std::lock_guard guard(m_lock);
+    m_redirect_base = std::move(base);
+}
+
 bool SimulatedMarketplace::wait_unless_stopping(std::chrono::milliseconds duration)
 {
     std::unique_lock guard(m_lock);
@@ -199,6 +205,15 @@ bool SimulatedMarketplace::begin_request(const httplib::Request& request,
 void SimulatedMarketplace::serve_service(const httplib::Request& request,
                                          httplib::Response& response)
 {
+    std::string redirect_base;
+    {
+        std::lock_guard guard(m_lock);
+        redirect_base = m_redirect_base;
+    }
+    if (!redirect_base.empty()) {
+        response.set_redirect(redirect_base + request.target, 302);
+        return;
+    }
     if (!session_valid(request)) {
         response.status = 403;
         response.set_content(session_error_page(), kHtml);

@@ -80,6 +80,10 @@ class SimulatedMarketplace final
     // Answers every service call to `path` with `body` (UTF-8, any bytes) instead of the shop's.
     void set_canned_reply(const std::string& path, std::string body);
     void clear_canned_replies();
+    // Answers every service call with a 302 to `base` followed by the call's path and query: base
+    // is another marketplace (another port), this one under another host name ("localhost"), or
+    // this one's own base_url, which makes a redirect loop. The empty text ends the redirects.
+    void set_redirect_base(std::string base);
 
   private:
     // Records the request and waits out the latency; false when the server stopped meanwhile.
@@ -106,4 +110,5 @@ class SimulatedMarketplace final
     std::chrono::milliseconds m_latency{0};
     std::chrono::milliseconds m_trickle_interval{1000};
     std::map<std::string, std::string> m_canned_replies;
+    std::string m_redirect_base;
 };

@@ -133,8 +133,9 @@ bool RegexMatcher::search(const std::string& pattern, const std::string& subject
                        PCRE2_ALLOW_EMPTY_CLASS | PCRE2_NEVER_BACKSLASH_C | PCRE2_AUTO_CALLOUT;
     if (!case_sensitive)
         options |= PCRE2_CASELESS;
-    // Without multiline, "$" matches only at the very end, as in ECMAScript.
-    options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    // As in ECMAScript: without multiline "$" matches only at the very end; with it "^" also
+    // matches after a line feed that ends the subject.
+    options |= multiline ? PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX : PCRE2_DOLLAR_ENDONLY;
 
     std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compile_context(
         pcre2_compile_context_create(nullptr));

@@ -2,47 +2,9 @@
 
 #include "text/code_page.h"
 #include "text/code_units.h"
+#include "text/local_search.h"
 
 #include <string_view>
-
-namespace {
-
-char fold_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether `needle` stands at byte `at` of `haystack`. Case is folded only for single-byte
-// characters: the trail byte of a double-byte character may be an ASCII letter.
-bool matches_at(std::string_view haystack, size_t at, std::string_view needle, bool ignore_case)
-{
-    for (size_t j = 0; j < needle.size();) {
-        const size_t length = gbk_char_length(needle, j);
-        if (length == 1) {
-            const char a = haystack[at + j];
-            const char b = needle[j];
-            if (a != b && !(ignore_case && fold_ascii(a) == fold_ascii(b)))
-                return false;
-        } else if (haystack.compare(at + j, 2, needle.substr(j, 2)) != 0) {
-            return false;
-        }
-        j += length;
-    }
-    return true;
-}
-
-// The byte offset of `needle` in `text` from the character boundary `at` on, or npos.
-size_t find_from_boundary(std::string_view text, std::string_view needle, size_t at,
-                          bool ignore_case)
-{
-    for (; at + needle.size() <= text.size(); at += gbk_char_length(text, at)) {
-        if (matches_at(text, at, needle, ignore_case))
-            return at;
-    }
-    return std::string_view::npos;
-}
-
-} // namespace
 
 const std::string& quote_marker()
 {
@@ -57,8 +19,8 @@ std::string replace_quote_marker(const std::string& text)
     std::string result;
     result.reserve(source.size());
     size_t copied = 0;
-    for (size_t at = find_from_boundary(source, marker, 0, false); at != std::string_view::npos;
-         at = find_from_boundary(source, marker, copied, false)) {
+    for (size_t at = find_local(source, marker); at != std::string_view::npos;
+         at = find_local(source, marker, copied)) {
         result.append(source.substr(copied, at - copied));
         result.push_back('"');
         copied = at + marker.size();
@@ -74,14 +36,9 @@ int find_text(const std::string& haystack, const std::string& needle, int start,
     const size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
     if (from >= text.size())
         return 0;
-    // Positions are walked from the first byte so that `from` inside a double-byte character
-    // moves on to the next character instead of splitting it.
-    size_t at = 0;
-    while (at < from)
-        at += gbk_char_length(text, at);
-    if (wanted.empty())
-        return at < text.size() ? static_cast<int>(at) + 1 : 0;
-    const size_t found = find_from_boundary(text, wanted, at, ignore_case);
+    // `from` inside a double-byte character moves on to the next character instead of
+    // splitting it.
+    const size_t found = find_local(text, wanted, char_boundary_from(text, from), ignore_case);
     return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
@@ -114,6 +71,6 @@ void remove_all(std::string& text, const std::string& part)
 {
     if (part.empty())
         return;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at))
+    for (auto at = find_local(text, part); at != std::string::npos; at = find_local(text, part, at))
         text.erase(at, part.size());
 }

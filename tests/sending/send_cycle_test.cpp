@@ -104,6 +104,44 @@ TEST_F(SendCycleTest, PageByPageFetchStopsAtAShortPage)
     EXPECT_EQ(sends().size(), 7u);
 }
 
+TEST_F(SendCycleTest, FailedCountSaysSoAndGoesOnToTheCountdown)
+{
+    add_visitors(3);
+    fill_coupon_table();
+    page_count = "4"; // left from an earlier cycle; a failed count must not fetch by it
+    marketplace().set_fault(SimFault::empty_body);
+    marketplace().clear_requests();
+
+    SendCycle(window(), QStringLiteral("线程"));
+
+    EXPECT_EQ(visitor_pages_requested(), (std::vector<std::string>{"page=1&sid=0"}));
+    EXPECT_TRUE(sends().empty());
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
+    EXPECT_EQ(
+        log_added(),
+        QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...访客列表获取失败！\r\n"));
+    auto* countdown = control<QTimer>("时钟_倒计时");
+    EXPECT_TRUE(countdown->isActive());
+    EXPECT_EQ(countdown->interval(), 1000);
+}
+
+TEST_F(SendCycleTest, TotalBeyondTheBoundIsLoggedAndBounded)
+{
+    marketplace().set_canned_reply("/rest/uvinfo", "{\"data\":{\"list\":[" + visitor_object(1) +
+                                                       "],\"cnt\":99999999999}}");
+    fill_coupon_table();
+
+    SendCycle(window(), QStringLiteral("翻页"));
+
+    EXPECT_EQ(page_count, "200");
+    EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：2000"));
+    EXPECT_EQ(sends().size(), 1u);
+    EXPECT_EQ(log_added(),
+              QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...访客数超过上限，只刷新前"
+                             "2000位访客；本次刷新已完成！\r\n"
+                             ">>2015年1月30日9时5分7秒：正在发送优惠券...本次发券已完成！\r\n"));
+}
+
 TEST_F(SendCycleTest, RefusesWithoutLoginOrCouponAndStopsTheCountdown)
 {
     add_visitors(3);

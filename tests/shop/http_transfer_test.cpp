@@ -53,3 +53,79 @@ TEST(HttpTransferTest, OverallLimitEndsATricklingReply)
 }
 
 } // namespace
+
+// Redirects between two marketplaces: the first answers every service call with a 302 to
+// wherever the case says; the cookie goes only where the session belongs.
+class HttpRedirectTest : public ::testing::Test
+{
+  protected:
+    HttpRequest request_to_first(const std::string& cookie_domain)
+    {
+        HttpRequest request = service_request(m_session, "/rest/coupon-toolkit/livecoupons");
+        request.cookie_domain = cookie_domain;
+        return request;
+    }
+
+    MarketplaceSession m_session;
+    SimulatedMarketplace m_other;
+};
+
+TEST_F(HttpRedirectTest, CookieFollowsOnlyWhereTheSessionBelongs)
+{
+    struct Case
+    {
+        const char* name;
+        std::string target; // base the first marketplace redirects to
+        std::string cookie_domain;
+        bool kept;
+        SimulatedMarketplace* answering;
+    };
+    const int port = m_session.marketplace().port();
+    const Case cases[] = {
+        {"same host, other port", m_other.base_url(), "127.0.0.1", true, &m_other},
+        {"other host", "http://localhost:" + std::to_string(m_other.port()), "127.0.0.1", false,
+         &m_other},
+        {"host within the cookie domain", "http://localhost:" + std::to_string(m_other.port()),
+         "localhost", true, &m_other},
+        {"other host back to the same server", "http://localhost:" + std::to_string(port),
+         "example.com", false, &m_session.marketplace()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_session.marketplace().clear_requests();
+        m_other.clear_requests();
+        m_session.marketplace().set_redirect_base(c.target);
+        http_exchange(request_to_first(c.cookie_domain));
+        m_session.marketplace().set_redirect_base({});
+        // The last request the answering server recorded is the redirected one.
+        const auto requests = c.answering->requests();
+        ASSERT_FALSE(requests.empty());
+        const RecordedRequest& followed = requests.back();
+        EXPECT_EQ(followed.path, "/rest/coupon-toolkit/livecoupons");
+        EXPECT_EQ(followed.header("cookie") == MarketplaceSession::as_recorded(m_session.cookie()),
+                  c.kept);
+        EXPECT_EQ(followed.header("cookie").empty(), !c.kept);
+    }
+}
+
+TEST_F(HttpRedirectTest, PostAnsweredWith302FollowsAsGet)
+{
+    m_session.marketplace().set_redirect_base(m_other.base_url());
+    HttpRequest request = service_request(m_session, "/rest/coupon-toolkit/add");
+    request.post = true;
+    request.body = "name=a";
+    http_exchange(request);
+    ASSERT_EQ(m_session.marketplace().requests().size(), 1u);
+    EXPECT_EQ(m_session.marketplace().requests()[0].method, "POST");
+    ASSERT_EQ(m_other.requests().size(), 1u);
+    EXPECT_EQ(m_other.requests()[0].method, "GET");
+    EXPECT_EQ(m_other.requests()[0].body, "");
+}
+
+TEST_F(HttpRedirectTest, RedirectLoopStopsAfterTheLimit)
+{
+    m_session.marketplace().set_redirect_base(m_session.marketplace().base_url());
+    EXPECT_EQ(http_exchange(request_to_first("127.0.0.1")), "");
+    EXPECT_EQ(m_session.marketplace().requests().size(),
+              static_cast<std::size_t>(kMaxRedirects + 1));
+}

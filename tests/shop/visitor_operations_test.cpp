@@ -1,5 +1,6 @@
 #include "shop/error_report.h"
 #include "shop/local_literal.h"
+#include "shop/response_parsers.h"
 #include "shop/shop_client.h"
 #include "shop/shop_settings.h"
 #include "shop/visitor_list.h"
@@ -77,7 +78,7 @@ TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
         {"only visitors' counts", R"({"list":[{"uv":"a","cnt":7},{"uv":"b","cnt":4}]})", 0, "0"},
         {"a quoted count", R"({"list":[],"cnt":"25"})", 0, "0"},
         {"an empty list", R"({"data":{"list":[],"cnt":12}})", 12, "2"},
-        {"a count too large", R"({"list":[],"cnt":99999999999})", 2147483647, "214748365"},
+        {"a count too large", R"({"list":[],"cnt":99999999999})", 2000, "200"},
     };
     for (const auto& [label, body, count, pages] : cases) {
         SCOPED_TRACE(label);
@@ -109,6 +110,48 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
         EXPECT_EQ(response, local_literal(report.c_str()));
         EXPECT_EQ(file_text(report_in("program")), local_literal(report.c_str()));
     }
+}
+
+TEST_F(VisitorOperationsTest, CountNeverComesFromAVisitor)
+{
+    using namespace std::string_literals;
+    // Cut after a visitor's items: the last "]" of what is left closes an auctionInfo array.
+    marketplace().set_canned_reply(
+        kVisitors,
+        R"({"data":{"list":[{"uv":"a","auctionInfo":[{"t":1}],"cnt":1},{"uv":"b","auctionInfo":[],"cnt":1)"
+        "\0}],\"cnt\":12}}"s);
+    std::string page_count = "4";
+    VisitorCountOutcome outcome = VisitorCountOutcome::counted;
+    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome), 0);
+    EXPECT_EQ(outcome, VisitorCountOutcome::failed);
+    EXPECT_EQ(page_count, "4");
+    EXPECT_EQ(shop_client.fetch_visitor_page(1), 0) << "a cut list yields no visitor";
+
+    marketplace().set_canned_reply(kVisitors, R"({"list":[],"cnt":99999999999})");
+    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
+              kMaxVisitorTotal);
+    EXPECT_EQ(outcome, VisitorCountOutcome::bounded);
+    EXPECT_EQ(page_count, std::to_string(kMaxVisitorPages));
+    marketplace().set_canned_reply(kVisitors, R"({"list":[],"cnt":2000})");
+    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome), 2000);
+    EXPECT_EQ(outcome, VisitorCountOutcome::counted);
+}
+
+TEST_F(VisitorOperationsTest, ReportKeepsTheFirst64KilobytesOfAHugeReply)
+{
+    marketplace().set_fault(SimFault::huge_body);
+    EXPECT_EQ(shop_client.fetch_visitor_count(), 0);
+    const std::string report = file_text(report_in("program"));
+    const std::string cut_line = "\r\n" + local_literal(kReportCutLine);
+    ASSERT_EQ(report.size(), 64 * 1024 + cut_line.size());
+    EXPECT_EQ(report.substr(0, 64 * 1024), std::string(64 * 1024, 'x'));
+    EXPECT_EQ(report.substr(64 * 1024), cut_line);
+
+    // Exactly the limit is kept whole.
+    marketplace().set_fault(SimFault::none);
+    marketplace().set_canned_reply(kVisitors, std::string(64 * 1024, 'y'));
+    shop_client.fetch_visitor_count();
+    EXPECT_EQ(file_text(report_in("program")), std::string(64 * 1024, 'y'));
 }
 
 TEST_F(VisitorOperationsTest, ReportFallsBackToTheUserDataDirectory)

@@ -49,6 +49,8 @@ TEST(RegexMatcher, FindsTheMatchesOfEachCase)
         {"first only", "\\{.*?\\}", "{a}{b}", {"{a}"}, false, true, false},
         {"caret at line starts", "^\\w", "ab\ncd", {"a", "c"}},
         {"caret at the start only", "^\\w", "ab\ncd", {"a"}, false, false},
+        {"caret after a final line feed", "^", "a\n", {"", ""}},
+        {"caret after a final line feed, not multiline", "^", "a\n", {""}, false, false},
         {"dollar before a line feed", "\\w$", "ab\ncd", {"b", "d"}},
         {"dollar at the very end only", "\\w$", "ab\ncd\n", {}, false, false},
         {"empty matches advance", "x*", "ab", {"", "", ""}},

@@ -1,0 +1,164 @@
+#include "shop/local_literal.h"
+#include "shop/response_parsers.h"
+#include "shop/shop_client.h"
+#include "shop/visitor_list.h"
+#include "tests/support/marketplace_session.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+// A reply shape of the simulated marketplace and what the whole client reads from it.
+struct ShapeCase
+{
+    const char* name;
+    SimReplyForm form;
+    int count;                       // the visitor total
+    std::vector<VisitorRecord> want; // UTF-8; the shop's 12 visitors read over both pages
+    CouponRecord coupon;             // UTF-8
+    const char* send_message;        // UTF-8
+};
+
+void PrintTo(const ShapeCase& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+// 嘯 (87 5B) and 塢 (89 5D) end in a bracket byte in GBK.
+SimVisitor visitor(int i)
+{
+    return {"uv" + std::to_string(i),
+            i % 3,
+            0,
+            i % 2 ? "嘯塢" : "臺北[塢]",
+            "搜索",
+            "10.0.0." + std::to_string(i),
+            i + 1,
+            "10:20:30",
+            "2015-01-30",
+            {"大米[嘯]", "红糖"}};
+}
+
+VisitorRecord record(int i, bool quoted, bool missing)
+{
+    const SimVisitor v = visitor(i);
+    return {v.uv,
+            quoted ? "" : std::to_string(v.cstatus),
+            quoted || missing ? "" : "0",
+            v.location_name,
+            missing ? "" : v.ref_type,
+            missing ? "" : v.ip,
+            quoted ? "" : std::to_string(v.cnt),
+            v.log_time + " " + v.day};
+}
+
+std::vector<VisitorRecord> records(bool quoted, bool missing)
+{
+    std::vector<VisitorRecord> all;
+    for (int i = 0; i < 12; ++i)
+        all.push_back(record(i, quoted, missing));
+    return all;
+}
+
+const CouponRecord kCoupon = {"嘯塢券", "满100-减10", "2015-01-01至2015-12-31", "50", "301"};
+
+class ReplyShapesTest : public ::testing::TestWithParam<ShapeCase>
+{
+  protected:
+    void SetUp() override
+    {
+        SimShop& shop = m_session.marketplace().shop();
+        shop.set_reply_form(GetParam().form);
+        shop.add_coupon({"嘯塢券", 100, 10, "2015-01-01", "2015-12-31", 50, 301});
+        for (int i = 0; i < 12; ++i)
+            shop.add_visitor(visitor(i));
+    }
+
+    MarketplaceSession m_session;
+};
+
+TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
+{
+    const ShapeCase& shape = GetParam();
+
+    std::string page_count = "7";
+    VisitorCountOutcome outcome = VisitorCountOutcome::failed;
+    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
+              shape.count);
+    EXPECT_EQ(outcome, VisitorCountOutcome::counted);
+    EXPECT_EQ(page_count, std::to_string(page_count_for(shape.count)));
+
+    EXPECT_EQ(shop_client.fetch_visitor_page(1), 10);
+    EXPECT_EQ(shop_client.fetch_visitor_page(2), 2);
+    ASSERT_EQ(visitor_list_size(), shape.want.size());
+    for (std::size_t i = 0; i < shape.want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const VisitorRecord got = visitor_at(i + 1);
+        const VisitorRecord& want = shape.want[i];
+        EXPECT_EQ(got.uv, want.uv);
+        EXPECT_EQ(got.cstatus, want.cstatus);
+        EXPECT_EQ(got.couponId, want.couponId);
+        EXPECT_EQ(got.locationName, local_literal(want.locationName.c_str()));
+        EXPECT_EQ(got.refType, local_literal(want.refType.c_str()));
+        EXPECT_EQ(got.ip, want.ip);
+        EXPECT_EQ(got.cnt, want.cnt);
+        EXPECT_EQ(got.time_text, want.time_text);
+    }
+
+    std::vector<CouponRecord> coupons;
+    shop_client.fetch_coupons(coupons);
+    ASSERT_EQ(coupons.size(), 1u);
+    EXPECT_EQ(coupons[0].name, local_literal(shape.coupon.name.c_str()));
+    EXPECT_EQ(coupons[0].condition, local_literal(shape.coupon.condition.c_str()));
+    EXPECT_EQ(coupons[0].validity, local_literal(shape.coupon.validity.c_str()));
+    EXPECT_EQ(coupons[0].left_num, shape.coupon.left_num);
+    EXPECT_EQ(coupons[0].id, shape.coupon.id);
+
+    // Visitor 1 may receive a coupon (cstatus 1), visitor 2 already has one.
+    EXPECT_EQ(shop_client.send_coupon("301", "uv1"), local_literal(shape.send_message));
+    EXPECT_EQ(shop_client.send_coupon("301", "uv2"), local_literal("该买家已领取过"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReplyShapesTest,
+    ::testing::Values(
+        ShapeCase{"plain", {}, 12, records(false, false), kCoupon, "发放成功"},
+        ShapeCase{"total_first", {true}, 12, records(false, false), kCoupon, "发放成功"},
+        ShapeCase{
+            "extra_structures", {false, true}, 12, records(false, false), kCoupon, "发放成功"},
+        ShapeCase{"total_first_with_extra_structures",
+                  {true, true},
+                  12,
+                  records(false, false),
+                  kCoupon,
+                  "发放成功"},
+        // A quoted number is not a number to the client: the total reads as 0, so the count
+        // says no pages, and quoted digit fields stay empty.
+        ShapeCase{"quoted_numbers",
+                  {false, false, true},
+                  0,
+                  records(true, false),
+                  {"嘯塢券", "满-减", "2015-01-01至2015-12-31", "", ""},
+                  "发放成功"},
+        ShapeCase{"missing_keys",
+                  {false, false, false, true},
+                  12,
+                  records(false, true),
+                  {"嘯塢券", "满100-减10", "2015-01-01至2015-12-31", "", "301"},
+                  "发放成功"},
+        ShapeCase{"nested_items",
+                  {false, false, false, false, true},
+                  12,
+                  records(false, false),
+                  kCoupon,
+                  "发放成功"},
+        ShapeCase{"every_shape_at_once",
+                  {true, true, false, true, true},
+                  12,
+                  records(false, true),
+                  {"嘯塢券", "满100-减10", "2015-01-01至2015-12-31", "", "301"},
+                  "发放成功"}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
