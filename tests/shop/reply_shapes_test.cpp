@@ -2,6 +2,7 @@
 #include "shop/response_parsers.h"
 #include "shop/shop_client.h"
 #include "shop/visitor_list.h"
+#include "tests/shop/visitor_expectations.h"
 #include "tests/support/marketplace_session.h"
 
 #include <gtest/gtest.h>
@@ -94,16 +95,7 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
     ASSERT_EQ(visitor_list_size(), shape.want.size());
     for (std::size_t i = 0; i < shape.want.size(); ++i) {
         SCOPED_TRACE(i);
-        const VisitorRecord got = visitor_at(i + 1);
-        const VisitorRecord& want = shape.want[i];
-        EXPECT_EQ(got.uv, want.uv);
-        EXPECT_EQ(got.cstatus, want.cstatus);
-        EXPECT_EQ(got.couponId, want.couponId);
-        EXPECT_EQ(got.locationName, local_literal(want.locationName.c_str()));
-        EXPECT_EQ(got.refType, local_literal(want.refType.c_str()));
-        EXPECT_EQ(got.ip, want.ip);
-        EXPECT_EQ(got.cnt, want.cnt);
-        EXPECT_EQ(got.time_text, want.time_text);
+        expect_visitor_fields(visitor_at(i + 1), shape.want[i]);
     }
 
     std::vector<CouponRecord> coupons;

@@ -4,6 +4,7 @@
 #include "shop/shop_client.h"
 #include "shop/shop_settings.h"
 #include "shop/visitor_list.h"
+#include "tests/shop/visitor_expectations.h"
 #include "tests/support/marketplace_session.h"
 
 #include <filesystem>
@@ -226,16 +227,7 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
         EXPECT_EQ(shop_client.fetch_visitor_page(1), static_cast<int>(test.expected.size()));
         ASSERT_EQ(visitor_list_size(), test.expected.size());
         for (std::size_t i = 0; i < test.expected.size(); ++i) {
-            const VisitorRecord got = visitor_at(i + 1);
-            const VisitorRecord& want = test.expected[i];
-            EXPECT_EQ(got.uv, want.uv);
-            EXPECT_EQ(got.cstatus, want.cstatus);
-            EXPECT_EQ(got.couponId, want.couponId);
-            EXPECT_EQ(got.locationName, local_literal(want.locationName.c_str()));
-            EXPECT_EQ(got.refType, local_literal(want.refType.c_str()));
-            EXPECT_EQ(got.ip, want.ip);
-            EXPECT_EQ(got.cnt, want.cnt);
-            EXPECT_EQ(got.time_text, want.time_text);
+            expect_visitor_fields(visitor_at(i + 1), test.expected[i]);
         }
     }
     EXPECT_FALSE(std::filesystem::exists(report_in("program"))) << "pages write no report";
