@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 
 namespace {
 
@@ -92,57 +93,70 @@ HistoryStore::~HistoryStore()
 
 HistoryStore::Attempt HistoryStore::try_open()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection_name);
-        db.setDatabaseName(m_path);
-        // A file locked by another copy of the program must not hold up a cycle for long.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
-        if (!db.open()) {
-            m_error = db.lastError().text();
-            close();
-            return Attempt::Unusable;
-        }
-        QSqlQuery version(db);
-        // Reading the version is the first read of the file: a file that is not a database fails
-        // here.
-        if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
-            m_error = version.lastError().text();
-            version.finish();
-            close();
-            return Attempt::Unusable;
-        }
-        const int found = version.value(0).toInt();
-        version.finish();
-        if (found > kHistorySchemaVersion) {
-            m_error = QStringLiteral("schema version %1").arg(found);
-            close();
-            return Attempt::Newer;
-        }
-        QSqlQuery wal(db);
-        const bool journal = wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && wal.next() &&
-                             wal.value(0).toString() == QStringLiteral("wal");
-        wal.finish();
-        // FULL: each committed row is on disk before the cycle goes on, so a power cut loses at
-        // most the row being written.
-        bool ready = journal && run(db, QStringLiteral("PRAGMA synchronous=FULL"), m_error);
-        if (ready && found == 0) {
-            ready = db.transaction();
-            for (const char* statement : kSchema)
-                ready = ready && run(db, QString::fromUtf8(statement), m_error);
-            ready = ready &&
-                    run(db, QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion),
-                        m_error) &&
-                    db.commit();
-            if (!ready)
-                db.rollback();
-        }
-        if (!journal && m_error.isEmpty())
-            m_error = wal.lastError().text();
-        if (ready)
-            return Attempt::Usable;
+    const Attempt attempt = prepare_connection();
+    if (attempt != Attempt::Usable)
+        close();
+    return attempt;
+}
+
+HistoryStore::Attempt HistoryStore::prepare_connection()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection_name);
+    db.setDatabaseName(m_path);
+    // A file locked by another copy of the program must not hold up a cycle for long.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return Attempt::Unusable;
     }
-    close();
-    return Attempt::Unusable;
+    // Reading the version is the first read of the file: a file that is not a database fails
+    // here. Nothing is changed in a file before it is known to be ours or new.
+    const std::optional<int> found = single_number(db, QStringLiteral("PRAGMA user_version"));
+    if (!found)
+        return Attempt::Unusable;
+    if (*found > kHistorySchemaVersion) {
+        m_error = QStringLiteral("schema version %1").arg(*found);
+        return Attempt::Newer;
+    }
+    if (*found == 0 &&
+        single_number(db, QStringLiteral("SELECT count(*) FROM sqlite_master")).value_or(1) != 0) {
+        m_error = QStringLiteral("a database of another program");
+        return Attempt::Unusable;
+    }
+    QSqlQuery wal(db);
+    if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !wal.next() ||
+        wal.value(0).toString() != QStringLiteral("wal")) {
+        m_error = QStringLiteral("no WAL journal: ") + wal.lastError().text();
+        return Attempt::Unusable;
+    }
+    wal.finish();
+    // FULL: each committed row is on disk before the cycle goes on, so a power cut loses at most
+    // the row being written.
+    if (!run(db, QStringLiteral("PRAGMA synchronous=FULL"), m_error))
+        return Attempt::Unusable;
+    if (*found == kHistorySchemaVersion)
+        return Attempt::Usable;
+    bool created = db.transaction();
+    for (const char* statement : kSchema)
+        created = created && run(db, QString::fromUtf8(statement), m_error);
+    created =
+        created &&
+        run(db, QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion), m_error) &&
+        db.commit();
+    if (!created) {
+        db.rollback();
+        return Attempt::Unusable;
+    }
+    return Attempt::Usable;
+}
+
+std::optional<int> HistoryStore::single_number(const QSqlDatabase& db, const QString& statement)
+{
+    QSqlQuery query(db);
+    if (query.exec(statement) && query.next())
+        return query.value(0).toInt();
+    m_error = query.lastError().text();
+    return std::nullopt;
 }
 
 void HistoryStore::close()

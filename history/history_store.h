@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+class QSqlDatabase;
 
 struct SendRecord;
 
@@ -47,6 +50,8 @@ class HistoryStore final
         Newer,
     };
     Attempt try_open();
+    Attempt prepare_connection();
+    std::optional<int> single_number(const QSqlDatabase& db, const QString& statement);
     void close();
     bool move_aside();
 
