@@ -4,6 +4,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFont>
 #include <QGraphicsLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -27,6 +28,9 @@ HistoryChart::HistoryChart(QWidget* parent)
     series->attachAxis(m_days);
     series->attachAxis(m_counts);
     m_counts->setLabelFormat(QStringLiteral("%d"));
+    QFont small = m_days->labelsFont();
+    small.setPointSizeF(7);
+    m_days->setLabelsFont(small);
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -46,7 +50,8 @@ void HistoryChart::show_days(const QList<DailyCount>& days)
     QList<qreal> succeeded;
     int highest = 0;
     for (const DailyCount& day : days) {
-        labels << day.day.toString(QStringLiteral("M/d"));
+        // The day of the month alone: thirty dates in full do not fit under their bars.
+        labels << QString::number(day.day.day());
         seen << day.seen;
         sent << day.sent;
         succeeded << day.succeeded;
