@@ -2,6 +2,7 @@
 
 #include "app/program_wiring.h"
 #include "app/teardown.h"
+#include "history/history_recorder.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
 #include "ui/main_window.h"
@@ -40,8 +41,11 @@ int run_application(int argc, char** argv)
     set_shop_settings(settings_for_this_run());
 
     apply_skin(28);
+    // Made before the window, whose history page reads it, so that it goes after the window.
+    HistoryRecorder history(history_file_path());
     MainWindow window;
     wire_main_window(window);
+    wire_history(window, history);
     window.show();
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, browser_storage_directory());

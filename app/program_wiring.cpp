@@ -3,6 +3,10 @@
 #include "coupons/coupon_buttons.h"
 #include "engine/process_events.h"
 #include "engine/responsive_work.h"
+#include "history/history_page.h"
+#include "history/history_recorder.h"
+#include "history/send_record.h"
+#include "history/send_recording.h"
 #include "sending/login_completion.h"
 #include "sending/run_controls.h"
 #include "session/login_session.h"
@@ -28,6 +32,12 @@ void wire_main_window(MainWindow& window)
 {
     new RunControls(window);
     wire_coupon_buttons(window);
+}
+
+void wire_history(MainWindow& window, HistoryRecorder& recorder)
+{
+    set_send_recorder([&recorder](const SendRecord& record) { recorder.record(record); });
+    window.add_section("超级按钮_发券记录", QStringLiteral("发券记录"), new HistoryPage(recorder));
 }
 
 void wire_login_session(MainWindow& window, LoginSession& login_session)

@@ -1,11 +1,16 @@
 #pragma once
 
+class HistoryRecorder;
 class LoginSession;
 class MainWindow;
 
 // Connects the main window's controls to the parts of the program that handle them: the coupon
 // buttons and the run controls. Start-up calls it, and so do tests that drive the whole program.
 void wire_main_window(MainWindow& window);
+
+// Records every row of the send cycle with `recorder` and adds the 发券记录 section that shows
+// them. The recorder must outlive the window.
+void wire_history(MainWindow& window, HistoryRecorder& recorder);
 
 // Completes each login that the session captures on the main window: the coupon list and the
 // countdown.

@@ -1,8 +1,11 @@
 #include "sending/send_cycle.h"
 
+#include "engine/local_clock.h"
 #include "engine/process_events.h"
 #include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
+#include "history/send_record.h"
+#include "history/send_recording.h"
 #include "sending/operation_controls.h"
 #include "sending/run_state.h"
 #include "shop/session_state.h"
@@ -15,6 +18,7 @@
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -137,35 +141,72 @@ bool fetch_pooled(const OperationControls& controls, const StopWatch& run)
     return true;
 }
 
-QString selected_coupon_id(QTreeWidget* coupons)
+// The coupon the cycle sends: its id and the text of its row in the coupon table.
+struct SelectedCoupon
+{
+    QString id;
+    QString text;
+};
+
+SelectedCoupon selected_coupon(QTreeWidget* coupons)
 {
     const auto selected = coupons->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text(5);
+    if (selected.isEmpty())
+        return {};
+    const QTreeWidgetItem* row = selected.first();
+    return {row->text(5), row->text(1) + QLatin1Char(' ') + row->text(2)};
 }
 
-// The outcome text of one eligible visitor, or nothing when the cycle was stopped during the send.
-std::optional<QString> send_to(const OperationControls& controls, const VisitorRecord& visitor,
-                               const StopWatch& run)
+// The sending outcome of one eligible visitor: the text shown and the service's reply message.
+struct SendOutcome
+{
+    QString shown;
+    QString reply;
+};
+
+// The outcome of one eligible visitor, or nothing when the cycle was stopped during the send.
+std::optional<SendOutcome> send_to(const OperationControls& controls, const QString& coupon_id,
+                                   const VisitorRecord& visitor, const StopWatch& run)
 {
     static const std::string success_word = to_local(QStringLiteral("成功"));
-    const std::string coupon_id = to_local(selected_coupon_id(controls.coupons));
     std::string reply_text;
     const std::string message =
-        shop_client.send_coupon(coupon_id, visitor.uv, nullptr, &reply_text);
+        shop_client.send_coupon(to_local(coupon_id), visitor.uv, nullptr, &reply_text);
     if (run.stopped())
         return std::nullopt;
     if (contains_local(message, success_word)) {
         ++success_count;
         controls.success_count->setText(QStringLiteral("成功数：") +
                                         QString::number(success_count));
-        return QStringLiteral("发券成功");
+        return SendOutcome{kOutcomeSucceeded, to_qstring(message)};
     }
     // No reply at all is a failure, not a visitor who already has the coupon.
-    return reply_text.empty() ? QStringLiteral("发券失败") : QStringLiteral("已发券");
+    return SendOutcome{reply_text.empty() ? kOutcomeFailed : kOutcomeAlreadySent,
+                       to_qstring(message)};
+}
+
+QString now_text()
+{
+    const LocalDateTime now = local_now();
+    return QStringLiteral("%1 %2:%3:%4")
+        .arg(QDate(now.year, now.month, now.day).toString(Qt::ISODate))
+        .arg(now.hour, 2, 10, QLatin1Char('0'))
+        .arg(now.minute, 2, 10, QLatin1Char('0'))
+        .arg(now.second, 2, 10, QLatin1Char('0'));
+}
+
+// The shop account as the status bar shows it.
+QString shop_account(const MainWindow& window)
+{
+    static const QString prefix = QStringLiteral("登陆信息：");
+    const auto* label = window.control<QLabel>("状态条1_登陆信息");
+    const QString shown = label ? label->text() : QString();
+    return shown.startsWith(prefix) ? shown.mid(prefix.size()) : shown;
 }
 
 // Returns false when the cycle was stopped meanwhile.
-bool send_to_visitors(const OperationControls& controls, const StopWatch& run)
+bool send_to_visitors(const MainWindow& window, const OperationControls& controls,
+                      const StopWatch& run)
 {
     static const std::string not_eligible = "0";
     static const std::string already_sent = "2";
@@ -182,20 +223,25 @@ bool send_to_visitors(const OperationControls& controls, const StopWatch& run)
         row->setText(1, to_qstring(visitor.uv));
         row->setText(3, to_qstring(visitor.locationName));
         row->setText(4, to_qstring(visitor.time_text));
-        QString outcome;
+        const SelectedCoupon coupon = selected_coupon(controls.coupons);
+        SendOutcome outcome;
+        const bool eligible = visitor.cstatus != not_eligible && visitor.cstatus != already_sent;
         if (visitor.cstatus == not_eligible) {
-            outcome = QStringLiteral("不可发券");
+            outcome.shown = kOutcomeNotEligible;
         } else if (visitor.cstatus == already_sent) {
-            outcome = QStringLiteral("已发券");
+            outcome.shown = kOutcomeAlreadySent;
         } else {
             // The send handles window events: the row is looked up again after it.
-            const auto sent = send_to(controls, visitor, run);
+            const auto sent = send_to(controls, coupon.id, visitor, run);
             if (!sent)
                 return false;
             outcome = *sent;
         }
         if (QTreeWidgetItem* shown = controls.visitors->topLevelItem(i - 1))
-            shown->setText(2, outcome);
+            shown->setText(2, outcome.shown);
+        record_send({now_text(), shop_account(window), coupon.id, coupon.text,
+                     to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown,
+                     eligible, outcome.reply});
         controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
     }
     controls.show_progress(QStringLiteral("发券进度："), 100);
@@ -249,7 +295,7 @@ void run_cycle(MainWindow& window, const QString& mode)
     controls.show_progress(QStringLiteral("刷新进度："), 100);
     append_log(QStringLiteral("本次刷新已完成！"), true);
 
-    if (!send_to_visitors(controls, run))
+    if (!send_to_visitors(window, controls, run))
         return;
 
     set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);

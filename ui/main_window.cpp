@@ -23,8 +23,10 @@
 
 namespace {
 
-// The page of 选择夹1 that each section button shows.
-constexpr int kSectionPages[] = {0, 1, 3};
+// Section buttons stand side by side from the left edge; the exit button follows the last one.
+constexpr QRect kFirstSectionButton{3, 5, 70, 85};
+constexpr int kSectionButtonStep = 84;
+constexpr int kExitButtonGap = 16;
 
 // A report list view; a column of width 0 is not seen but still holds its text.
 QTreeWidget* place_report(QWidget* parent, const char* name, QRect geometry,
@@ -72,21 +74,8 @@ void MainWindow::build_top_level()
     auto* banner = place<QLabel>(this, "标签1", {-5, -2, 750, 92}, {});
     banner->lower();
 
-    const struct
-    {
-        const char* name;
-        QString text;
-    } buttons[] = {{"超级按钮_基本信息", QStringLiteral("基本信息")},
-                   {"超级按钮_功能操作", QStringLiteral("自动发券")},
-                   {"超级按钮_使用帮助", QStringLiteral("使用帮助")}};
-    for (int i = 0; i < 3; ++i) {
-        m_section_buttons[i] =
-            place<QPushButton>(this, buttons[i].name, {3 + 84 * i, 5, 70, 85}, buttons[i].text);
-        connect(m_section_buttons[i], &QPushButton::clicked, this,
-                [this, page = kSectionPages[i]] { select_section(page); });
-    }
-    m_exit_button =
-        place<QPushButton>(this, "超级按钮_退出软件", {257, 5, 70, 85}, QStringLiteral("退出软件"));
+    m_exit_button = place<QPushButton>(this, "超级按钮_退出软件", kFirstSectionButton,
+                                       QStringLiteral("退出软件"));
     connect(m_exit_button, &QPushButton::clicked, this, &MainWindow::confirm_exit);
 
     m_sections = place<QTabWidget>(this, "选择夹1", {1, 69, 712, 459});
@@ -103,10 +92,9 @@ void MainWindow::build_top_level()
     build_operation_page(pages_made[1]);
     build_settings_page(pages_made[2]);
     build_help_page(pages_made[3]);
-    // The section buttons reach down over the top of the pages: keep them above, clickable.
-    for (QPushButton* button : m_section_buttons)
-        button->raise();
-    m_exit_button->raise();
+    add_section_button("超级按钮_基本信息", QStringLiteral("基本信息"), 0);
+    add_section_button("超级按钮_功能操作", QStringLiteral("自动发券"), 1);
+    add_section_button("超级按钮_使用帮助", QStringLiteral("使用帮助"), 3);
 
     // Docked along the bottom edge so that it never covers the run log.
     auto* status = place<QStatusBar>(this, "状态条1", {0, 558, 720, 20});
@@ -205,10 +193,31 @@ void MainWindow::set_login_info(const QString& text)
     m_login_info->setText(text);
 }
 
+int MainWindow::add_section(const char* button_name, const QString& caption, QWidget* page)
+{
+    const int index = m_sections->addTab(page, caption);
+    add_section_button(button_name, caption, index);
+    select_section(m_sections->currentIndex());
+    return index;
+}
+
+void MainWindow::add_section_button(const char* name, const QString& caption, int page)
+{
+    const QRect geometry = kFirstSectionButton.translated(
+        kSectionButtonStep * static_cast<int>(m_section_buttons.size()), 0);
+    auto* button = place<QPushButton>(this, name, geometry, caption);
+    connect(button, &QPushButton::clicked, this, [this, page] { select_section(page); });
+    m_section_buttons.emplace_back(button, page);
+    m_exit_button->move(geometry.right() + 1 + kExitButtonGap, geometry.top());
+    // The section buttons reach down over the top of the pages: keep them above, clickable.
+    button->raise();
+    m_exit_button->raise();
+}
+
 void MainWindow::select_section(int page)
 {
-    for (int i = 0; i < 3; ++i)
-        m_section_buttons[i]->setEnabled(kSectionPages[i] != page);
+    for (const auto& [button, shown] : m_section_buttons)
+        button->setEnabled(shown != page);
     m_exit_button->setEnabled(true);
     m_sections->setCurrentIndex(page);
 }

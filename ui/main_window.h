@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QWidget>
+#include <utility>
+#include <vector>
 
 class QPushButton;
 class QTabWidget;
 class QLabel;
 
-// The one window the seller works in: four section buttons over a tab control whose operation
-// page holds the shop session, the coupon table, the automatic sending and the run log.
+// The one window the seller works in: section buttons over a tab control whose operation page
+// holds the shop session, the coupon table, the automatic sending and the run log. Features above
+// the window add sections of their own.
 class MainWindow final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +28,11 @@ class MainWindow final : public QWidget
 
     void set_login_info(const QString& text);
 
+    // Adds a section after the others: a section button named `button_name` in their look, showing
+    // `page`, which the window takes over. The exit button moves along to stay last. Returns the
+    // page's index in 选择夹1.
+    int add_section(const char* button_name, const QString& caption, QWidget* page);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -34,11 +42,13 @@ class MainWindow final : public QWidget
     void build_operation_page(QWidget* page);
     void build_settings_page(QWidget* page);
     void build_help_page(QWidget* page);
+    void add_section_button(const char* name, const QString& caption, int page);
     void select_section(int page);
     void confirm_exit();
 
     QTabWidget* m_sections = nullptr;
-    QPushButton* m_section_buttons[3] = {};
+    // Each section button with the page it shows.
+    std::vector<std::pair<QPushButton*, int>> m_section_buttons;
     QPushButton* m_exit_button = nullptr;
     QLabel* m_login_info = nullptr;
 };

@@ -100,6 +100,30 @@ TEST_F(MainWindowTest, SectionButtonsAreClickableWhereTheyReachOverThePages)
     }
 }
 
+TEST_F(MainWindowTest, AnAddedSectionFollowsTheOthersAndTheExitButtonMovesAlong)
+{
+    auto* page = new QWidget;
+    const int index = window->add_section("超级按钮_新功能", QStringLiteral("新功能"), page);
+
+    auto* added = button("超级按钮_新功能");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->geometry(), QRect(255, 5, 70, 85));
+    EXPECT_EQ(added->text(), QStringLiteral("新功能"));
+    EXPECT_EQ(button("超级按钮_退出软件")->geometry(), QRect(341, 5, 70, 85));
+    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), 1);
+    EXPECT_TRUE(added->isEnabled());
+
+    QTest::mouseClick(added, Qt::LeftButton);
+    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), index);
+    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentWidget(), page);
+    EXPECT_FALSE(added->isEnabled());
+    EXPECT_TRUE(button("超级按钮_功能操作")->isEnabled());
+    const QRect pages = window->control<QTabWidget>("选择夹1")->geometry();
+    const QPoint lowest_row(added->geometry().center().x(), added->geometry().bottom() - 1);
+    ASSERT_GT(added->geometry().bottom(), pages.top());
+    EXPECT_EQ(window->childAt(lowest_row), added);
+}
+
 TEST_F(MainWindowTest, ExitAsksForConfirmationAndEndsOnlyOnOk)
 {
     next_answer = MessageAnswer::Cancel;

@@ -1,0 +1,239 @@
+#include "history/history_page.h"
+
+#include "engine/local_clock.h"
+#include "history/history_chart.h"
+#include "history/history_csv.h"
+#include "history/history_recorder.h"
+#include "history/send_record.h"
+#include "ui/message_box.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+constexpr int kChartDays = 30;
+// Rows recorded while the page is on show appear after this pause, a burst of them at once.
+constexpr int kReloadDelayMs = 1000;
+const int kColumnWidths[] = {125, 80, 0, 90, 90, 60, 60, 160};
+
+std::function<QString(QWidget*, const QString&)> export_path_chooser;
+
+QString choose_export_path(QWidget* parent, const QString& suggested)
+{
+    if (export_path_chooser)
+        return export_path_chooser(parent, suggested);
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("导出发券记录"), suggested,
+                                        QStringLiteral("CSV 文件 (*.csv)"));
+}
+
+QDate today()
+{
+    const LocalDateTime now = local_now();
+    return QDate(now.year, now.month, now.day);
+}
+
+template <class Widget> Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromUtf8(name));
+    return widget;
+}
+
+} // namespace
+
+HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
+    : QWidget(parent), m_recorder(recorder), m_from(named(new QDateEdit, "日期框_起始日期")),
+      m_to(named(new QDateEdit, "日期框_结束日期")),
+      m_outcome(named(new QComboBox, "组合框_发券结果")),
+      m_export(named(new QPushButton(QStringLiteral("导出")), "按钮_导出记录")),
+      m_status(named(new QLabel, "标签_记录状态")),
+      m_chart(named(new HistoryChart, "图表_每日发券")),
+      m_table(named(new QTableView, "表格_发券记录")), m_model(new QSqlQueryModel(this)),
+      m_reload_later(new QTimer(this))
+{
+    if (m_recorder.available())
+        m_reader =
+            std::make_unique<HistoryReader>(m_recorder.path(), QStringLiteral("history_page"));
+
+    auto* box = new QGroupBox(QStringLiteral(" 发券记录 "), this);
+    box->setObjectName(QStringLiteral("分组框_发券记录"));
+    box->setGeometry(2, 27, 708, 422);
+
+    const QDate last_day = today();
+    for (QDateEdit* edit : {m_from, m_to}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    m_from->setDate(last_day.addDays(1 - kChartDays));
+    m_to->setDate(last_day);
+    m_outcome->addItem(QStringLiteral("全部结果"), QString());
+    for (const QString& outcome :
+         {kOutcomeSucceeded, kOutcomeAlreadySent, kOutcomeNotEligible, kOutcomeFailed})
+        m_outcome->addItem(outcome, outcome);
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("日期：")));
+    filters->addWidget(m_from);
+    filters->addWidget(new QLabel(QStringLiteral("至")));
+    filters->addWidget(m_to);
+    filters->addSpacing(12);
+    filters->addWidget(new QLabel(QStringLiteral("结果：")));
+    filters->addWidget(m_outcome);
+    filters->addSpacing(12);
+    filters->addWidget(m_status, 1);
+    filters->addWidget(m_export);
+    m_status->setWordWrap(true);
+
+    m_chart->setMinimumHeight(165);
+    m_chart->setMaximumHeight(165);
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(20);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setMinimumSectionSize(0);
+
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8, 18, 8, 8);
+    column->setSpacing(6);
+    column->addLayout(filters);
+    column->addWidget(m_chart);
+    column->addWidget(m_table, 1);
+
+    m_reload_later->setSingleShot(true);
+    m_reload_later->setInterval(kReloadDelayMs);
+    connect(m_reload_later, &QTimer::timeout, this, &HistoryPage::reload);
+    connect(&m_recorder, &HistoryRecorder::recorded, this, [this] {
+        if (isVisible() && !m_reload_later->isActive())
+            m_reload_later->start();
+    });
+    connect(&m_recorder, &HistoryRecorder::became_unavailable, this, &HistoryPage::show_status);
+    connect(m_from, &QDateEdit::dateChanged, this, &HistoryPage::reload);
+    connect(m_to, &QDateEdit::dateChanged, this, &HistoryPage::reload);
+    connect(m_outcome, &QComboBox::currentIndexChanged, this, &HistoryPage::reload);
+    connect(m_export, &QPushButton::clicked, this, &HistoryPage::export_clicked);
+    show_status();
+}
+
+HistoryPage::~HistoryPage()
+{
+    // The model's statement belongs to the reader's connection: it goes first.
+    m_model->clear();
+    if (m_export_thread)
+        m_export_thread->wait();
+}
+
+HistoryFilter HistoryPage::filter() const
+{
+    return {m_from->date(), m_to->date(), m_outcome->currentData().toString()};
+}
+
+void HistoryPage::reload()
+{
+    m_reload_later->stop();
+    if (!m_reader || !m_reader->is_open()) {
+        m_model->clear();
+        m_chart->show_days({});
+        return;
+    }
+    m_model->setQuery(m_reader->records(filter(), false));
+    for (int i = 0; i < kRecordCaptions.size(); ++i)
+        m_model->setHeaderData(i, Qt::Horizontal, kRecordCaptions[i]);
+    for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i) {
+        m_table->setColumnHidden(i, kColumnWidths[i] == 0);
+        m_table->setColumnWidth(i, kColumnWidths[i]);
+    }
+    m_chart->show_days(m_reader->daily_counts(today(), kChartDays));
+}
+
+void HistoryPage::show_status()
+{
+    const bool readable = m_reader && m_reader->is_open();
+    if (!m_recorder.available())
+        m_status->setText(QStringLiteral("发券记录不可用：") + m_recorder.unavailable_text());
+    else if (!readable)
+        m_status->setText(QStringLiteral("发券记录不可用：无法读取记录文件。"));
+    else
+        m_status->clear();
+    m_status->setToolTip(m_status->text());
+    m_export->setEnabled(readable && !m_export_thread);
+}
+
+void HistoryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void HistoryPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // An open statement would hold an old snapshot of the file and keep its journal growing.
+    m_reload_later->stop();
+    m_model->clear();
+}
+
+void HistoryPage::export_clicked()
+{
+    if (m_export_thread || !m_reader)
+        return;
+    const HistoryFilter shown = filter();
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("发券记录_%1_%2.csv")
+                          .arg(shown.from.toString(QStringLiteral("yyyyMMdd")),
+                               shown.to.toString(QStringLiteral("yyyyMMdd"))));
+    const QString file_path = choose_export_path(this, suggested);
+    if (file_path.isEmpty())
+        return;
+
+    // A large history takes a while to write: off the window thread, on a connection of its own.
+    auto result = std::make_shared<std::pair<qint64, QString>>(-1, QString());
+    m_export_thread = QThread::create([history = m_recorder.path(), shown, file_path, result] {
+        result->first = export_history_csv(history, shown, file_path, result->second);
+    });
+    connect(m_export_thread, &QThread::finished, this, [this, file_path, result] {
+        m_export_thread->deleteLater();
+        m_export_thread = nullptr;
+        finish_export(result->first, file_path, result->second);
+    });
+    m_export->setEnabled(false);
+    m_status->setText(QStringLiteral("正在导出……"));
+    m_export_thread->start();
+}
+
+void HistoryPage::finish_export(qint64 count, const QString& file_path, const QString& error)
+{
+    show_status();
+    if (count >= 0)
+        show_message(QStringLiteral("已导出 %1 条发券记录到 %2")
+                         .arg(count)
+                         .arg(QDir::toNativeSeparators(file_path)),
+                     QStringLiteral("导出发券记录"), MessageIcon::None);
+    else
+        show_message(QStringLiteral("导出失败：") + error, QStringLiteral("导出发券记录"),
+                     MessageIcon::Error);
+    emit export_finished(count);
+}
+
+void set_export_path_chooser(std::function<QString(QWidget*, const QString&)> chooser)
+{
+    export_path_chooser = std::move(chooser);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "history/history_reader.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class HistoryChart;
+class HistoryRecorder;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+class QThread;
+class QTimer;
+
+// The 发券记录 page: the records of a date range and outcome, newest first, fetched as the table
+// scrolls; the daily chart of the last 30 days; and the export of the shown records to CSV.
+class HistoryPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HistoryPage)
+
+  public:
+    explicit HistoryPage(HistoryRecorder& recorder, QWidget* parent = nullptr);
+    ~HistoryPage() override;
+
+    // Reads the records and the chart again.
+    void reload();
+
+  signals:
+    // An export ended: the number of records written, or -1.
+    void export_finished(qint64 count);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    HistoryFilter filter() const;
+    void show_status();
+    void export_clicked();
+    void finish_export(qint64 count, const QString& file_path, const QString& error);
+
+    HistoryRecorder& m_recorder;
+    std::unique_ptr<HistoryReader> m_reader;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QComboBox* m_outcome;
+    QPushButton* m_export;
+    QLabel* m_status;
+    HistoryChart* m_chart;
+    QTableView* m_table;
+    QSqlQueryModel* m_model;
+    QTimer* m_reload_later;
+    QThread* m_export_thread = nullptr;
+};
+
+// Asks where to save an export, given the suggested file name; an empty answer cancels. Tests
+// replace it; an empty function restores the save dialog.
+void set_export_path_chooser(std::function<QString(QWidget* parent, const QString& suggested)>);

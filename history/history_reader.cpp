@@ -1,0 +1,77 @@
+#include "history/history_reader.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
+
+HistoryReader::HistoryReader(const QString& path, const QString& connection_name)
+    : m_connection_name(connection_name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100"));
+    m_open = db.open();
+}
+
+HistoryReader::~HistoryReader()
+{
+    QSqlDatabase::database(m_connection_name, false).close();
+    QSqlDatabase::removeDatabase(m_connection_name);
+}
+
+QSqlDatabase HistoryReader::database() const
+{
+    return QSqlDatabase::database(m_connection_name, false);
+}
+
+QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(forward_only);
+    // Times are "yyyy-MM-dd HH:mm:ss" texts, so a day's records lie between that day and the next.
+    QString statement = QStringLiteral(
+        "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply"
+        " FROM records WHERE time >= ? AND time < ?");
+    if (!filter.outcome.isEmpty())
+        statement += QStringLiteral(" AND outcome = ?");
+    statement += QStringLiteral(" ORDER BY time DESC, id DESC");
+    query.prepare(statement);
+    query.addBindValue(filter.from.toString(kDayFormat));
+    query.addBindValue(filter.to.addDays(1).toString(kDayFormat));
+    if (!filter.outcome.isEmpty())
+        query.addBindValue(filter.outcome);
+    query.exec();
+    return query;
+}
+
+QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days) const
+{
+    const QDate first_day = last_day.addDays(1 - days);
+    QList<DailyCount> counts;
+    for (int i = 0; i < days; ++i)
+        counts.append(DailyCount{first_day.addDays(i)});
+
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM daily_counts"
+                                 " WHERE day >= ? AND day <= ?"));
+    query.addBindValue(first_day.toString(kDayFormat));
+    query.addBindValue(last_day.toString(kDayFormat));
+    if (!query.exec())
+        return counts;
+    while (query.next()) {
+        const QDate day = QDate::fromString(query.value(0).toString(), kDayFormat);
+        const auto index = first_day.daysTo(day);
+        if (index < 0 || index >= days)
+            continue;
+        counts[index].seen = query.value(1).toInt();
+        counts[index].sent = query.value(2).toInt();
+        counts[index].succeeded = query.value(3).toInt();
+    }
+    return counts;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QSqlQuery;
+
+// Which records the page shows and exports: a date range (both days included) and one outcome,
+// or every outcome when it is empty.
+struct HistoryFilter
+{
+    QDate from;
+    QDate to;
+    QString outcome;
+};
+
+// The chart's figures for one day: visitors seen, coupons sent, sends that succeeded.
+struct DailyCount
+{
+    QDate day;
+    int seen = 0;
+    int sent = 0;
+    int succeeded = 0;
+
+    bool operator==(const DailyCount&) const = default;
+};
+
+// The columns select_records returns, in order, with their captions.
+inline const QStringList kRecordCaptions = {QStringLiteral("时间"),     QStringLiteral("店铺账号"),
+                                            QStringLiteral("优惠券id"), QStringLiteral("优惠券"),
+                                            QStringLiteral("访客账号"), QStringLiteral("访客城市"),
+                                            QStringLiteral("发券结果"), QStringLiteral("返回信息")};
+
+// A read-only connection to the history file, on the thread that makes it; it cannot change the
+// file, and it reads while the recorder writes.
+class HistoryReader final
+{
+  public:
+    HistoryReader(const QString& path, const QString& connection_name);
+    ~HistoryReader();
+    HistoryReader(const HistoryReader&) = delete;
+    HistoryReader& operator=(const HistoryReader&) = delete;
+
+    bool is_open() const { return m_open; }
+    QSqlDatabase database() const;
+
+    // The records `filter` selects, newest first; already executed. A forward-only query keeps no
+    // rows it has passed, for reading a large history through once.
+    QSqlQuery records(const HistoryFilter& filter, bool forward_only) const;
+    // One entry per day of the `days` days that end with `last_day`, oldest first; days without
+    // records count zero.
+    QList<DailyCount> daily_counts(QDate last_day, int days) const;
+
+  private:
+    QString m_connection_name;
+    bool m_open = false;
+};

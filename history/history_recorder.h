@@ -1,0 +1,41 @@
+#pragma once
+
+#include "history/history_store.h"
+
+#include <QObject>
+#include <QString>
+
+struct SendRecord;
+
+// Keeps the send history for the program: opens the history file at start-up, writes each row
+// the send cycle shows, and says when the history is unavailable. A failed write never reaches
+// the cycle: the run log says so once and nothing more is written in this run.
+class HistoryRecorder final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HistoryRecorder)
+
+  public:
+    explicit HistoryRecorder(const QString& path, QObject* parent = nullptr);
+
+    void record(const SendRecord& record);
+
+    bool available() const { return m_available; }
+    // Why the history is unavailable, for the seller; empty while it is available.
+    const QString& unavailable_text() const { return m_unavailable_text; }
+    const QString& path() const { return m_store.path(); }
+
+  signals:
+    void recorded();
+    void became_unavailable();
+
+  private:
+    void give_up(const QString& text);
+
+    HistoryStore m_store;
+    bool m_available = false;
+    QString m_unavailable_text;
+};
+
+// The history file in the per-user data folder.
+QString history_file_path();

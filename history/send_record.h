@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// One visitor row of the sending phase as the history keeps it. Holds nothing of the session:
+// no cookie ever reaches the history.
+struct SendRecord
+{
+    // Local time, "yyyy-MM-dd HH:mm:ss".
+    QString time;
+    QString shop_account;
+    QString coupon_id;
+    QString coupon_text;
+    QString visitor_uv;
+    QString city;
+    // 不可发券, 发券成功, 已发券 or 发券失败.
+    QString outcome;
+    // Whether a send request went out for this visitor.
+    bool sent = false;
+    QString reply;
+
+    bool operator==(const SendRecord&) const = default;
+};
+
+// The outcome texts the send cycle shows and the history counts.
+inline const QString kOutcomeNotEligible = QStringLiteral("不可发券");
+inline const QString kOutcomeSucceeded = QStringLiteral("发券成功");
+inline const QString kOutcomeAlreadySent = QStringLiteral("已发券");
+inline const QString kOutcomeFailed = QStringLiteral("发券失败");

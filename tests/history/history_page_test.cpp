@@ -1,0 +1,201 @@
+#include "app/program_wiring.h"
+#include "history/history_csv.h"
+#include "history/history_page.h"
+#include "history/history_reader.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
+#include "history/send_record.h"
+#include "history/send_recording.h"
+#include "tests/program_support/program_fixture.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const SendRecord kFixture[] = {
+    {"2015-01-28 10:00:00", "青禾小店", "1001", "满百减十 满100减10", "uv,\"quoted\"", "杭州",
+     kOutcomeSucceeded, true, "发放成功"},
+    {"2015-01-29 11:30:00", "青禾小店", "1001", "满百减十 满100减10", "plain", "",
+     kOutcomeNotEligible, false, ""},
+    {"2015-01-30 09:05:07", "青禾小店", "1002", "无门槛五元 无门槛", "uv3", "上海",
+     kOutcomeAlreadySent, true, "该买家已领取过"},
+};
+
+// The CSV of the fixture, newest first, byte for byte.
+const QByteArray kFixtureCsv =
+    "\xEF\xBB\xBF"
+    "时间,店铺账号,优惠券id,优惠券,访客账号,访客城市,发券结果,返回信息\r\n"
+    "2015-01-30 09:05:07,青禾小店,1002,无门槛五元 无门槛,uv3,上海,已发券,该买家已领取过\r\n"
+    "2015-01-29 11:30:00,青禾小店,1001,满百减十 满100减10,plain,,不可发券,\r\n"
+    "2015-01-28 10:00:00,青禾小店,1001,满百减十 满100减10,\"uv,\"\"quoted\"\"\",杭州,发券成功,"
+    "发放成功\r\n";
+
+// The program with a history file filled beforehand and its 发券记录 section.
+class HistoryPageTest : public ::testing::Test, public ProgramFixture
+{
+  protected:
+    HistoryPageTest()
+    {
+        {
+            HistoryStore store(history_path(), QStringLiteral("test_filler"));
+            for (const SendRecord& record : kFixture)
+                EXPECT_TRUE(store.append(record));
+        }
+        m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        wire_history(window(), *m_recorder);
+        window().show();
+        click("超级按钮_发券记录");
+    }
+    ~HistoryPageTest() override
+    {
+        set_export_path_chooser({});
+        set_send_recorder({});
+    }
+
+    QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
+    QSqlQueryModel* model() { return qobject_cast<QSqlQueryModel*>(table()->model()); }
+    QTableView* table() { return window().findChild<QTableView*>(QStringLiteral("表格_发券记录")); }
+    template <class Widget> Widget* find(const char* name)
+    {
+        return window().findChild<Widget*>(QString::fromUtf8(name));
+    }
+
+    QTemporaryDir m_directory;
+    std::unique_ptr<HistoryRecorder> m_recorder;
+};
+
+TEST_F(HistoryPageTest, TheSectionButtonShowsThePageWithTheRecordsNewestFirst)
+{
+    auto* sections = control<QTabWidget>("选择夹1");
+    EXPECT_EQ(sections->currentWidget(), window().findChild<HistoryPage*>());
+    EXPECT_FALSE(control<QPushButton>("超级按钮_发券记录")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("超级按钮_功能操作")->isEnabled());
+    ASSERT_EQ(model()->rowCount(), 3);
+    EXPECT_EQ(model()->data(model()->index(0, 4)).toString(), QStringLiteral("uv3"));
+    EXPECT_EQ(model()->data(model()->index(2, 4)).toString(), QStringLiteral("uv,\"quoted\""));
+    EXPECT_EQ(model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("发券结果"));
+}
+
+TEST_F(HistoryPageTest, FiltersByDateRangeAndOutcome)
+{
+    const struct
+    {
+        QDate from;
+        QDate to;
+        int outcome_index;
+        QStringList uvs;
+    } cases[] = {
+        {QDate(2015, 1, 1), QDate(2015, 1, 30), 0, {"uv3", "plain", "uv,\"quoted\""}},
+        {QDate(2015, 1, 29), QDate(2015, 1, 29), 0, {"plain"}},
+        {QDate(2015, 1, 28), QDate(2015, 1, 30), 1, {"uv,\"quoted\""}},
+        {QDate(2015, 1, 28), QDate(2015, 1, 29), 2, {}},
+        {QDate(2015, 1, 28), QDate(2015, 1, 30), 3, {"plain"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome_index);
+        find<QDateEdit>("日期框_起始日期")->setDate(c.from);
+        find<QDateEdit>("日期框_结束日期")->setDate(c.to);
+        find<QComboBox>("组合框_发券结果")->setCurrentIndex(c.outcome_index);
+        QStringList uvs;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            uvs << model()->data(model()->index(row, 4)).toString();
+        EXPECT_EQ(uvs, c.uvs);
+    }
+}
+
+TEST_F(HistoryPageTest, TheChartShowsTheLastThirtyDays)
+{
+    auto* view = find<QChartView>("图表_每日发券");
+    ASSERT_NE(view, nullptr);
+    const auto series = view->chart()->series();
+    ASSERT_EQ(series.size(), 1);
+    const auto sets = qobject_cast<QBarSeries*>(series[0])->barSets();
+    ASSERT_EQ(sets.size(), 3);
+    const struct
+    {
+        const char* label;
+        // The values of 28, 29 and 30 January, the last three days of the chart.
+        qreal last_days[3];
+    } expected[] = {{"访客数", {1, 1, 1}}, {"发券数", {1, 0, 1}}, {"成功数", {1, 0, 0}}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(sets[i]->label(), QString::fromUtf8(expected[i].label));
+        ASSERT_EQ(sets[i]->count(), 30);
+        for (int day = 0; day < 27; ++day)
+            EXPECT_EQ(sets[i]->at(day), 0) << day;
+        for (int day = 0; day < 3; ++day)
+            EXPECT_EQ(sets[i]->at(27 + day), expected[i].last_days[day]) << day;
+    }
+}
+
+TEST_F(HistoryPageTest, TheCsvOfTheFixtureByteForByte)
+{
+    const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_EQ(write_history_csv(reader, {QDate(2015, 1, 1), QDate(2015, 1, 30), {}}, buffer), 3);
+    EXPECT_EQ(buffer.data(), kFixtureCsv);
+}
+
+TEST_F(HistoryPageTest, ExportWritesTheShownRecordsToTheChosenFile)
+{
+    find<QDateEdit>("日期框_起始日期")->setDate(QDate(2015, 1, 1));
+    const QString target = m_directory.filePath(QStringLiteral("导出.csv"));
+    QString suggested;
+    set_export_path_chooser([&](QWidget*, const QString& name) {
+        suggested = name;
+        return target;
+    });
+    auto* page = window().findChild<HistoryPage*>();
+    QSignalSpy finished(page, &HistoryPage::export_finished);
+
+    click("按钮_导出记录");
+    ASSERT_TRUE(finished.wait(10000));
+
+    EXPECT_EQ(finished.at(0).at(0).toLongLong(), 3);
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("发券记录_20150101_20150130.csv")));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), kFixtureCsv);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_TRUE(messages().back().text.startsWith(QStringLiteral("已导出 3 条发券记录")));
+    EXPECT_TRUE(find<QPushButton>("按钮_导出记录")->isEnabled());
+}
+
+TEST_F(HistoryPageTest, ALargeHistoryIsFetchedAsTheTableScrolls)
+{
+    {
+        HistoryStore store(history_path(), QStringLiteral("test_filler"));
+        SendRecord record = kFixture[0];
+        for (int i = 0; i < 2000; ++i) {
+            record.visitor_uv = QStringLiteral("bulk%1").arg(i);
+            ASSERT_TRUE(store.append(record));
+        }
+    }
+    click("超级按钮_功能操作");
+    click("超级按钮_发券记录");
+    find<QDateEdit>("日期框_起始日期")->setDate(QDate(2015, 1, 1));
+    EXPECT_LT(model()->rowCount(), 2003);
+    EXPECT_TRUE(model()->canFetchMore());
+    while (model()->canFetchMore())
+        model()->fetchMore();
+    EXPECT_EQ(model()->rowCount(), 2003);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "app/program_wiring.h"
+#include "history/history_reader.h"
+#include "history/history_recorder.h"
+#include "history/send_recording.h"
+#include "sending/run_state.h"
+#include "tests/program_support/program_fixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The program with its history in a private file, recording as at start-up.
+class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
+{
+  protected:
+    HistoryRecordingTest()
+    {
+        m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        wire_history(window(), *m_recorder);
+        window().set_login_info(QStringLiteral("登陆信息：青禾小店"));
+    }
+    ~HistoryRecordingTest() override { set_send_recorder({}); }
+
+    QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
+
+    // Every record as text: the column values of select_records, joined by "|".
+    QStringList records() const
+    {
+        QStringList rows;
+        const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
+        QSqlQuery query = reader.records({QDate(2015, 1, 30), QDate(2015, 1, 30), {}}, true);
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < kRecordCaptions.size(); ++i)
+                fields << query.value(i).toString();
+            rows.prepend(fields.join('|'));
+        }
+        return rows;
+    }
+
+    // Runs one pooled cycle over nine visitors with the second coupon selected and checks what
+    // it showed and sent, whatever became of the history.
+    void run_cycle_and_check_its_results()
+    {
+        add_visitors(9);
+        fill_coupon_table();
+        auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
+        coupons->setCurrentItem(coupons->topLevelItem(1));
+        const std::string coupon_id = row_text(coupons, 1, 5).toStdString();
+
+        click("按钮_自动发券");
+
+        auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
+        ASSERT_EQ(visitors->topLevelItemCount(), 9);
+        const char* outcomes[] = {"不可发券", "发券成功", "已发券", "发券成功"};
+        for (int row = 0; row < 9; ++row)
+            EXPECT_EQ(row_text(visitors, row, 2), QString::fromUtf8(outcomes[row % 4])) << row;
+        EXPECT_EQ(sends(), (std::vector<std::string>{coupon_id + "/uv2", coupon_id + "/uv4",
+                                                     coupon_id + "/uv6", coupon_id + "/uv8"}));
+        EXPECT_EQ(success_count, 4);
+        EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(), QStringLiteral("成功数：4"));
+        EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
+        EXPECT_TRUE(messages().empty());
+    }
+
+    QTemporaryDir m_directory;
+    std::unique_ptr<HistoryRecorder> m_recorder;
+};
+
+TEST_F(HistoryRecordingTest, ACycleLeavesOneRecordPerVisitorRowWithWhatTheRowShows)
+{
+    run_cycle_and_check_its_results();
+
+    auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
+    const QString coupon =
+        row_text(coupons, 1, 5) + '|' + row_text(coupons, 1, 1) + ' ' + row_text(coupons, 1, 2);
+    auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
+    QStringList expected;
+    for (int row = 0; row < 9; ++row) {
+        const QString outcome = row_text(visitors, row, 2);
+        expected << QStringLiteral("2015-01-30 09:05:07|青禾小店|") + coupon + '|' +
+                        row_text(visitors, row, 1) + '|' + row_text(visitors, row, 3) + '|' +
+                        outcome + '|' +
+                        (outcome == QStringLiteral("发券成功") ? QStringLiteral("发放成功")
+                                                               : QString());
+    }
+    EXPECT_EQ(records(), expected);
+
+    // Sent are the four eligible visitors, all of them successes.
+    const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
+    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 30), 1),
+              (QList<DailyCount>{{QDate(2015, 1, 30), 9, 4, 4}}));
+}
+
+TEST_F(HistoryRecordingTest, NoCookieReachesTheHistoryFile)
+{
+    run_cycle_and_check_its_results();
+    m_recorder.reset();
+    QFile file(history_path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const std::string& cookie = session().cookie();
+    const std::string token = cookie.substr(cookie.find('=') + 1, 16);
+    EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(token)));
+}
+
+TEST_F(HistoryRecordingTest, AFailedWriteLeavesTheCycleAsItWasAndIsLoggedOnce)
+{
+    // The history file turns read-only under the recorder. Permission bits do not bind root (as
+    // CI runs), so the connection itself is made read-only.
+    ASSERT_TRUE(QSqlQuery(QSqlDatabase::database(QStringLiteral("history_writer")))
+                    .exec(QStringLiteral("PRAGMA query_only=1")));
+
+    run_cycle_and_check_its_results();
+
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_FALSE(m_recorder->available());
+    EXPECT_EQ(log_added().count(QStringLiteral("发券记录无法写入")), 1);
+    EXPECT_TRUE(log_added().endsWith(QStringLiteral("本次发券已完成！\r\n")));
+    auto* status = window().findChild<QLabel*>(QStringLiteral("标签_记录状态"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("发券记录不可用")));
+}
+
+} // namespace
