@@ -83,7 +83,9 @@ void run_scenario(const Scenario& scenario)
         }
         if (stall_start && milliseconds_between(*stall_start, now) > 3000) {
             stall_start = Clock::time_point::max();
-            program.click("按钮_停止发券");
+            // Clicked from its own event: a timer does not tick while its handler runs, so a
+            // click made here would count the whole stop as a gap.
+            QTimer::singleShot(0, [&program] { program.click("按钮_停止发券"); });
         }
     });
     ticker.start(1);
