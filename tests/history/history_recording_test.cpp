@@ -28,7 +28,11 @@ class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
         wire_history(window(), *m_recorder);
         window().set_login_info(QStringLiteral("登陆信息：青禾小店"));
     }
-    ~HistoryRecordingTest() override { set_send_recorder({}); }
+    ~HistoryRecordingTest() override
+    {
+        set_send_recorder({});
+        set_success_counter({});
+    }
 
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
