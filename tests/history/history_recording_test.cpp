@@ -128,6 +128,9 @@ TEST_F(HistoryRecordingTest, AFailedWriteLeavesTheCycleAsItWasAndIsLoggedOnce)
 
     EXPECT_TRUE(records().isEmpty());
     EXPECT_FALSE(m_recorder->available());
+    // The sends that could not be written still count for the day's budget.
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30)), 4);
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 29)), 0);
     EXPECT_EQ(log_added().count(QStringLiteral("发券记录无法写入")), 1);
     EXPECT_TRUE(log_added().endsWith(QStringLiteral("本次发券已完成！\r\n")));
     auto* status = window().findChild<QLabel*>(QStringLiteral("标签_记录状态"));
