@@ -46,6 +46,7 @@ int run_application(int argc, char** argv)
     MainWindow window;
     wire_main_window(window);
     wire_history(window, history);
+    wire_rules(window, history);
     window.show();
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, browser_storage_directory());

@@ -7,6 +7,7 @@
 #include "history/history_recorder.h"
 #include "history/send_record.h"
 #include "history/send_recording.h"
+#include "rules/rules_page.h"
 #include "sending/login_completion.h"
 #include "sending/run_controls.h"
 #include "session/login_session.h"
@@ -37,7 +38,13 @@ void wire_main_window(MainWindow& window)
 void wire_history(MainWindow& window, HistoryRecorder& recorder)
 {
     set_send_recorder([&recorder](const SendRecord& record) { recorder.record(record); });
+    set_success_counter([&recorder](QDate day) { return recorder.successes_on(day); });
     window.add_section("超级按钮_发券记录", QStringLiteral("发券记录"), new HistoryPage(recorder));
+}
+
+void wire_rules(MainWindow& window, HistoryRecorder& recorder)
+{
+    window.add_section("超级按钮_发券规则", QStringLiteral("发券规则"), new RulesPage(recorder));
 }
 
 void wire_login_session(MainWindow& window, LoginSession& login_session)

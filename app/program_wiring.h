@@ -8,9 +8,13 @@ class MainWindow;
 // buttons and the run controls. Start-up calls it, and so do tests that drive the whole program.
 void wire_main_window(MainWindow& window);
 
-// Records every row of the send cycle with `recorder` and adds the 发券记录 section that shows
-// them. The recorder must outlive the window.
+// Records every row of the send cycle with `recorder`, counts the day's sends for the daily budget
+// with it, and adds the 发券记录 section that shows them. The recorder must outlive the window.
 void wire_history(MainWindow& window, HistoryRecorder& recorder);
+
+// Adds the 发券规则 section, whose count of today's sends follows `recorder`. The recorder must
+// outlive the window.
+void wire_rules(MainWindow& window, HistoryRecorder& recorder);
 
 // Completes each login that the session captures on the main window: the coupon list and the
 // countdown.

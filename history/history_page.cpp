@@ -82,8 +82,8 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     m_from->setDate(last_day.addDays(1 - kChartDays));
     m_to->setDate(last_day);
     m_outcome->addItem(QStringLiteral("全部结果"), QString());
-    for (const QString& outcome :
-         {kOutcomeSucceeded, kOutcomeAlreadySent, kOutcomeNotEligible, kOutcomeFailed})
+    for (const QString& outcome : {kOutcomeSucceeded, kOutcomeAlreadySent, kOutcomeNotEligible,
+                                   kOutcomeFailed, kOutcomeOffRules, kOutcomeOverBudget})
         m_outcome->addItem(outcome, outcome);
 
     auto* filters = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "history/history_recorder.h"
 
+#include "history/send_record.h"
 #include "ui/run_log.h"
 
 #include <QDir>
@@ -32,14 +33,22 @@ HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent)
 
 void HistoryRecorder::record(const SendRecord& record)
 {
-    if (!m_available)
-        return;
-    if (m_store.append(record)) {
+    if (m_available && m_store.append(record)) {
         emit recorded();
         return;
     }
+    if (record.outcome == kOutcomeSucceeded)
+        ++m_unrecorded_successes[QDate::fromString(record.time.left(10), Qt::ISODate)];
+    if (!m_available)
+        return;
     give_up(QStringLiteral("发券记录无法写入（%1）；本次运行不再记录，发券照常进行。")
                 .arg(m_store.error()));
+}
+
+int HistoryRecorder::successes_on(QDate day)
+{
+    // Read even after a failed write: what the file holds still counts.
+    return m_store.successes_on(day).value_or(0) + m_unrecorded_successes.value(day);
 }
 
 void HistoryRecorder::give_up(const QString& text)

@@ -2,6 +2,8 @@
 
 #include "history/history_store.h"
 
+#include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +21,9 @@ class HistoryRecorder final : public QObject
     explicit HistoryRecorder(const QString& path, QObject* parent = nullptr);
 
     void record(const SendRecord& record);
+    // The successful sends of `day`: those in the history file and those of this run that could
+    // not be written to it, so that a daily count holds while the history is unavailable.
+    int successes_on(QDate day);
 
     bool available() const { return m_available; }
     // Why the history is unavailable, for the seller; empty while it is available.
@@ -34,6 +39,8 @@ class HistoryRecorder final : public QObject
 
     HistoryStore m_store;
     bool m_available = false;
+    // Successful sends that were not written, by day.
+    QHash<QDate, int> m_unrecorded_successes;
     QString m_unavailable_text;
 };
 

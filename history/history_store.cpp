@@ -204,3 +204,19 @@ bool HistoryStore::append(const SendRecord& record)
     m_error = insert.lastError().text();
     return false;
 }
+
+std::optional<int> HistoryStore::successes_on(QDate day)
+{
+    if (!is_open())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT succeeded FROM daily_counts WHERE day = ?"));
+    query.addBindValue(day.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!query.exec()) {
+        m_error = query.lastError().text();
+        return std::nullopt;
+    }
+    // A day without records has no row.
+    return query.next() ? query.value(0).toInt() : 0;
+}

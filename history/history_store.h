@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -41,6 +42,8 @@ class HistoryStore final
 
     // Writes one record and commits it; false (and error()) when it could not be written.
     bool append(const SendRecord& record);
+    // The records of `day` whose send succeeded; nothing when the file cannot be read.
+    std::optional<int> successes_on(QDate day);
 
   private:
     enum class Attempt

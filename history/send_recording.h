@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <functional>
 
 struct SendRecord;
@@ -10,3 +11,9 @@ void record_send(const SendRecord& record);
 
 // Installs the recorder; an empty function removes it.
 void set_send_recorder(std::function<void(const SendRecord&)> recorder);
+
+// The successful sends of `day` that the installed history counts; 0 without one.
+int recorded_successes_on(QDate day);
+
+// Installs what counts them; an empty function removes it.
+void set_success_counter(std::function<int(QDate)> counter);

@@ -6,6 +6,9 @@
 #include "engine/thread_pool.h"
 #include "history/send_record.h"
 #include "history/send_recording.h"
+#include "rules/daily_sends.h"
+#include "rules/rule_settings.h"
+#include "rules/send_rules.h"
 #include "sending/operation_controls.h"
 #include "sending/run_state.h"
 #include "shop/session_state.h"
@@ -204,9 +207,56 @@ QString shop_account(const MainWindow& window)
     return shown.startsWith(prefix) ? shown.mid(prefix.size()) : shown;
 }
 
+// The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it came
+// due outside the sending hours. The log says which.
+std::optional<SendRules> rules_for_this_cycle()
+{
+    const ParsedRules parsed = parse_send_rules(read_rule_texts());
+    if (!parsed.sound()) {
+        append_log(stamped_log_text(
+                       QStringLiteral("：发券规则有误（%1），本次不发券。").arg(parsed.problem)),
+                   true);
+        return std::nullopt;
+    }
+    const LocalDateTime now = local_now();
+    if (!parsed.rules.sends_at(now.hour, now.minute)) {
+        append_log(stamped_log_text(QStringLiteral("：不在发券时段（%1），本次不发券。")
+                                        .arg(parsed.rules.hours->text())),
+                   true);
+        return std::nullopt;
+    }
+    return parsed.rules;
+}
+
+// Counts the day's successful sends against the rules' budget: those of the history when the
+// phase starts, then this phase's own.
+class DailyBudget
+{
+  public:
+    explicit DailyBudget(int limit) : m_limit(limit), m_sent(limit > 0 ? sends_today() : 0) {}
+
+    // Whether the budget is used up; the first time it is, the log says so.
+    bool used_up()
+    {
+        if (m_limit == 0 || m_sent < m_limit)
+            return false;
+        if (!m_logged)
+            append_log(
+                QStringLiteral("今日已成功发券%1张，达到每日上限，其余访客不再发券；").arg(m_sent));
+        m_logged = true;
+        return true;
+    }
+    void count_success() { ++m_sent; }
+
+  private:
+    int m_limit;
+    int m_sent;
+    bool m_logged = false;
+};
+
 // Returns false when the cycle was stopped meanwhile.
 bool send_to_visitors(const MainWindow& window, const OperationControls& controls,
-                      const StopWatch& run)
+                      const SendRules& rules, const StopWatch& run)
 {
     static const std::string not_eligible = "0";
     static const std::string already_sent = "2";
@@ -215,6 +265,7 @@ bool send_to_visitors(const MainWindow& window, const OperationControls& control
     if (controls.coupons->selectedItems().isEmpty() && controls.coupons->topLevelItemCount() > 0)
         controls.coupons->setCurrentItem(controls.coupons->topLevelItem(0));
     append_log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
+    DailyBudget budget(rules.daily_limit);
 
     for (int i = 1; i <= visitor_total; ++i) {
         const VisitorRecord visitor = visitor_at(static_cast<std::size_t>(i));
@@ -225,23 +276,31 @@ bool send_to_visitors(const MainWindow& window, const OperationControls& control
         row->setText(4, to_qstring(visitor.time_text));
         const SelectedCoupon coupon = selected_coupon(controls.coupons);
         SendOutcome outcome;
-        const bool eligible = visitor.cstatus != not_eligible && visitor.cstatus != already_sent;
+        bool sent = false;
         if (visitor.cstatus == not_eligible) {
             outcome.shown = kOutcomeNotEligible;
         } else if (visitor.cstatus == already_sent) {
             outcome.shown = kOutcomeAlreadySent;
+        } else if (!rules.targets(to_qstring(visitor.locationName), to_qstring(visitor.refType),
+                                  to_qstring(visitor.cnt))) {
+            outcome.shown = kOutcomeOffRules;
+        } else if (budget.used_up()) {
+            outcome.shown = kOutcomeOverBudget;
         } else {
             // The send handles window events: the row is looked up again after it.
-            const auto sent = send_to(controls, coupon.id, visitor, run);
-            if (!sent)
+            const auto reply = send_to(controls, coupon.id, visitor, run);
+            if (!reply)
                 return false;
-            outcome = *sent;
+            outcome = *reply;
+            sent = true;
+            if (outcome.shown == kOutcomeSucceeded)
+                budget.count_success();
         }
         if (QTreeWidgetItem* shown = controls.visitors->topLevelItem(i - 1))
             shown->setText(2, outcome.shown);
         record_send({now_text(), shop_account(window), coupon.id, coupon.text,
-                     to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown,
-                     eligible, outcome.reply});
+                     to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown, sent,
+                     outcome.reply});
         controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
     }
     controls.show_progress(QStringLiteral("发券进度："), 100);
@@ -263,6 +322,13 @@ void run_cycle(MainWindow& window, const QString& mode)
         return;
     }
     const StopWatch run;
+    const std::optional<SendRules> rules = rules_for_this_cycle();
+    if (!rules) {
+        // Skipped, not ended: the run goes on and the countdown brings the next cycle.
+        controls.show_running(true);
+        set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+        return;
+    }
 
     controls.countdown_text->setText(QStringLiteral("自动发券倒计时：等待发券完成"));
     success_count = 0;
@@ -295,7 +361,7 @@ void run_cycle(MainWindow& window, const QString& mode)
     controls.show_progress(QStringLiteral("刷新进度："), 100);
     append_log(QStringLiteral("本次刷新已完成！"), true);
 
-    if (!send_to_visitors(window, controls, run))
+    if (!send_to_visitors(window, controls, *rules, run))
         return;
 
     set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);

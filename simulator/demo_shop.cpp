@@ -30,7 +30,7 @@ void load_demo_shop(SimShop& shop)
     shop.add_coupon({"满百立减", 100, 10, today, local_date(30), 500, 0});
     shop.add_coupon({"年货节大额券", 300, 50, local_date(-2), local_date(14), 200, 0});
 
-    const char* const cities[] = {"杭州", "上海", "北京", "广州", "深圳", "成都", "武汉", "南京"};
+    const char* const cities[] = {"杭州", "上海", "北京", "广州", "深圳", "成都", "武汉", "苏州"};
     const char* const referrers[] = {"搜索", "直通车", "收藏夹", "购物车", "店铺首页"};
     const char* const items[] = {"青禾有机大米 5kg", "手工红糖 500g", "高山绿茶礼盒", "五常稻花香"};
     for (int i = 0; i < 36; ++i) {

@@ -3,6 +3,7 @@
 #include "ui/text_bridge.h"
 
 #include <QSettings>
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -52,4 +53,31 @@ ShopSettings read_shop_settings()
     shop.seller_admin_url = read_text(settings, "seller_admin_url", shop.seller_admin_url);
     shop.cookie_domain = read_text(settings, "cookie_domain", shop.cookie_domain);
     return shop;
+}
+
+QHash<QString, QString> read_settings_group(const QString& group)
+{
+    QSettings settings = open_settings();
+    settings.beginGroup(group);
+    QHash<QString, QString> texts;
+    for (const QString& name : settings.childKeys()) {
+        const QVariant value = settings.value(name);
+        if (value.typeId() == QMetaType::QString)
+            texts.insert(name, value.toString());
+        else if (value.typeId() == QMetaType::QStringList)
+            texts.insert(name, value.toStringList().join(QLatin1Char(',')));
+    }
+    return texts;
+}
+
+void write_settings_group(const QString& group, const QHash<QString, QString>& texts)
+{
+    QSettings settings = open_settings();
+    settings.beginGroup(group);
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        if (it.value().isEmpty())
+            settings.remove(it.key());
+        else
+            settings.setValue(it.key(), it.value());
+    }
 }

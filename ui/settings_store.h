@@ -2,9 +2,11 @@
 
 #include "shop/shop_settings.h"
 
+#include <QHash>
 #include <QString>
 
-// The per-user settings store: the send frequency and the marketplace's addresses. On Windows the
+// The per-user settings store: the send frequency, the marketplace's addresses and the groups
+// of values that features keep (the sending rules). On Windows the
 // values sit directly under HKEY_CURRENT_USER; elsewhere in $XDG_CONFIG_HOME/qinghe/qinghe.ini.
 
 // The stored frequency text ("fqpl"), or "30" when it is missing or not a text.
@@ -13,3 +15,10 @@ void write_frequency_setting(const QString& frequency);
 
 // The three addresses, each with its built-in default for the real marketplace.
 ShopSettings read_shop_settings();
+
+// The texts of the values in `group` ("rules" is the [rules] section of the file), by name. A list
+// that the file holds unquoted ("苏州,上海") comes back as the text it was written as; values that
+// are neither texts nor such lists are left out.
+QHash<QString, QString> read_settings_group(const QString& group);
+// Stores `texts` in `group`; an empty text removes its value.
+void write_settings_group(const QString& group, const QHash<QString, QString>& texts);

@@ -66,6 +66,7 @@ class HistoryPageTest : public ::testing::Test, public ProgramFixture
     {
         set_export_path_chooser({});
         set_send_recorder({});
+        set_success_counter({});
     }
 
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }

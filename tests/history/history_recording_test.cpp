@@ -28,7 +28,11 @@ class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
         wire_history(window(), *m_recorder);
         window().set_login_info(QStringLiteral("登陆信息：青禾小店"));
     }
-    ~HistoryRecordingTest() override { set_send_recorder({}); }
+    ~HistoryRecordingTest() override
+    {
+        set_send_recorder({});
+        set_success_counter({});
+    }
 
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
@@ -124,6 +128,9 @@ TEST_F(HistoryRecordingTest, AFailedWriteLeavesTheCycleAsItWasAndIsLoggedOnce)
 
     EXPECT_TRUE(records().isEmpty());
     EXPECT_FALSE(m_recorder->available());
+    // The sends that could not be written still count for the day's budget.
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30)), 4);
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 29)), 0);
     EXPECT_EQ(log_added().count(QStringLiteral("发券记录无法写入")), 1);
     EXPECT_TRUE(log_added().endsWith(QStringLiteral("本次发券已完成！\r\n")));
     auto* status = window().findChild<QLabel*>(QStringLiteral("标签_记录状态"));

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class HistoryRecorder;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct RuleTexts;
+
+// The 发券规则 page: the sending rules with their captions, checked as they are typed and stored
+// only when every one is sound, and a line with today's sends against the daily budget.
+class RulesPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RulesPage)
+
+  public:
+    // `recorder` tells when a send was recorded, to bring the day's count up to date; it must
+    // outlive the page.
+    explicit RulesPage(HistoryRecorder& recorder, QWidget* parent = nullptr);
+
+    // Shows the stored rules' count of today against their budget.
+    void show_today();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    RuleTexts edited() const;
+    // The box of the rule named as in the settings; null for a rule that cannot be wrong.
+    QLineEdit* edit_of(const QString& rule) const;
+    void show(const RuleTexts& texts);
+    void check();
+    void save();
+
+    QLineEdit* m_daily_limit;
+    QLineEdit* m_send_hours;
+    QLineEdit* m_only_cities;
+    QLineEdit* m_exclude_cities;
+    QLineEdit* m_min_visits;
+    QLineEdit* m_referrers;
+    QLabel* m_check;
+    QLabel* m_today;
+    QPushButton* m_save;
+};
