@@ -51,6 +51,8 @@ class SimShop final
     std::vector<SimVisitor> visitors() const;
     void clear_visitors();
     std::vector<SimGrant> grants() const;
+    // Forgets the coupons handed out, for runs long enough that the record would grow.
+    void clear_grants();
 
     std::string coupons_reply() const;
     std::string visitor_page_reply(int page) const;
