@@ -18,6 +18,7 @@ struct SimOptions
     bool help = false;
     int port = 0;
     bool demo = false;
+    bool refuse_logins = false;
     std::chrono::milliseconds latency{0};
     SimFault fault = SimFault::none;
     std::optional<std::chrono::milliseconds> trickle_interval;
@@ -45,13 +46,15 @@ void print_usage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
                  "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
-                 "          [--trickle-interval MS]\n"
+                 "          [--trickle-interval MS] [--refuse-logins]\n"
                  "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
                  "port)\n"
                  "  --demo                fill the shop with the demo coupons and visitors\n"
                  "  --latency MS          wait MS milliseconds before answering each request\n"
                  "  --fault NAME          answer every service call with a fault: %s\n"
-                 "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n",
+                 "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n"
+                 "  --refuse-logins       answer the login form without a session; logins kept\n"
+                 "                        by a browser still work\n",
                  program, joined(sim_fault_names()).c_str());
 }
 
@@ -67,6 +70,10 @@ std::optional<SimOptions> parse_options(int argc, char** argv)
         }
         if (option == "--demo") {
             options.demo = true;
+            continue;
+        }
+        if (option == "--refuse-logins") {
+            options.refuse_logins = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -116,6 +123,7 @@ int main(int argc, char** argv)
             load_demo_shop(marketplace.shop());
         marketplace.set_latency(options->latency);
         marketplace.set_fault(options->fault);
+        marketplace.set_logins_refused(options->refuse_logins);
         if (options->trickle_interval)
             marketplace.set_trickle_interval(*options->trickle_interval);
         std::printf("shop-sim listening on %s (seller page %s/seller_admin.htm)\n",

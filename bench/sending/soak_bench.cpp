@@ -209,7 +209,9 @@ class Soak
             break;
         }
         case Fault::stall:
-            // The session's transfers give up after a second without a byte.
+            // The session's transfers give up after a second without a byte; the server lets go
+            // of the connection a little later.
+            marketplace.set_stall_duration(std::chrono::milliseconds(3000));
             marketplace.set_fault(SimFault::stalled_response);
             break;
         case Fault::error_page:
