@@ -51,5 +51,8 @@ int run_application(int argc, char** argv)
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, browser_storage_directory());
     wire_login_session(window, login_session);
-    return QApplication::exec();
+    set_teardown_login_session(&login_session);
+    const int exit_code = QApplication::exec();
+    set_teardown_login_session(nullptr);
+    return exit_code;
 }

@@ -1,12 +1,28 @@
 #include "app/teardown.h"
 
 #include "sending/run_state.h"
+#include "session/login_browser_window.h"
+#include "session/login_session.h"
 #include "shop/session_state.h"
 #include "shop/visitor_list.h"
 #include "ui/program_end.h"
 
+namespace {
+
+LoginSession* teardown_login_session = nullptr;
+
+} // namespace
+
+void set_teardown_login_session(LoginSession* session)
+{
+    teardown_login_session = session;
+}
+
 void run_teardown()
 {
+    // The browser's own threads write the cookies; no worker of ours reads the browser.
+    if (teardown_login_session)
+        teardown_login_session->login_window().shut_down_browser();
     // Pool records and the pool table stay: detached workers may still look at them until the
     // process is gone. The visitor list is emptied under its lock, so a late page task that
     // still appends finds a valid list.

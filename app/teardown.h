@@ -1,6 +1,15 @@
 #pragma once
 
-// Empties the shared state that worker threads may still read before the process ends.
+class LoginSession;
+
+// The login session whose browser the program's ending shuts down; start-up sets it, and null
+// (the default) means there is none.
+void set_teardown_login_session(LoginSession* session);
+
+// What the program's ending does before the process ends: the login browser shut down, so that
+// its cookies are on disk however soon after a login the seller exits, then the shared state
+// that worker threads may still read emptied. A test that ends the program normally calls this
+// and then lets the process end as usual.
 void run_teardown();
 
 // The program's own ending: the teardown, then the process ends without static destructors.

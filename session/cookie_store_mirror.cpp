@@ -5,7 +5,7 @@
 #include <QWebEngineCookieStore>
 
 CookieStoreMirror::CookieStoreMirror(QWebEngineCookieStore* store, QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_store(store)
 {
     // Reports of one response come within milliseconds of each other.
     m_settle.setSingleShot(true);
@@ -15,8 +15,11 @@ CookieStoreMirror::CookieStoreMirror(QWebEngineCookieStore* store, QObject* pare
             [this](const QNetworkCookie& cookie) { queue_change(cookie, true); });
     connect(store, &QWebEngineCookieStore::cookieRemoved, this,
             [this](const QNetworkCookie& cookie) { queue_change(cookie, false); });
-    // The cookies kept from an earlier run arrive through cookieAdded as well.
-    store->loadAllCookies();
+}
+
+void CookieStoreMirror::load_kept_cookies()
+{
+    m_store->loadAllCookies();
 }
 
 StoredCookie CookieStoreMirror::stored_cookie(const QNetworkCookie& cookie)

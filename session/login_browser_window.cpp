@@ -1,6 +1,7 @@
 #include "session/login_browser_window.h"
 
 #include "engine/pump_wait.h"
+#include "session/cookie_database_wait.h"
 #include "session/cookie_store_mirror.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
@@ -10,16 +11,25 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <chrono>
 
+namespace {
+
+// How long the ending waits for the profile to write its cookies; it takes a fraction of this.
+constexpr std::chrono::seconds kCookieWriteLimit{5};
+
+} // namespace
+
 LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_storage_directory(storage_directory)
 {
     setObjectName(QStringLiteral("LoginBrowserWindow"));
     setWindowTitle(QStringLiteral("为了您的安全，请用子账号登陆！"));
@@ -49,18 +59,49 @@ LoginBrowserWindow::~LoginBrowserWindow()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_login_page_thread.join();
-    // Pages must go before their profile.
-    delete m_browser;
-    delete m_profile;
+    shut_down_browser();
 }
 
-void LoginBrowserWindow::build_controls()
+void LoginBrowserWindow::shut_down_browser()
+{
+    if (!m_profile)
+        return;
+    // Pages must go before their profile; the profile's end makes the browser write its cookies.
+    drop_renewal_page();
+    delete m_browser;
+    m_browser = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
+    wait_for_cookie_database_closed(m_storage_directory, kCookieWriteLimit);
+}
+
+void LoginBrowserWindow::create_browser()
 {
     // Only the part of the page from x 700, y 130 on falls inside the window: the login form.
     m_browser = place<QWebEngineView>(this, "超文本浏览框1", {-700, -130, 1226, 500});
     m_browser->setPage(new QWebEnginePage(m_profile, m_browser));
-    connect(m_browser, &QWebEngineView::loadStarted, this, [this] { m_complete = false; });
-    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) { m_complete = ok; });
+    // The notes and the button stay above the browser, which reaches down to y 370.
+    m_browser->lower();
+    m_browser->show();
+    connect(m_browser, &QWebEngineView::loadStarted, this, [this] {
+        m_complete = false;
+        m_loading = true;
+    });
+    connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        m_complete = ok;
+        m_loading = false;
+        if (!m_kept_cookies_asked) {
+            m_kept_cookies_asked = true;
+            m_cookies->load_kept_cookies();
+        }
+        // Not inside the view's own signal.
+        QTimer::singleShot(0, this, &LoginBrowserWindow::drop_page_if_unneeded);
+    });
+}
+
+void LoginBrowserWindow::build_controls()
+{
+    create_browser();
 
     auto* reload_button = place<WrappingButton>(this, "按钮1", {310, 376, 61, 33},
                                                 QStringLiteral("页面异常点此刷新"));
@@ -70,8 +111,6 @@ void LoginBrowserWindow::build_controls()
                   QStringLiteral("1、请勿担心安全问题，本页面是淘宝官方网页！"));
     place<QLabel>(this, "透明标签2", {6, 391, 336, 18},
                   QStringLiteral("2、同时建议您使用子账号登陆(仅分配江湖策权限即可)！"));
-    // The notes and the button stay above the browser, which reaches down to y 370.
-    reload_button->raise();
 
     place_timer(this, "时钟_刷新");
 }
@@ -83,13 +122,60 @@ const CookieJar& LoginBrowserWindow::cookie_jar() const
 
 void LoginBrowserWindow::navigate(const QString& address)
 {
+    if (!m_profile)
+        return;
+    if (!m_browser)
+        create_browser();
     m_complete = false;
     m_browser->load(QUrl(address));
 }
 
 void LoginBrowserWindow::reload()
 {
-    m_browser->reload();
+    if (m_browser)
+        m_browser->reload();
+}
+
+void LoginBrowserWindow::keep_page_only_while_shown()
+{
+    m_page_only_while_shown = true;
+    drop_page_if_unneeded();
+}
+
+void LoginBrowserWindow::drop_page_if_unneeded()
+{
+    if (!m_page_only_while_shown || isVisible() || !m_browser || m_loading)
+        return;
+    delete m_browser;
+    m_browser = nullptr;
+}
+
+void LoginBrowserWindow::renew_session()
+{
+    if (m_browser) {
+        reload();
+        return;
+    }
+    if (!m_profile)
+        return;
+    // A renewal that has not finished within the minute is replaced.
+    drop_renewal_page();
+    auto* page = new QWebEnginePage(m_profile, this);
+    m_renewal_page = page;
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page] {
+        // Not inside the page's own signal.
+        QTimer::singleShot(0, this, [this, page] {
+            if (m_renewal_page == page)
+                drop_renewal_page();
+        });
+    });
+    m_renewal_page->load(QUrl(QString::fromStdString(shop_settings().seller_admin_url)));
+}
+
+void LoginBrowserWindow::drop_renewal_page()
+{
+    delete m_renewal_page;
+    m_renewal_page = nullptr;
 }
 
 bool LoginBrowserWindow::is_complete() const
@@ -101,6 +187,19 @@ void LoginBrowserWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     hide();
+}
+
+void LoginBrowserWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_browser && m_profile)
+        navigate(QString::fromStdString(shop_settings().seller_admin_url));
+}
+
+void LoginBrowserWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    drop_page_if_unneeded();
 }
 
 bool LoginBrowserWindow::on_window_thread(const std::function<void()>& call)

@@ -7,13 +7,15 @@
 
 class CookieJar;
 class CookieStoreMirror;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
 // The small window in which the seller logs into the shop by hand: an embedded browser showing
 // the cut-out of the seller page that holds the login form, a reload button and two notes. It is
 // created hidden and starts loading the page at once on a thread of its own; closing it only
-// hides it, so the browser and its session live as long as the window.
+// hides it, so the browser profile and its session live as long as the window. Once a login is
+// held, the window keeps its page only while it is shown.
 class LoginBrowserWindow final : public QWidget
 {
     Q_OBJECT
@@ -38,20 +40,41 @@ class LoginBrowserWindow final : public QWidget
     // The last page load has finished with its document complete; false while a page loads.
     bool is_complete() const;
 
+    // From now on a hidden window holds no page (a page costs a renderer process); showing it
+    // opens the seller page afresh. The session lives on in the profile's cookie store.
+    void keep_page_only_while_shown();
+    // Renews the session as the seller page's reload does: the shown page reloads, or a hidden
+    // window loads the seller page once in a page of its own that goes once it has loaded.
+    void renew_session();
+    // Ends the browser: pages and profile go, and the profile's cookies are on disk when it
+    // returns (or after a bounded wait). The window holds no browser afterwards.
+    void shut_down_browser();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void build_controls();
+    void create_browser();
+    // Drops the page of a hidden window that needs none, once no load is under way.
+    void drop_page_if_unneeded();
+    void drop_renewal_page();
     void open_login_page();
     // Runs `call` on the window thread and waits for it; false once the window is going away,
     // whether or not the call ran.
     bool on_window_thread(const std::function<void()>& call);
 
+    QString m_storage_directory;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_browser = nullptr;
+    QWebEnginePage* m_renewal_page = nullptr;
     CookieStoreMirror* m_cookies = nullptr;
     bool m_complete = false;
+    bool m_loading = false;
+    bool m_page_only_while_shown = false;
+    bool m_kept_cookies_asked = false;
 
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_login_page_done{false};

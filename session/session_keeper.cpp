@@ -56,6 +56,7 @@ void SessionKeeper::capture_session()
     const std::string account = account_name(session_state.cookie_header());
     session_state.logged_in = 1;
     m_login_window.hide();
+    m_login_window.keep_page_only_while_shown();
     set_timer_period(m_login_window.control<QTimer>("时钟_刷新"), 60000);
 
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
@@ -70,7 +71,7 @@ void SessionKeeper::keep_alive_tick()
 {
     if (session_state.logged_in == 0)
         return;
-    m_login_window.reload();
+    m_login_window.renew_session();
     read_session_cookies();
     if (session_state.session_token.empty()) {
         session_state.logged_in = 0;

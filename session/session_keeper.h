@@ -6,7 +6,7 @@ class LoginBrowserWindow;
 class MainWindow;
 
 // Captures the shop login made in the login browser into the session state, shows it on the main
-// window, keeps it alive by reloading the seller page once a minute, and notices its end.
+// window, keeps it alive by loading the seller page once a minute, and notices its end.
 // Everything runs on the window thread.
 class SessionKeeper final : public QObject
 {

@@ -18,6 +18,7 @@ struct SimOptions
     bool help = false;
     int port = 0;
     bool demo = false;
+    bool refuse_logins = false;
     std::chrono::milliseconds latency{0};
     SimFault fault = SimFault::none;
     std::optional<std::chrono::milliseconds> trickle_interval;
@@ -48,6 +49,7 @@ void print_usage(std::FILE* out, const char* program)
     std::fprintf(out,
                  "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
                  "          [--trickle-interval MS] [--shape NAME]... [--redirect-to URL]\n"
+                 "          [--refuse-logins]\n"
                  "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
                  "port)\n"
                  "  --demo                fill the shop with the demo coupons and visitors\n"
@@ -57,7 +59,9 @@ void print_usage(std::FILE* out, const char* program)
                  "  --shape NAME          write the replies in this shape (repeatable): %s\n"
                  "  --redirect-to URL     redirect every service call to URL followed by its "
                  "path;\n"
-                 "                        this server's own address makes a redirect loop\n",
+                 "                        this server's own address makes a redirect loop\n"
+                 "  --refuse-logins       answer the login form without a session; logins kept\n"
+                 "                        by a browser still work\n",
                  program, joined(sim_fault_names()).c_str(),
                  joined(sim_reply_form_names()).c_str());
 }
@@ -74,6 +78,10 @@ std::optional<SimOptions> parse_options(int argc, char** argv)
         }
         if (option == "--demo") {
             options.demo = true;
+            continue;
+        }
+        if (option == "--refuse-logins") {
+            options.refuse_logins = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -136,6 +144,7 @@ int main(int argc, char** argv)
         marketplace.set_fault(options->fault);
         marketplace.shop().set_reply_form(options->form);
         marketplace.set_redirect_base(options->redirect_base);
+        marketplace.set_logins_refused(options->refuse_logins);
         if (options->trickle_interval)
             marketplace.set_trickle_interval(*options->trickle_interval);
         std::printf("shop-sim listening on %s (seller page %s/seller_admin.htm)\n",

@@ -148,6 +148,12 @@ void SimShop::clear_visitors()
     m_visitors.clear();
 }
 
+void SimShop::clear_grants()
+{
+    std::lock_guard guard(m_lock);
+    m_grants.clear();
+}
+
 std::vector<SimGrant> SimShop::grants() const
 {
     std::lock_guard guard(m_lock);

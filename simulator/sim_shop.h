@@ -65,6 +65,8 @@ class SimShop final
     std::vector<SimVisitor> visitors() const;
     void clear_visitors();
     std::vector<SimGrant> grants() const;
+    // Forgets the coupons handed out, for runs long enough that the record would grow.
+    void clear_grants();
 
     void set_reply_form(const SimReplyForm& form);
 

@@ -130,6 +130,18 @@ void SimulatedMarketplace::set_fault(SimFault fault)
     m_fault = fault;
 }
 
+void SimulatedMarketplace::set_stall_duration(std::chrono::milliseconds duration)
+{
+    std::lock_guard guard(m_lock);
+    m_stall_duration = duration;
+}
+
+void SimulatedMarketplace::set_logins_refused(bool refused)
+{
+    std::lock_guard guard(m_lock);
+    m_logins_refused = refused;
+}
+
 void SimulatedMarketplace::set_latency(std::chrono::milliseconds latency)
 {
     std::lock_guard guard(m_lock);
@@ -256,13 +268,19 @@ void SimulatedMarketplace::apply_fault(SimFault fault, std::string reply,
     case SimFault::none:
         response.set_content(reply, kJson);
         return;
-    case SimFault::stalled_response:
+    case SimFault::stalled_response: {
+        std::chrono::milliseconds stall;
+        {
+            std::lock_guard guard(m_lock);
+            stall = m_stall_duration;
+        }
         response.set_content_provider(reply.size() + 1, kJson,
-                                      [this](std::size_t, std::size_t, httplib::DataSink&) {
-                                          wait_unless_stopping(std::chrono::minutes(10));
+                                      [this, stall](std::size_t, std::size_t, httplib::DataSink&) {
+                                          wait_unless_stopping(stall);
                                           return false;
                                       });
         return;
+    }
     case SimFault::truncated_body: {
         const std::size_t full_size = reply.size();
         response.set_content_provider(full_size, kJson,
@@ -325,10 +343,20 @@ void SimulatedMarketplace::serve_login_pages()
             response.set_content(seller_admin_page({}, "请输入账户名和密码"), kHtml);
             return;
         }
+        {
+            std::lock_guard guard(m_lock);
+            if (m_logins_refused) {
+                response.set_content(seller_admin_page({}, "登录暂不可用"), kHtml);
+                return;
+            }
+        }
+        // Persistent, as the marketplace's own session cookies are: a login outlives a restart
+        // of the browser.
         const std::string full_account = sn_account(account);
         response.set_header("Set-Cookie", "_tb_token_=" + m_shop.issue_token(full_account) +
-                                              "; Path=/; HttpOnly");
-        response.set_header("Set-Cookie", "sn=" + url_encode(full_account, true) + "; Path=/");
+                                              "; Path=/; Max-Age=86400; HttpOnly");
+        response.set_header("Set-Cookie",
+                            "sn=" + url_encode(full_account, true) + "; Path=/; Max-Age=86400");
         response.set_redirect("/seller_admin.htm", 303);
     });
     m_server->Get("/logout", [this](const httplib::Request& request, httplib::Response& response) {

@@ -75,6 +75,11 @@ class SimulatedMarketplace final
     void set_fault(SimFault fault);
     // Waited before each request is answered.
     void set_latency(std::chrono::milliseconds latency);
+    // While set, the login form is answered with a notice and no session: only a login made
+    // earlier still works.
+    void set_logins_refused(bool refused);
+    // How long a stalled response holds its connection before it closes; ten minutes unless set.
+    void set_stall_duration(std::chrono::milliseconds duration);
     // The pause between the bytes of a trickling body; one second unless set.
     void set_trickle_interval(std::chrono::milliseconds interval);
     // Answers every service call to `path` with `body` (UTF-8, any bytes) instead of the shop's.
@@ -109,6 +114,8 @@ class SimulatedMarketplace final
     SimFault m_fault = SimFault::none;
     std::chrono::milliseconds m_latency{0};
     std::chrono::milliseconds m_trickle_interval{1000};
+    std::chrono::milliseconds m_stall_duration{std::chrono::minutes(10)};
+    bool m_logins_refused = false;
     std::map<std::string, std::string> m_canned_replies;
     std::string m_redirect_base;
 };

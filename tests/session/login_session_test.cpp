@@ -1,4 +1,6 @@
 #include "app/program_wiring.h"
+#include "app/teardown.h"
+#include "session/cookie_database_wait.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
@@ -234,6 +236,41 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_TRUE(session_state.session_token.empty());
     EXPECT_EQ(run_log_text(), log_before);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：未登陆账号"));
+}
+
+TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
+{
+    start_login_session();
+    log_in_through_browser();
+    const std::string token = session_state.session_token;
+
+    // The program's ending at once after the login, long before the browser would have written
+    // its cookies on its own.
+    set_teardown_login_session(login.get());
+    run_teardown();
+    set_teardown_login_session(nullptr);
+    // The browser has written its cookies and let go of them before the process would end.
+    EXPECT_TRUE(wait_for_cookie_database_closed(storage.path(), std::chrono::milliseconds(0)));
+    login.reset();
+    window.reset();
+
+    // The next start, on the same profile. The marketplace takes no new login: only the kept
+    // one can reach it, and the seller page is asked for with it.
+    session_state.logged_in = 0;
+    SimulatedMarketplace& marketplace = marketplace_session.marketplace();
+    marketplace.set_logins_refused(true);
+    marketplace.clear_requests();
+    window = std::make_unique<MainWindow>();
+    wire_main_window(*window);
+    start_login_session();
+    std::string kept_token;
+    ASSERT_TRUE(wait_until([&] {
+        for (const RecordedRequest& request : marketplace.requests())
+            if (request.path == "/seller_admin.htm")
+                kept_token = cookie_value(request.header("cookie"), "_tb_token_");
+        return !kept_token.empty();
+    }));
+    EXPECT_TRUE(kept_token == token);
 }
 
 TEST_F(LoginSessionTest, APageThatNeverLoadsKeepsItsLineOpenAndTheWindowStillCloses)

@@ -1,0 +1,331 @@
+// Drives the program's own send cycle through many cycles in one process, as a day of unattended
+// sending would, and watches what a slow leak or a stuck cycle would show. Each cycle is started
+// by the countdown's tick handler with the countdown at its last second; a seeded share of the
+// cycles meets a fault of the simulated marketplace (refused, a short stall, an error page, a
+// cut-off body, latency, the session revoked and restored afterwards). Every 100 cycles it
+// prints the resident memory, the live threads, the open descriptors, the cycles that completed,
+// those that ended on a fault and the longest gap in the window's event handling.
+//
+//     soak_bench [--cycles N] [--visitors N] [--seed N] [--fault-percent N]
+
+#include "sending/run_state.h"
+#include "shop/http_transfer.h"
+#include "shop/session_state.h"
+#include "shop/shop_settings.h"
+#include "tests/program_support/program_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SoakOptions
+{
+    int cycles = 1000;
+    int visitors = 10;
+    unsigned seed = 1;
+    int fault_percent = 20;
+};
+
+enum class Fault
+{
+    none,
+    refused,
+    stall,
+    error_page,
+    cut_off_body,
+    latency,
+    session_revoked,
+};
+
+constexpr std::array kFaults = {Fault::refused,      Fault::stall,   Fault::error_page,
+                                Fault::cut_off_body, Fault::latency, Fault::session_revoked};
+
+// A cycle that runs this long is stuck; the bench stops it and counts it.
+constexpr int kCycleLimitMs = 120000;
+
+std::optional<int> whole_number(const char* text)
+{
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<SoakOptions> parse_options(int argc, char** argv)
+{
+    SoakOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        const auto value = whole_number(argv[i + 1]);
+        if (!value)
+            return std::nullopt;
+        if (option == "--cycles")
+            options.cycles = *value;
+        else if (option == "--visitors")
+            options.visitors = *value;
+        else if (option == "--seed")
+            options.seed = static_cast<unsigned>(*value);
+        else if (option == "--fault-percent")
+            options.fault_percent = std::min(*value, 100);
+        else
+            return std::nullopt;
+    }
+    if (argc % 2 == 0)
+        return std::nullopt;
+    return options;
+}
+
+double resident_megabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+long entries_in(const char* directory)
+{
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory))
+        ++count;
+    return count;
+}
+
+// A port on which nothing listens: one the system handed out and that is closed again.
+int closed_port()
+{
+    return SimulatedMarketplace().port();
+}
+
+class Soak
+{
+  public:
+    explicit Soak(const SoakOptions& options)
+        : m_options(options), m_random(options.seed), m_refused_port(closed_port())
+    {
+        m_coupon_id = m_program.marketplace().shop().add_coupon(
+            {"全天券", 0, 3, "2015-01-30", "2015-02-06", 100000000, 0});
+        m_program.fill_coupon_table();
+        auto* coupons = m_program.control<QTreeWidget>("超级列表框_优惠券");
+        for (int row = 0; row < coupons->topLevelItemCount(); ++row)
+            if (coupons->topLevelItem(row)->text(5) == QString::number(m_coupon_id))
+                coupons->setCurrentItem(coupons->topLevelItem(row));
+        m_program.control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
+
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { note_event(); });
+        m_ticker.start(1);
+        m_watchdog.setSingleShot(true);
+        QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
+            ++m_stopped_by_watchdog;
+            m_program.click("按钮_停止发券");
+        });
+    }
+
+    int run()
+    {
+        std::printf("soak: %d cycles of %d visitors, seed %u, a fault in %d%% of the cycles\n",
+                    m_options.cycles, m_options.visitors, m_options.seed, m_options.fault_percent);
+        std::printf("%7s %9s %8s %5s %10s %9s %13s\n", "cycles", "rss MB", "threads", "fds",
+                    "completed", "on fault", "longest gap");
+        for (int cycle = 1; cycle <= m_options.cycles; ++cycle) {
+            run_one_cycle();
+            if (cycle == 10)
+                m_baseline_mb = resident_megabytes();
+            if (cycle % 100 == 0 || cycle == m_options.cycles)
+                report(cycle);
+        }
+        const bool all_ended = m_not_ended == 0 && m_stopped_by_watchdog == 0;
+        std::printf("every cycle ended: %s (%d without the countdown armed again, %d stopped as "
+                    "stuck)\n",
+                    all_ended ? "yes" : "NO", m_not_ended, m_stopped_by_watchdog);
+        std::fflush(stdout);
+        return all_ended ? 0 : 1;
+    }
+
+  private:
+    void note_event()
+    {
+        const Clock::time_point now = Clock::now();
+        if (m_in_cycle)
+            m_longest_gap_ms =
+                std::max(m_longest_gap_ms,
+                         std::chrono::duration<double, std::milli>(now - m_last_event).count());
+        m_last_event = now;
+    }
+
+    // Visitors who may all get a coupon again, and no record of the last cycle's requests: the
+    // simulator's own growth stays out of the figures.
+    void refill_shop()
+    {
+        SimulatedMarketplace& marketplace = m_program.marketplace();
+        marketplace.shop().clear_visitors();
+        marketplace.shop().clear_grants();
+        marketplace.clear_requests();
+        m_program.add_visitors(m_options.visitors);
+    }
+
+    Fault pick_fault()
+    {
+        std::uniform_int_distribution<int> percent(0, 99);
+        if (percent(m_random) >= m_options.fault_percent)
+            return Fault::none;
+        std::uniform_int_distribution<std::size_t> which(0, kFaults.size() - 1);
+        return kFaults[which(m_random)];
+    }
+
+    void apply(Fault fault)
+    {
+        SimulatedMarketplace& marketplace = m_program.marketplace();
+        switch (fault) {
+        case Fault::none:
+            break;
+        case Fault::refused: {
+            ShopSettings settings = shop_settings();
+            settings.traffic_service_base = "http://127.0.0.1:" + std::to_string(m_refused_port);
+            set_shop_settings(settings);
+            break;
+        }
+        case Fault::stall:
+            // The session's transfers give up after a second without a byte; the server lets go
+            // of the connection a little later.
+            marketplace.set_stall_duration(std::chrono::milliseconds(3000));
+            marketplace.set_fault(SimFault::stalled_response);
+            break;
+        case Fault::error_page:
+            marketplace.set_fault(SimFault::error_page);
+            break;
+        case Fault::cut_off_body:
+            marketplace.set_fault(SimFault::truncated_body);
+            break;
+        case Fault::latency:
+            marketplace.set_latency(std::chrono::milliseconds(150));
+            break;
+        case Fault::session_revoked:
+            marketplace.shop().revoke_token(session_state.session_token);
+            break;
+        }
+    }
+
+    void undo(Fault fault)
+    {
+        SimulatedMarketplace& marketplace = m_program.marketplace();
+        marketplace.set_fault(SimFault::none);
+        marketplace.set_latency(std::chrono::milliseconds(0));
+        if (fault == Fault::refused) {
+            ShopSettings settings = shop_settings();
+            settings.traffic_service_base = marketplace.base_url();
+            set_shop_settings(settings);
+        }
+        if (fault == Fault::session_revoked) {
+            // The seller logs in again: a fresh session in place of the revoked one.
+            const std::string cookie = marketplace.issue_session_token();
+            session_state.set_cookie_header(cookie);
+            const auto token_start = cookie.find('=') + 1;
+            session_state.session_token =
+                cookie.substr(token_start, cookie.find(';') - token_start);
+        }
+    }
+
+    int eligible_visitors() const
+    {
+        int eligible = 0;
+        for (int i = 1; i <= m_options.visitors; ++i)
+            eligible += (i - 1) % 4 != 0 && (i - 1) % 4 != 2;
+        return eligible;
+    }
+
+    void run_one_cycle()
+    {
+        refill_shop();
+        const Fault fault = pick_fault();
+        apply(fault);
+
+        auto* countdown = m_program.control<QTimer>("时钟_倒计时");
+        m_program.control<QLabel>("透明标签_成功数")->setText(QString());
+        // The countdown at its last second: the next tick starts the cycle.
+        countdown_elapsed = 59;
+        m_in_cycle = true;
+        m_last_event = Clock::now();
+        m_watchdog.start(kCycleLimitMs);
+        m_program.controls().countdown_tick();
+        m_watchdog.stop();
+        m_in_cycle = false;
+        undo(fault);
+
+        if (!countdown->isActive())
+            ++m_not_ended;
+        const bool completed = m_program.control<QLabel>("透明标签_成功数")->text() ==
+                               QStringLiteral("成功数：") + QString::number(eligible_visitors());
+        ++(completed ? m_completed : m_on_fault);
+    }
+
+    void report(int cycle)
+    {
+        const double rss = resident_megabytes();
+        std::printf("%7d %9.1f %8ld %5ld %10d %9d %10.1f ms", cycle, rss,
+                    entries_in("/proc/self/task"), entries_in("/proc/self/fd"), m_completed,
+                    m_on_fault, m_longest_gap_ms);
+        if (m_baseline_mb)
+            std::printf("  (%+.1f MB since cycle 10)", rss - *m_baseline_mb);
+        std::printf("\n");
+        std::fflush(stdout);
+        m_completed = 0;
+        m_on_fault = 0;
+        m_longest_gap_ms = 0;
+    }
+
+    SoakOptions m_options;
+    ProgramFixture m_program;
+    std::mt19937 m_random;
+    int m_refused_port;
+    long long m_coupon_id = 0;
+    QTimer m_ticker;
+    QTimer m_watchdog;
+    bool m_in_cycle = false;
+    Clock::time_point m_last_event = Clock::now();
+    double m_longest_gap_ms = 0;
+    std::optional<double> m_baseline_mb;
+    int m_completed = 0;
+    int m_on_fault = 0;
+    int m_not_ended = 0;
+    int m_stopped_by_watchdog = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto options = parse_options(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: %s [--cycles N] [--visitors N] [--seed N] [--fault-percent N]\n",
+                     argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return Soak(*options).run();
+}
