@@ -5,7 +5,7 @@
 #include <QWebEngineCookieStore>
 
 CookieStoreMirror::CookieStoreMirror(QWebEngineCookieStore* store, QObject* parent)
-    : QObject(parent), m_store(store)
+    : QObject(parent)
 {
     // Reports of one response come within milliseconds of each other.
     m_settle.setSingleShot(true);
@@ -17,9 +17,10 @@ CookieStoreMirror::CookieStoreMirror(QWebEngineCookieStore* store, QObject* pare
             [this](const QNetworkCookie& cookie) { queue_change(cookie, false); });
 }
 
-void CookieStoreMirror::load_kept_cookies()
+void CookieStoreMirror::add_kept_cookies(std::vector<StoredCookie> cookies)
 {
-    m_store->loadAllCookies();
+    for (StoredCookie& cookie : cookies)
+        m_jar.store(std::move(cookie));
 }
 
 StoredCookie CookieStoreMirror::stored_cookie(const QNetworkCookie& cookie)

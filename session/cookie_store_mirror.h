@@ -24,17 +24,14 @@ class CookieStoreMirror final : public QObject
 
     const CookieJar& jar() const { return m_jar; }
 
-    // Asks the store for all its cookies, those kept on disk from an earlier run included; they
-    // arrive through cookieAdded. The browser calls this once its first page has loaded, when the
-    // store is surely in use.
-    void load_kept_cookies();
+    // Cookies the store holds without having reported them: those it kept on disk from an
+    // earlier run. Later reports of the store replace them.
+    void add_kept_cookies(std::vector<StoredCookie> cookies);
 
   private:
     static StoredCookie stored_cookie(const QNetworkCookie& cookie);
     void queue_change(const QNetworkCookie& cookie, bool added);
     void apply_changes();
-
-    QWebEngineCookieStore* m_store;
 
     CookieJar m_jar;
     std::vector<std::pair<StoredCookie, bool>> m_changes; // the cookie, and whether it was added

@@ -3,6 +3,7 @@
 #include "engine/pump_wait.h"
 #include "session/cookie_database_wait.h"
 #include "session/cookie_store_mirror.h"
+#include "session/kept_cookies.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
 #include "ui/run_log.h"
@@ -37,10 +38,14 @@ LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, QWidget
     setFixedSize(380, 444);
 
     // A named profile keeps its cookies on disk, so a login outlives a restart of the program.
+    // What it kept is read before the browser opens its database.
+    std::vector<StoredCookie> kept =
+        read_kept_cookies(storage_directory, std::chrono::system_clock::now());
     m_profile = new QWebEngineProfile(QStringLiteral("qinghe"), this);
     m_profile->setPersistentStoragePath(storage_directory);
     m_profile->setCachePath(storage_directory + QStringLiteral("/cache"));
     m_cookies = new CookieStoreMirror(m_profile->cookieStore(), this);
+    m_cookies->add_kept_cookies(std::move(kept));
     build_controls();
 
     m_login_page_thread = std::thread([this] {
@@ -90,10 +95,6 @@ void LoginBrowserWindow::create_browser()
     connect(m_browser, &QWebEngineView::loadFinished, this, [this](bool ok) {
         m_complete = ok;
         m_loading = false;
-        if (!m_kept_cookies_asked) {
-            m_kept_cookies_asked = true;
-            m_cookies->load_kept_cookies();
-        }
         // Not inside the view's own signal.
         QTimer::singleShot(0, this, &LoginBrowserWindow::drop_page_if_unneeded);
     });

@@ -74,7 +74,6 @@ class LoginBrowserWindow final : public QWidget
     bool m_complete = false;
     bool m_loading = false;
     bool m_page_only_while_shown = false;
-    bool m_kept_cookies_asked = false;
 
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_login_page_done{false};

@@ -240,6 +240,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
 
 TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
 {
+    load_demo_shop(marketplace_session.marketplace().shop());
     start_login_session();
     log_in_through_browser();
     const std::string token = session_state.session_token;
@@ -271,6 +272,16 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
         return !kept_token.empty();
     }));
     EXPECT_TRUE(kept_token == token);
+
+    // The login button finds the kept login at once: no new login is possible, and the
+    // session's coupon list comes from the marketplace with it.
+    QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+    EXPECT_TRUE(wait_until([] { return session_state.logged_in == 1; }));
+    EXPECT_TRUE(session_state.session_token == token);
+    EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));
+    EXPECT_TRUE(wait_until([this] {
+        return window->control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount() > 0;
+    }));
 }
 
 TEST_F(LoginSessionTest, APageThatNeverLoadsKeepsItsLineOpenAndTheWindowStillCloses)
