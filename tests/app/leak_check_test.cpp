@@ -75,7 +75,7 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsTeardown)
     }
 
     // A cycle stopped while its sends are in flight.
-    marketplace().set_latency(std::chrono::milliseconds(100));
+    marketplace().set_latency(std::chrono::milliseconds(200));
     stop_after_sends(2);
     run_cycle_from_the_countdown();
     marketplace().set_latency(std::chrono::milliseconds(0));
