@@ -7,6 +7,8 @@
 #include "shop/visitor_list.h"
 #include "ui/program_end.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 LoginSession* teardown_login_session = nullptr;
@@ -36,4 +38,10 @@ void end_program_after_teardown()
 {
     run_teardown();
     end_process();
+}
+
+void end_program_through_main()
+{
+    run_teardown();
+    QCoreApplication::exit(0);
 }

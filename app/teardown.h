@@ -8,9 +8,14 @@ void set_teardown_login_session(LoginSession* session);
 
 // What the program's ending does before the process ends: the login browser shut down, so that
 // its cookies are on disk however soon after a login the seller exits, then the shared state
-// that worker threads may still read emptied. A test that ends the program normally calls this
-// and then lets the process end as usual.
+// that worker threads may still read emptied.
 void run_teardown();
 
 // The program's own ending: the teardown, then the process ends without static destructors.
 [[noreturn]] void end_program_after_teardown();
+
+// The ending for a test that watches the whole process under LeakSanitizer: the same teardown,
+// then the window thread's message loop returns, so that main returns and the process ends as
+// usual, with static destructors and the leak check at exit. Only for a run whose worker threads
+// have all ended.
+void end_program_through_main();

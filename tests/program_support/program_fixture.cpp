@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 
 ProgramFixture::ProgramFixture()
 {
@@ -109,4 +110,13 @@ QString row_text(QTreeWidget* table, int row, int column)
 {
     const auto* item = table->topLevelItem(row);
     return item ? item->text(column) : QStringLiteral("<no row>");
+}
+
+int live_threads()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
 }

@@ -56,3 +56,7 @@ class ProgramFixture
 };
 
 QString row_text(QTreeWidget* table, int row, int column);
+
+// The threads of this process: the pool's threads and a request's thread must all be gone once a
+// cycle has ended, however it ended.
+int live_threads();

@@ -11,24 +11,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 
 namespace {
-
-// The threads of this process: the pool's threads and a request's thread must all be gone once a
-// cycle has ended, however it ended.
-int live_threads()
-{
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
 
 enum class Phase
 {
