@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,8 +144,13 @@ int main(int argc, char** argv)
     QTest::qWait(5000);
     report("logged in, window hidden");
 
+    // The window builds its page afresh when shown: how long until the seller page is there.
+    QElapsedTimer opening;
+    opening.start();
     login_window.show();
     wait_until([&] { return login_window.is_complete(); });
+    std::printf("login window shown, page loaded in %lld ms\n",
+                static_cast<long long>(opening.elapsed()));
     QTest::qWait(5000);
     report("logged in, login window shown");
 
