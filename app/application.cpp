@@ -3,6 +3,7 @@
 #include "app/program_wiring.h"
 #include "app/teardown.h"
 #include "history/history_recorder.h"
+#include "session/browser_rendering.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
 #include "ui/main_window.h"
@@ -31,6 +32,7 @@ ShopSettings settings_for_this_run()
 
 int run_application(int argc, char** argv)
 {
+    use_software_browser_rendering();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));

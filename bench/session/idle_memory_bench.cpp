@@ -1,9 +1,11 @@
 // The resident memory of the whole program (its own process and the browser's helper processes,
 // summed) while it waits: with the login page loaded, after a login with the login window hidden,
-// while the seller looks at the login window again, and hidden once more. Runs the program's
-// window and login browser against the simulated marketplace; needs a display (xvfb-run -a).
+// while the seller looks at the login window again, hidden once more, and after a keep-alive. Runs
+// the program's window and login browser against the simulated marketplace; needs a display
+// (xvfb-run -a).
 
 #include "app/program_wiring.h"
+#include "session/browser_rendering.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +110,8 @@ int main(int argc, char** argv)
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    // Drawn as the program draws it.
+    use_software_browser_rendering();
     QApplication application(argc, argv);
     MarketplaceSession marketplace_session;
     session_state.set_cookie_header({});
@@ -139,13 +144,23 @@ int main(int argc, char** argv)
     QTest::qWait(5000);
     report("logged in, window hidden");
 
+    // The window builds its page afresh when shown: how long until the seller page is there.
+    QElapsedTimer opening;
+    opening.start();
     login_window.show();
     wait_until([&] { return login_window.is_complete(); });
+    std::printf("login window shown, page loaded in %lld ms\n",
+                static_cast<long long>(opening.elapsed()));
     QTest::qWait(5000);
     report("logged in, login window shown");
 
     login_window.hide();
     QTest::qWait(5000);
     report("logged in, window hidden again");
+
+    // The keep-alive's page of its own must go, with its renderer, once the seller page loaded.
+    login_window.renew_session();
+    QTest::qWait(5000);
+    report("logged in, after a keep-alive");
     return 0;
 }

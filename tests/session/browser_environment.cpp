@@ -1,3 +1,5 @@
+#include "session/browser_rendering.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -5,7 +7,8 @@ namespace {
 
 // The browser tests need the X server that xvfb-run gives them (the offscreen platform of the
 // widget tests draws no web pages), no GPU, and no Chromium sandbox when CI runs them as root,
-// where the sandbox cannot start. Set before main() creates the application.
+// where the sandbox cannot start; and the browser drawn as the program draws it. Set before main()
+// creates the application.
 struct BrowserEnvironment
 {
     BrowserEnvironment()
@@ -15,6 +18,7 @@ struct BrowserEnvironment
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
         if (geteuid() == 0)
             setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        use_software_browser_rendering();
     }
 };
 
