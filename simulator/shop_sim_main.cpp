@@ -1,3 +1,4 @@
+#include "simulator/command_line.h"
 #include "simulator/demo_shop.h"
 #include "simulator/sim_names.h"
 #include "simulator/simulated_marketplace.h"
@@ -25,16 +26,6 @@ struct SimOptions
     SimReplyForm form;
     std::string redirect_base;
 };
-
-std::optional<int> whole_number(const char* text)
-{
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || value < 0)
-        return std::nullopt;
-    return value;
-}
 
 template <typename Value> std::string joined(const SimNames<Value>& names)
 {
@@ -105,7 +96,7 @@ std::optional<SimOptions> parse_options(int argc, char** argv)
             options.redirect_base = value;
             continue;
         }
-        const auto number = whole_number(value);
+        const auto number = whole_number_option(value);
         if (!number)
             return std::nullopt;
         if (option == "--port")

@@ -12,6 +12,7 @@
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
+#include "simulator/command_line.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QApplication>
@@ -62,22 +63,12 @@ constexpr std::array kFaults = {Fault::refused,      Fault::stall,   Fault::erro
 // A cycle that runs this long is stuck; the bench stops it and counts it.
 constexpr int kCycleLimitMs = 120000;
 
-std::optional<int> whole_number(const char* text)
-{
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error != std::errc() || stop != end || value < 0)
-        return std::nullopt;
-    return value;
-}
-
 std::optional<SoakOptions> parse_options(int argc, char** argv)
 {
     SoakOptions options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        const auto value = whole_number(argv[i + 1]);
+        const auto value = whole_number_option(argv[i + 1]);
         if (!value)
             return std::nullopt;
         if (option == "--cycles")
