@@ -1,9 +1,9 @@
 #include "history/history_page.h"
 
-#include "engine/local_clock.h"
 #include "history/history_chart.h"
 #include "history/history_csv.h"
 #include "history/history_recorder.h"
+#include "history/record_time.h"
 #include "history/send_record.h"
 #include "ui/message_box.h"
 
@@ -42,12 +42,6 @@ QString choose_export_path(QWidget* parent, const QString& suggested)
                                         QStringLiteral("CSV 文件 (*.csv)"));
 }
 
-QDate today()
-{
-    const LocalDateTime now = local_now();
-    return QDate(now.year, now.month, now.day);
-}
-
 template <class Widget> Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromUtf8(name));
@@ -74,7 +68,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     box->setObjectName(QStringLiteral("分组框_发券记录"));
     box->setGeometry(2, 27, 708, 422);
 
-    const QDate last_day = today();
+    const QDate last_day = local_today();
     for (QDateEdit* edit : {m_from, m_to}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -160,7 +154,7 @@ void HistoryPage::reload()
         m_table->setColumnHidden(i, kColumnWidths[i] == 0);
         m_table->setColumnWidth(i, kColumnWidths[i]);
     }
-    m_chart->show_days(m_reader->daily_counts(today(), kChartDays));
+    m_chart->show_days(m_reader->daily_counts(local_today(), kChartDays));
 }
 
 void HistoryPage::show_status()

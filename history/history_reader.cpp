@@ -1,13 +1,9 @@
 #include "history/history_reader.h"
 
+#include "history/record_time.h"
+
 #include <QSqlQuery>
 #include <QVariant>
-
-namespace {
-
-const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
-
-} // namespace
 
 HistoryReader::HistoryReader(const QString& path, const QString& connection_name)
     : m_connection_name(connection_name)
@@ -33,7 +29,7 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
 {
     QSqlQuery query(database());
     query.setForwardOnly(forward_only);
-    // Times are "yyyy-MM-dd HH:mm:ss" texts, so a day's records lie between that day and the next.
+    // A day's records lie between that day's text and the next day's.
     QString statement = QStringLiteral(
         "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply"
         " FROM records WHERE time >= ? AND time < ?");
@@ -41,8 +37,8 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
         statement += QStringLiteral(" AND outcome = ?");
     statement += QStringLiteral(" ORDER BY time DESC, id DESC");
     query.prepare(statement);
-    query.addBindValue(filter.from.toString(kDayFormat));
-    query.addBindValue(filter.to.addDays(1).toString(kDayFormat));
+    query.addBindValue(filter.from.toString(kRecordDayFormat));
+    query.addBindValue(filter.to.addDays(1).toString(kRecordDayFormat));
     if (!filter.outcome.isEmpty())
         query.addBindValue(filter.outcome);
     query.exec();
@@ -60,12 +56,12 @@ QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days) const
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM daily_counts"
                                  " WHERE day >= ? AND day <= ?"));
-    query.addBindValue(first_day.toString(kDayFormat));
-    query.addBindValue(last_day.toString(kDayFormat));
+    query.addBindValue(first_day.toString(kRecordDayFormat));
+    query.addBindValue(last_day.toString(kRecordDayFormat));
     if (!query.exec())
         return counts;
     while (query.next()) {
-        const QDate day = QDate::fromString(query.value(0).toString(), kDayFormat);
+        const QDate day = QDate::fromString(query.value(0).toString(), kRecordDayFormat);
         const auto index = first_day.daysTo(day);
         if (index < 0 || index >= days)
             continue;

@@ -1,5 +1,6 @@
 #include "history/history_store.h"
 
+#include "history/record_time.h"
 #include "history/send_record.h"
 
 #include <QDateTime>
@@ -212,7 +213,7 @@ std::optional<int> HistoryStore::successes_on(QDate day)
     QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT succeeded FROM daily_counts WHERE day = ?"));
-    query.addBindValue(day.toString(QStringLiteral("yyyy-MM-dd")));
+    query.addBindValue(day.toString(kRecordDayFormat));
     if (!query.exec()) {
         m_error = query.lastError().text();
         return std::nullopt;

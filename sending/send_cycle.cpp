@@ -4,6 +4,7 @@
 #include "engine/process_events.h"
 #include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
+#include "history/record_time.h"
 #include "history/send_record.h"
 #include "history/send_recording.h"
 #include "rules/daily_sends.h"
@@ -21,7 +22,6 @@
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
-#include <QDate>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -188,16 +188,6 @@ std::optional<SendOutcome> send_to(const OperationControls& controls, const QStr
                        to_qstring(message)};
 }
 
-QString now_text()
-{
-    const LocalDateTime now = local_now();
-    return QStringLiteral("%1 %2:%3:%4")
-        .arg(QDate(now.year, now.month, now.day).toString(Qt::ISODate))
-        .arg(now.hour, 2, 10, QLatin1Char('0'))
-        .arg(now.minute, 2, 10, QLatin1Char('0'))
-        .arg(now.second, 2, 10, QLatin1Char('0'));
-}
-
 // The shop account as the status bar shows it.
 QString shop_account(const MainWindow& window)
 {
@@ -298,7 +288,7 @@ bool send_to_visitors(const MainWindow& window, const OperationControls& control
         }
         if (QTreeWidgetItem* shown = controls.visitors->topLevelItem(i - 1))
             shown->setText(2, outcome.shown);
-        record_send({now_text(), shop_account(window), coupon.id, coupon.text,
+        record_send({record_time_now(), shop_account(window), coupon.id, coupon.text,
                      to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown, sent,
                      outcome.reply});
         controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
