@@ -20,7 +20,7 @@ void resume_countdown_after_login(const MainWindow& window)
     const OperationControls controls(window);
     if (controls.auto_send->isEnabled())
         return;
-    set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+    controls.resume_countdown();
 }
 
 } // namespace

@@ -49,3 +49,8 @@ bool OperationControls::paused() const
 {
     return pause->text() == kResumeCaption;
 }
+
+void OperationControls::resume_countdown() const
+{
+    set_timer_period(countdown, paused() ? 0 : 1000);
+}

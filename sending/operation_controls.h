@@ -27,6 +27,8 @@ struct OperationControls
     void show_running(bool running) const;
     // The pause button offers to resume: the run is paused.
     bool paused() const;
+    // The countdown ticks on each second, unless the run is paused.
+    void resume_countdown() const;
 
     QPushButton* auto_send;
     QPushButton* pause;

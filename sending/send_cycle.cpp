@@ -316,7 +316,7 @@ void run_cycle(MainWindow& window, const QString& mode)
     if (!rules) {
         // Skipped, not ended: the run goes on and the countdown brings the next cycle.
         controls.show_running(true);
-        set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+        controls.resume_countdown();
         return;
     }
 
@@ -338,7 +338,7 @@ void run_cycle(MainWindow& window, const QString& mode)
     if (counted == VisitorCountOutcome::failed) {
         // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
         append_log(QStringLiteral("访客列表获取失败！"), true);
-        set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+        controls.resume_countdown();
         return;
     }
     if (counted == VisitorCountOutcome::bounded)
@@ -354,7 +354,7 @@ void run_cycle(MainWindow& window, const QString& mode)
     if (!send_to_visitors(window, controls, *rules, run))
         return;
 
-    set_timer_period(controls.countdown, controls.paused() ? 0 : 1000);
+    controls.resume_countdown();
 }
 
 } // namespace
