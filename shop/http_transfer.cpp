@@ -106,9 +106,21 @@ bool suppress_defaults(HeaderList& list, const HttpRequest& request)
     return append_line(list, "Expect:");
 }
 
+// The body of one reply as it arrives; a reply beyond the limit is refused once it passes it.
+struct Body
+{
+    std::string text;
+    bool too_large = false;
+};
+
 size_t collect_body(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* body = static_cast<Body*>(target);
+    if (body->text.size() + size * count > kMaxReplyBytes) {
+        body->too_large = true;
+        return 0;
+    }
+    body->text.append(data, size * count);
     return size * count;
 }
 
@@ -149,25 +161,25 @@ struct Reply
 {
     long status = 0;
     std::string redirect_url; // absolute, as curl resolves the Location header
-    std::string body;
+    Body body;
 };
 
-// One request without following redirects; false on any failure.
-bool exchange_once(const HttpRequest& request, long time_left_ms, std::uint64_t generation,
-                   Reply& reply)
+// One request without following redirects; the reason when it fails, empty when it does not.
+std::string exchange_once(const HttpRequest& request, long time_left_ms, std::uint64_t generation,
+                          Reply& reply)
 {
     const std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
     if (!handle)
-        return false;
+        return "curl_easy_init failed";
     CURL* curl = handle.get();
 
     HeaderList headers;
     for (const auto& [name, value] : request.headers) {
         if (!append_header(headers, name, value))
-            return false;
+            return "out of memory";
     }
     if (!suppress_defaults(headers, request))
-        return false;
+        return "out of memory";
 
     const HttpTimeouts timeouts = http_timeouts();
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -186,13 +198,16 @@ bool exchange_once(const HttpRequest& request, long time_left_ms, std::uint64_t 
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body.size()));
     }
-    if (perform_abortably(curl, generation) != CURLE_OK)
-        return false;
+    const CURLcode code = perform_abortably(curl, generation);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (reply.body.too_large)
+        return "reply larger than " + std::to_string(kMaxReplyBytes / (1024 * 1024)) + " MB";
+    if (code != CURLE_OK)
+        return aborted_since(generation) ? "aborted" : curl_easy_strerror(code);
     const char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         reply.redirect_url = location;
-    return true;
+    return {};
 }
 
 std::string host_of(const std::string& url)
@@ -228,25 +243,31 @@ bool is_redirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The request that follows `reply`'s redirect. As browsers do, a POST answered with 301, 302 or
-// 303 becomes a GET; the session cookie goes only where it belongs.
-HttpRequest redirected(const HttpRequest& request, const std::string& first_host,
-                       const Reply& reply)
+// The request that follows the redirect of `reply` to `hop`. As browsers do, a POST answered with
+// 301, 302 or 303 becomes a GET. The session cookie of the first request goes wherever it belongs,
+// also when an earlier hop left for a host where it did not.
+HttpRequest redirected(const HttpRequest& first, const HttpRequest& hop,
+                       const std::string& first_host, const Reply& reply)
 {
-    HttpRequest next = request;
+    HttpRequest next = hop;
     next.url = reply.redirect_url;
-    if (request.post && reply.status != 307 && reply.status != 308) {
+    next.headers = first.headers;
+    if (hop.post && reply.status != 307 && reply.status != 308) {
         next.post = false;
         next.body.clear();
     }
     const std::string host = host_of(next.url);
-    if (host != first_host && !within_domain(host, request.cookie_domain)) {
+    if (host != first_host && !within_domain(host, first.cookie_domain)) {
         std::erase_if(next.headers, [](const auto& header) {
             return curl_strequal(header.first.c_str(), "cookie");
         });
     }
     return next;
 }
+
+// How many bytes of a refused reply are kept: enough for the error report, which keeps 64 KB of
+// the reply converted to the local code page, to show that it was cut.
+constexpr std::size_t kRefusedHeadBytes = 128 * 1024;
 
 } // namespace
 
@@ -268,7 +289,7 @@ void http_global_init()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string http_exchange(const HttpRequest& request)
+HttpResult http_exchange(const HttpRequest& request)
 {
     http_global_init();
     const std::uint64_t generation = abort_generation.load();
@@ -281,17 +302,30 @@ std::string http_exchange(const HttpRequest& request)
         const auto time_left = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    deadline - std::chrono::steady_clock::now())
                                    .count();
-        Reply reply;
-        if (time_left <= 0 || !exchange_once(hop, time_left, generation, reply))
-            return {};
-        if (!is_redirect(reply.status) || reply.redirect_url.empty()) {
-            if (const auto nul = reply.body.find('\0'); nul != std::string::npos)
-                reply.body.resize(nul);
-            return std::move(reply.body);
+        HttpResult result;
+        if (time_left <= 0) {
+            result.error = "no reply within " + std::to_string(http_timeouts().total_ms) + " ms";
+            return result;
         }
-        if (redirects == kMaxRedirects)
-            return {};
-        hop = redirected(hop, first_host, reply);
+        Reply reply;
+        result.error = exchange_once(hop, time_left, generation, reply);
+        result.status = reply.status;
+        if (reply.body.too_large)
+            result.refused_head = reply.body.text.substr(0, kRefusedHeadBytes);
+        if (result.failed())
+            return result;
+        if (!is_redirect(reply.status) || reply.redirect_url.empty()) {
+            std::string& body = reply.body.text;
+            if (const auto nul = body.find('\0'); nul != std::string::npos)
+                body.resize(nul);
+            result.body = std::move(body);
+            return result;
+        }
+        if (redirects == kMaxRedirects) {
+            result.error = "more than " + std::to_string(kMaxRedirects) + " redirects";
+            return result;
+        }
+        hop = redirected(request, hop, first_host, reply);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +33,27 @@ struct HttpRequest
     // Sent exactly as given, in order; nothing else is added but what HTTP itself needs.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body; // sent only with POST
-    // A redirect keeps the "cookie" header only on the request's own host (any scheme or port)
-    // or on a host within this domain; anywhere else the session would leak.
+    // A redirect sends the "cookie" header only to the request's own host (any scheme or port)
+    // or to a host within this domain; anywhere else the session would leak.
     std::string cookie_domain;
 };
 
-// The response body up to its first zero byte, whatever the status; the empty text on any failure.
-std::string http_exchange(const HttpRequest& request);
+// The largest reply the program takes: far above any reply of the service (a page of visitors is a
+// few kilobytes), small enough that reading one never holds the program for long.
+inline constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
+
+// What one exchange came back with.
+struct HttpResult
+{
+    std::string body;  // up to its first zero byte, whatever the status; empty on any failure
+    long status = 0;   // of the final reply; 0 when none arrived
+    std::string error; // why the exchange failed; empty when it did not
+    // The first bytes of a reply refused for being larger than kMaxReplyBytes.
+    std::string refused_head;
+    bool failed() const { return !error.empty(); }
+};
+
+HttpResult http_exchange(const HttpRequest& request);
 
 // Fails every exchange that is in flight right now, on any thread, as soon as it notices
 // (within milliseconds); exchanges started afterwards are not affected.

@@ -3,150 +3,325 @@
 #include "text/code_units.h"
 
 #include <algorithm>
-#include <strings.h>
+#include <cstring>
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-bool opens(char c)
+// One bracket that is open at the walk's position.
+struct Frame
 {
-    return c == '[' || c == '{';
+    std::size_t open;
+    char bracket;
+    // The key whose value the bracket opens; nothing for an element of an array or the top level.
+    std::optional<std::string_view> key;
+};
+using Stack = std::vector<Frame>;
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool closes(char c)
+std::size_t skip_space(std::string_view text, std::size_t at)
 {
-    return c == ']' || c == '}';
+    while (at < text.size() && is_space(text[at]))
+        ++at;
+    return at;
 }
 
-// Calls on_byte(at) for each single-byte character outside quoted strings and
-// on_string(begin, end) for the content of each quoted string, in the order of the text; a
-// callback that returns false ends the walk. A string the text ends inside runs to its end.
-template <typename OnByte, typename OnString>
-void walk_reply(std::string_view text, OnByte on_byte, OnString on_string)
+char fold_ascii(char c)
 {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The offset of the quote that ends the string whose content begins at `begin`, or the text's
+// size when the text ends inside it. A backslash escapes the character after it.
+std::size_t string_end(std::string_view text, std::size_t begin)
+{
+    std::size_t at = begin;
+    while (at < text.size() && text[at] != '"') {
+        if (text[at] == '\\' && at + 1 < text.size())
+            ++at;
+        at += gbk_char_length(text, at);
+    }
+    return std::min(at, text.size());
+}
+
+// What a walk tells its handler; each call returns whether the walk goes on. The stack's last
+// frame is the bracket just opened, the one about to close, or the object that holds the key.
+struct WalkHandler
+{
+    bool open(const Stack&) { return true; }
+    bool close(const Stack&, std::size_t) { return true; }
+    bool key(const Stack&, std::string_view, std::size_t) { return true; }
+};
+
+// Walks the reply's structure once, front to back; false when it nests deeper than the limit.
+template <typename Handler> bool walk(std::string_view text, Handler& handler)
+{
+    Stack stack;
+    std::optional<std::string_view> last_key;
+    std::size_t last_value_at = npos;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t length = gbk_char_length(text, at);
-        if (length == 2) {
+        if (gbk_char_length(text, at) == 2) {
             at += 2;
             continue;
         }
-        if (text[at] != '"') {
-            if (!on_byte(at))
-                return;
-            ++at;
+        const char c = text[at];
+        if (c == '"') {
+            const std::size_t begin = at + 1;
+            const std::size_t end = string_end(text, begin);
+            at = end + 1;
+            if (end >= text.size() || stack.empty() || stack.back().bracket != '{')
+                continue;
+            const std::size_t colon = skip_space(text, at);
+            if (colon >= text.size() || text[colon] != ':')
+                continue;
+            const std::string_view key = text.substr(begin, end - begin);
+            const std::size_t value_at = skip_space(text, colon + 1);
+            if (!handler.key(stack, key, value_at))
+                return true;
+            last_key = key;
+            last_value_at = value_at;
+            at = colon + 1;
             continue;
         }
-        const std::size_t begin = at + 1;
-        std::size_t end = begin;
-        while (end < text.size() && text[end] != '"') {
-            if (text[end] == '\\' && end + 1 < text.size())
-                ++end;
-            end += gbk_char_length(text, end);
+        if (c == '[' || c == '{') {
+            if (stack.size() == kMaxReplyDepth)
+                return false;
+            stack.push_back({at, c, at == last_value_at ? last_key : std::nullopt});
+            if (!handler.open(stack))
+                return true;
+        } else if ((c == ']' || c == '}') && !stack.empty()) {
+            if (!handler.close(stack, at))
+                return true;
+            stack.pop_back();
         }
-        if (!on_string(begin, std::min(end, text.size())))
-            return;
-        at = end + 1;
+        ++at;
     }
-}
-
-// Whether the quoted string that ends at `end` is followed by a colon, which makes it a key.
-bool is_key(std::string_view text, std::size_t end)
-{
-    std::size_t next = end + 1;
-    while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
-        ++next;
-    return next < text.size() && text[next] == ':';
+    return true;
 }
 
 // The offset of the bracket that closes the one at `open`, or npos when the text ends first.
 std::size_t closing_bracket(std::string_view text, std::size_t open)
 {
-    std::size_t depth = 0;
-    std::size_t close = npos;
-    walk_reply(
-        text.substr(open),
-        [&](std::size_t at) {
-            const char c = text[open + at];
-            if (opens(c))
-                ++depth;
-            else if (closes(c) && --depth == 0)
-                close = open + at;
-            return close == npos;
-        },
-        [](std::size_t, std::size_t) { return true; });
-    return close;
+    struct Handler : WalkHandler
+    {
+        std::size_t found = npos;
+        bool close(const Stack& stack, std::size_t at)
+        {
+            if (stack.size() == 1)
+                found = at;
+            return found == npos;
+        }
+    } handler;
+    walk(text.substr(open), handler);
+    return handler.found == npos ? npos : open + handler.found;
+}
+
+// The shallowest of the places offered, each with a value; the first value offered for a place
+// is kept. Two different places equally shallow leave no unique one.
+class ShallowestPick
+{
+  public:
+    void offer(std::size_t depth, std::size_t place, std::size_t value)
+    {
+        if (!m_place || depth < m_depth) {
+            m_depth = depth;
+            m_place = place;
+            m_value = value;
+            m_tied = false;
+        } else if (depth == m_depth && place != *m_place) {
+            m_tied = true;
+        }
+    }
+    bool offered() const { return m_place.has_value(); }
+    std::optional<std::size_t> unique() const
+    {
+        return m_place && !m_tied ? std::optional(m_value) : std::nullopt;
+    }
+
+  private:
+    std::size_t m_depth = 0;
+    std::optional<std::size_t> m_place;
+    std::size_t m_value = 0;
+    bool m_tied = false;
+};
+
+std::optional<Brackets> closed_at(std::string_view text, std::optional<std::size_t> open)
+{
+    if (!open)
+        return std::nullopt;
+    return Brackets{*open, closing_bracket(text, *open)};
 }
 
 } // namespace
 
-ListBrackets visitor_list_brackets(std::string_view text)
+bool key_is(std::string_view key, std::string_view name)
 {
-    std::vector<std::size_t> open_brackets;
-    std::size_t first_array = npos;
-    std::size_t list = npos;
-    walk_reply(
-        text,
-        [&](std::size_t at) {
-            if (opens(text[at])) {
-                open_brackets.push_back(at);
-                if (text[at] == '[' && first_array == npos)
-                    first_array = at;
-            } else if (closes(text[at]) && !open_brackets.empty()) {
-                open_brackets.pop_back();
-            }
-            return true;
-        },
-        [&](std::size_t begin, std::size_t end) {
-            const std::size_t depth = open_brackets.size();
-            if (end - begin == 2 && strncasecmp(text.data() + begin, "uv", 2) == 0 &&
-                is_key(text, end) && depth >= 2 && text[open_brackets[depth - 1]] == '{' &&
-                text[open_brackets[depth - 2]] == '[') {
-                list = open_brackets[depth - 2];
-                return false;
-            }
-            return true;
-        });
-    ListBrackets brackets;
-    brackets.open = list != npos ? list : first_array;
-    if (brackets.open != npos)
-        brackets.close = closing_bracket(text, brackets.open);
-    return brackets;
+    // A lead byte is never ASCII, so a double-byte character never equals a letter.
+    return key.size() == name.size() &&
+           std::equal(key.begin(), key.end(), name.begin(),
+                      [](char a, char b) { return fold_ascii(a) == fold_ascii(b); });
 }
 
-std::vector<std::string> flat_objects(std::string_view list)
+std::optional<Brackets> visitor_list_brackets(std::string_view text)
 {
-    std::vector<std::string> objects;
-    std::string object;
-    std::size_t depth = 0;
-    bool in_object = false;
-    std::size_t copied = 0; // where the part of the object not yet copied begins
-    walk_reply(
-        list,
-        [&](std::size_t at) {
-            const char c = list[at];
-            if (opens(c)) {
-                if (depth == 0 && c == '{') {
-                    in_object = true;
-                    object.clear();
-                    copied = at;
-                } else if (depth == 1 && in_object) {
-                    object.append(list.substr(copied, at - copied));
-                }
-                ++depth;
-            } else if (closes(c) && depth > 0) {
-                --depth;
-                if (depth == 1 && in_object) {
-                    copied = at + 1;
-                } else if (depth == 0 && in_object) {
-                    object.append(list.substr(copied, at + 1 - copied));
-                    objects.push_back(object);
-                    in_object = false;
-                }
+    struct Handler : WalkHandler
+    {
+        ShallowestPick with_visitor;
+        ShallowestPick any_array;
+        bool open(const Stack& stack)
+        {
+            const Frame& top = stack.back();
+            if (top.bracket == '[')
+                any_array.offer(stack.size(), top.open, top.open);
+            return true;
+        }
+        bool key(const Stack& stack, std::string_view key, std::size_t)
+        {
+            if (stack.size() >= 2 && stack[stack.size() - 2].bracket == '[' && key_is(key, "uv")) {
+                const Frame& list = stack[stack.size() - 2];
+                with_visitor.offer(stack.size() - 1, list.open, list.open);
             }
             return true;
-        },
-        [](std::size_t, std::size_t) { return true; });
-    return objects;
+        }
+    } handler;
+    if (!walk(text, handler))
+        return std::nullopt;
+    const ShallowestPick& pick =
+        handler.with_visitor.offered() ? handler.with_visitor : handler.any_array;
+    return closed_at(text, pick.unique());
+}
+
+std::optional<Brackets> keyed_array(std::string_view text, std::string_view key)
+{
+    struct Handler : WalkHandler
+    {
+        std::string_view wanted;
+        ShallowestPick array;
+        bool open(const Stack& stack)
+        {
+            const Frame& top = stack.back();
+            if (top.bracket == '[' && top.key == wanted)
+                array.offer(stack.size(), top.open, top.open);
+            return true;
+        }
+    } handler;
+    handler.wanted = key;
+    if (!walk(text, handler))
+        return std::nullopt;
+    return closed_at(text, handler.array.unique());
+}
+
+std::vector<Members> element_objects(std::string_view text, Brackets list)
+{
+    // Walked on its own, the list is the first frame and its elements the second.
+    struct Handler : WalkHandler
+    {
+        std::size_t offset = 0;
+        std::vector<Members> objects;
+        Members members;
+        bool open(const Stack& stack)
+        {
+            if (stack.size() == 2 && stack.back().bracket == '{')
+                members.clear();
+            return true;
+        }
+        bool close(const Stack& stack, std::size_t)
+        {
+            if (stack.size() == 2 && stack.back().bracket == '{')
+                objects.push_back(std::move(members));
+            return true;
+        }
+        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        {
+            if (stack.size() == 2)
+                members.push_back({key, offset + value_at});
+            return true;
+        }
+    } handler;
+    if (!list.closed())
+        return {};
+    handler.offset = list.open;
+    walk(text.substr(list.open, list.close + 1 - list.open), handler);
+    return std::move(handler.objects);
+}
+
+std::optional<std::size_t> total_count_at(std::string_view text, Brackets list)
+{
+    struct Candidate
+    {
+        std::size_t depth;
+        std::size_t object;
+        std::size_t value_at;
+    };
+    struct Handler : WalkHandler
+    {
+        std::string_view text;
+        Brackets list;
+        std::vector<std::size_t> around; // the objects around the list, outermost first
+        std::vector<Candidate> candidates;
+        bool open(const Stack& stack)
+        {
+            if (stack.back().open != list.open)
+                return true;
+            for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
+                if (stack[i].bracket == '{')
+                    around.push_back(stack[i].open);
+            }
+            return true;
+        }
+        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        {
+            const auto key_at = static_cast<std::size_t>(key.data() - text.data());
+            const bool in_list = key_at > list.open && key_at < list.close;
+            if (!in_list && key_is(key, "cnt"))
+                candidates.push_back({stack.size(), stack.back().open, value_at});
+            return true;
+        }
+    } handler;
+    handler.text = text;
+    handler.list = list;
+    if (!list.closed() || !walk(text, handler))
+        return std::nullopt;
+
+    const Candidate* innermost_around = nullptr;
+    ShallowestPick elsewhere;
+    for (const Candidate& candidate : handler.candidates) {
+        if (std::binary_search(handler.around.begin(), handler.around.end(), candidate.object)) {
+            if (!innermost_around || candidate.depth > innermost_around->depth)
+                innermost_around = &candidate;
+        } else {
+            elsewhere.offer(candidate.depth, candidate.object, candidate.value_at);
+        }
+    }
+    if (innermost_around)
+        return innermost_around->value_at;
+    return elsewhere.unique();
+}
+
+std::optional<std::string_view> quoted_value_at(std::string_view text, std::size_t at)
+{
+    // Neither a quote nor a line feed is ever the second byte of a double-byte character.
+    if (at >= text.size() || text[at] != '"')
+        return std::nullopt;
+    const std::size_t end = text.find('"', at + 1);
+    if (end == npos)
+        return std::nullopt;
+    const std::string_view value = text.substr(at + 1, end - at - 1);
+    if (value.find('\n') != npos)
+        return std::nullopt;
+    return value;
+}
+
+std::string_view digits_at(std::string_view text, std::size_t at)
+{
+    std::size_t end = std::min(at, text.size());
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return text.substr(std::min(at, text.size()), end - std::min(at, text.size()));
 }

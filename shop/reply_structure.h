@@ -1,25 +1,59 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-// Where the parts of a JSON-shaped reply (a local text) lie. Brackets and keys count only outside
-// quoted strings, and double-byte characters are stepped over, so neither a bracket in a text
-// value nor a trail byte that equals one is taken for structure.
+// Where the parts of a JSON-shaped reply (a local text) lie. Each function reads the reply once,
+// front to back, so its cost is linear in the reply's length whatever the reply holds. Brackets
+// and keys count only outside quoted strings, double-byte characters are stepped over, and
+// whitespace may stand between any two tokens. A reply that is cut short or not quite JSON is
+// read as far as it goes. What a reply means never depends on the order of an object's keys: where
+// two places would fit equally well, none is taken.
 
-struct ListBrackets
+// Deeper nesting than any reply of the service needs; a reply nested deeper has no parts.
+inline constexpr std::size_t kMaxReplyDepth = 512;
+
+struct Brackets
 {
     std::size_t open = std::string_view::npos;
-    // npos when the reply ends before the list does (a reply cut short).
+    // npos when the reply ends before the bracketed part does (a reply cut short).
     std::size_t close = std::string_view::npos;
+    bool closed() const { return close != std::string_view::npos; }
 };
 
-// The visitor list of a reply: the array whose elements include the first object with a "uv"
-// key (in any case), or the reply's first array when no object has one.
-ListBrackets visitor_list_brackets(std::string_view text);
+// The visitor list: the shallowest array with an element that is an object carrying a "uv" key
+// (in any case) of its own; without one anywhere, the shallowest array. Nothing when there is no
+// such array or two of them are equally shallow.
+std::optional<Brackets> visitor_list_brackets(std::string_view text);
 
-// The objects that are elements of a list's text (what lies between its brackets), in order;
-// every array or object nested in one is left out, so that no field is read from inside it.
-std::vector<std::string> flat_objects(std::string_view list);
+// The shallowest array that is the value of `key` (exact case); nothing when there is none or two
+// are equally shallow.
+std::optional<Brackets> keyed_array(std::string_view text, std::string_view key);
+
+// One member of an object: its key's text and the offset of its value.
+struct Member
+{
+    std::string_view key;
+    std::size_t value_at = 0;
+};
+using Members = std::vector<Member>;
+
+// The members of each object that is an element of the closed array `list`, objects in order and
+// members in order; what an element nests is not its own, so its members are left out.
+std::vector<Members> element_objects(std::string_view text, Brackets list);
+
+// The offset of the value of the "cnt" key (in any case) that belongs to the whole reply rather
+// than to an entry of the closed list `list`: the one of the innermost object around the list
+// that has one, or else the shallowest one elsewhere outside the list. Nothing when there is none
+// or two are equally fitting.
+std::optional<std::size_t> total_count_at(std::string_view text, Brackets list);
+
+// Whether an object's key is `name`, with the case of ASCII letters ignored.
+bool key_is(std::string_view key, std::string_view name);
+
+// Values as the service writes them, read at `at`: the text up to the next double quote of a
+// quoted value on one line, and the run of ASCII digits of a number (possibly empty).
+std::optional<std::string_view> quoted_value_at(std::string_view text, std::size_t at);
+std::string_view digits_at(std::string_view text, std::size_t at);

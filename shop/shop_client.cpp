@@ -39,17 +39,17 @@ std::string cookie_to_send(std::string* cookie)
 }
 
 // The exchange runs away from the window thread, which handles its events meanwhile.
-std::string exchange_handling_events(const HttpRequest& request)
+HttpResult exchange_handling_events(const HttpRequest& request)
 {
-    std::string body;
-    run_handling_events([&] { body = http_exchange(request); });
-    return body;
+    HttpResult result;
+    run_handling_events([&] { result = http_exchange(request); });
+    return result;
 }
 
 // One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a POST
-// when a form is given. The result is the raw body.
-std::string call_service(const std::string& path_and_query, const std::string& cookie,
-                         const std::string* form = nullptr)
+// when a form is given.
+HttpResult call_service(const std::string& path_and_query, const std::string& cookie,
+                        const std::string* form = nullptr)
 {
     const ShopSettings settings = shop_settings();
     HttpRequest request;
@@ -63,12 +63,13 @@ std::string call_service(const std::string& path_and_query, const std::string& c
     return exchange_handling_events(request);
 }
 
-// One page of the shop's recent visitors, converted and with its list brackets rewritten.
-std::string visitor_page_reply(int page, const std::string& cookie)
+// One page of the shop's recent visitors, its body converted.
+HttpResult visitor_page_exchange(int page, const std::string& cookie)
 {
     const std::string page_text = encode_query_value(std::to_string(page));
-    return rewrite_list_brackets(
-        utf8_to_local(call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie)));
+    HttpResult result = call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie);
+    result.body = utf8_to_local(result.body);
+    return result;
 }
 
 void store(std::string* response, const std::string& text)
@@ -134,7 +135,7 @@ std::string ShopClient::request(const std::string& url, int method, const std::s
                        {"Cookie", trimmed(cookie)}};
     if (request.post)
         request.body = body;
-    const std::string raw = exchange_handling_events(request);
+    const std::string raw = exchange_handling_events(request).body;
     return response_mode == 1 ? utf8_to_local(raw) : raw;
 }
 
@@ -142,9 +143,11 @@ void ShopClient::fetch_coupons(std::vector<CouponRecord>& coupons, std::string* 
                                std::string* response) const
 {
     const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string text = utf8_to_local(call_service(
-        "/rest/coupon-toolkit/livecoupons?limit=5&offset=0&r=0.707" + millis_timestamp(false),
-        sent_cookie));
+    const std::string text =
+        utf8_to_local(call_service("/rest/coupon-toolkit/livecoupons?limit=5&offset=0&r=0.707" +
+                                       millis_timestamp(false),
+                                   sent_cookie)
+                          .body);
     store(response, text);
     for (auto& record : parse_coupons(text))
         coupons.push_back(std::move(record));
@@ -157,7 +160,8 @@ std::string ShopClient::send_coupon(const std::string& coupon_id, const std::str
     const std::string text = utf8_to_local(
         call_service("/rest/coupon-toolkit/sendlive?id=" + encode_query_value(coupon_id) +
                          "&uv=" + encode_query_value(visitor),
-                     sent_cookie));
+                     sent_cookie)
+            .body);
     store(response, text);
     return text_between(text, "\"message\":\"", "\"");
 }
@@ -168,7 +172,8 @@ std::string ShopClient::cancel_coupon(const std::string& coupon_id, std::string*
     const std::string sent_cookie = cookie_to_send(cookie);
     const std::string text = url_decode(
         call_service("/rest/coupon-toolkit/cancellivecoupon?id=" + encode_query_value(coupon_id),
-                     sent_cookie),
+                     sent_cookie)
+            .body,
         true);
     store(response, text);
     return parse_message(text);
@@ -182,7 +187,7 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
     const std::string form = coupon_form(name, start_fee, discount, quantity, validity_days);
     const std::string sent_cookie = cookie_to_send(cookie);
     const std::string text =
-        utf8_to_local(call_service("/rest/coupon-toolkit/add", sent_cookie, &form));
+        utf8_to_local(call_service("/rest/coupon-toolkit/add", sent_cookie, &form).body);
     store(response, text);
     return parse_message(text);
 }
@@ -190,11 +195,14 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
 int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
                                     std::string* response, VisitorCountOutcome* outcome) const
 {
-    const std::string rewritten = visitor_page_reply(1, cookie_to_send(cookie));
+    const HttpResult reply = visitor_page_exchange(1, cookie_to_send(cookie));
+    const std::string rewritten = rewrite_list_brackets(reply.body);
     store(response, rewritten);
-    const auto count = parse_visitor_count(rewritten);
+    const auto count = parse_visitor_count(reply.body);
     if (!count) {
-        write_error_report(rewritten);
+        // A reply refused for its size leaves its beginning, as a reply that was read would.
+        write_error_report(reply.refused_head.empty() ? rewritten
+                                                      : utf8_to_local(reply.refused_head));
         if (outcome)
             *outcome = VisitorCountOutcome::failed;
         return 0;
@@ -210,10 +218,11 @@ int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie
 int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/,
                                    std::string* response) const
 {
-    const std::string rewritten =
-        visitor_page_reply(page == 0 ? 1 : page, session_state.cookie_header());
-    store(response, rewritten);
-    const auto visitors = parse_visitor_page(rewritten);
+    const std::string reply =
+        visitor_page_exchange(page == 0 ? 1 : page, session_state.cookie_header()).body;
+    if (response)
+        *response = rewrite_list_brackets(reply);
+    const auto visitors = parse_visitor_page(reply);
     for (const auto& record : visitors)
         append_visitor(record);
     return static_cast<int>(visitors.size());

@@ -23,6 +23,7 @@ const SimNames<bool SimReplyForm::*>& sim_reply_form_names()
         {"quoted-numbers", &SimReplyForm::quoted_numbers},
         {"missing-keys", &SimReplyForm::missing_keys},
         {"nested-items", &SimReplyForm::nested_items},
+        {"alphabetical-keys", &SimReplyForm::alphabetical_keys},
     };
     return names;
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 
@@ -86,7 +87,8 @@ std::string item_json(std::size_t i, const std::string& title, const SimReplyFor
     std::string json = "{\"auctionId\":" + number(static_cast<long long>(520000 + i), form) +
                        ",\"title\":" + json_quoted(title) + ",\"price\":\"19.90\"";
     if (form.nested_items) {
-        json += ",\"sku\":{\"uv\":\"item-uv\",\"ip\":\"9.9.9.9\",\"cnt\":" + number(99, form) +
+        json += ",\"uv\":\"inner-" + std::to_string(i) +
+                "\",\"sku\":{\"uv\":\"item-uv\",\"ip\":\"9.9.9.9\",\"cnt\":" + number(99, form) +
                 ",\"props\":[{\"name\":\"颜色\",\"values\":[\"嘯\",\"塢\"]},[1,[2]]]},"
                 "\"tags\":[\"包邮\",{\"logTime\":\"00:00:00\",\"day\":\"1970-01-01\"}]";
     }
@@ -111,6 +113,15 @@ std::string visitor_json(const SimVisitor& visitor, const SimReplyForm& form)
     return json + ",\"cnt\":" + number(visitor.cnt, form) +
            ",\"logTime\":" + json_quoted(visitor.log_time) +
            ",\"day\":" + json_quoted(visitor.day) + "}";
+}
+
+// The reply as the form writes its keys.
+std::string in_key_order(const std::string& reply, const SimReplyForm& form)
+{
+    if (!form.alphabetical_keys)
+        return reply;
+    // nlohmann::json keeps an object's keys sorted.
+    return nlohmann::json::parse(reply).dump();
 }
 
 } // namespace
@@ -173,9 +184,11 @@ std::string SimShop::coupons_reply() const
     for (const auto& coupon : m_coupons)
         list += (list.empty() ? "" : ",") + coupon_json(coupon, m_form);
     const std::string extra = m_form.extra_structures ? std::string(kShopInfo) + "," : "";
-    return "{\"code\":" + number(200, m_form) + ",\"success\":true," + extra + "\"coupons\":[" +
-           list + "],\"total\":" + number(static_cast<long long>(m_coupons.size()), m_form) +
-           ",\"limit\":" + number(5, m_form) + ",\"offset\":" + number(0, m_form) + "}";
+    return in_key_order(
+        "{\"code\":" + number(200, m_form) + ",\"success\":true," + extra + "\"coupons\":[" + list +
+            "],\"total\":" + number(static_cast<long long>(m_coupons.size()), m_form) +
+            ",\"limit\":" + number(5, m_form) + ",\"offset\":" + number(0, m_form) + "}",
+        m_form);
 }
 
 std::string SimShop::visitor_page_reply(int page) const
@@ -195,7 +208,8 @@ std::string SimShop::visitor_page_reply(int page) const
     const std::string data =
         m_form.total_first ? total + "," + before + "\"list\":[" + list + "]," + paging + after
                            : before + "\"list\":[" + list + "]," + paging + after + "," + total;
-    return "{\"code\":" + number(200, m_form) + ",\"data\":{" + data + "},\"success\":true}";
+    return in_key_order(
+        "{\"code\":" + number(200, m_form) + ",\"data\":{" + data + "},\"success\":true}", m_form);
 }
 
 std::string SimShop::send_reply(const std::string& coupon_id, const std::string& uv)
@@ -203,9 +217,9 @@ std::string SimShop::send_reply(const std::string& coupon_id, const std::string&
     std::lock_guard guard(m_lock);
     const std::string reply = grant(coupon_id, uv);
     if (!m_form.extra_structures)
-        return reply;
+        return in_key_order(reply, m_form);
     // The same reply with the shop's structures ahead of its keys.
-    return "{" + std::string(kShopInfo) + "," + reply.substr(1);
+    return in_key_order("{" + std::string(kShopInfo) + "," + reply.substr(1), m_form);
 }
 
 std::string SimShop::grant(const std::string& coupon_id, const std::string& uv)

@@ -51,7 +51,11 @@ struct SimReplyForm
     bool quoted_numbers = false; // every number written as a quoted text
     bool missing_keys =
         false; // visitors without couponId, refType and ip; coupons without left_num
-    bool nested_items = false; // objects and arrays nested inside each auctionInfo item
+    // Objects and arrays nested inside each auctionInfo item, and a "uv" of the item's own.
+    bool nested_items = false;
+    // Every object's keys in alphabetical order, as many JSON serializers write them: a visitor's
+    // auctionInfo then comes before its own "uv".
+    bool alphabetical_keys = false;
 };
 
 // The simulated shop's data and the traffic-tool service's answers to it, as UTF-8 JSON texts.

@@ -166,10 +166,11 @@ void SimulatedMarketplace::clear_canned_replies()
     m_canned_replies.clear();
 }
 
-void SimulatedMarketplace::set_redirect_base(std::string base)
+void SimulatedMarketplace::set_redirect_base(std::string base, std::optional<int> times)
 {
     std::lock_guard guard(m_lock);
     m_redirect_base = std::move(base);
+    m_redirects_left = times;
 }
 
 bool SimulatedMarketplace::wait_unless_stopping(std::chrono::milliseconds duration)
@@ -221,6 +222,8 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
     {
         std::lock_guard guard(m_lock);
         redirect_base = m_redirect_base;
+        if (m_redirects_left && --*m_redirects_left <= 0)
+            m_redirect_base.clear();
     }
     if (!redirect_base.empty()) {
         response.set_redirect(redirect_base + request.target, 302);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -87,8 +88,9 @@ class SimulatedMarketplace final
     void clear_canned_replies();
     // Answers every service call with a 302 to `base` followed by the call's path and query: base
     // is another marketplace (another port), this one under another host name ("localhost"), or
-    // this one's own base_url, which makes a redirect loop. The empty text ends the redirects.
-    void set_redirect_base(std::string base);
+    // this one's own base_url, which makes a redirect loop. The empty text ends the redirects; so
+    // does the end of `times` redirects, when given.
+    void set_redirect_base(std::string base, std::optional<int> times = std::nullopt);
 
   private:
     // Records the request and waits out the latency; false when the server stopped meanwhile.
@@ -118,4 +120,5 @@ class SimulatedMarketplace final
     bool m_logins_refused = false;
     std::map<std::string, std::string> m_canned_replies;
     std::string m_redirect_base;
+    std::optional<int> m_redirects_left;
 };

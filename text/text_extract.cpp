@@ -66,11 +66,3 @@ std::string text_before(const std::string& text, const std::string& separator, i
         return {};
     return text.substr(0, static_cast<size_t>(found - 1));
 }
-
-void remove_all(std::string& text, const std::string& part)
-{
-    if (part.empty())
-        return;
-    for (auto at = find_local(text, part); at != std::string::npos; at = find_local(text, part, at))
-        text.erase(at, part.size());
-}

@@ -23,7 +23,3 @@ std::string text_between(const std::string& subject, const std::string& left,
 // byte; empty when it is missing.
 std::string text_before(const std::string& text, const std::string& separator, int start = 0,
                         bool ignore_case = false);
-
-// Removes every occurrence of `part` that starts at a character boundary of `text`, scanning on
-// from where each was removed.
-void remove_all(std::string& text, const std::string& part);

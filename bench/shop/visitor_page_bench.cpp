@@ -1,6 +1,8 @@
 // Reading one visitor page as the client does: ten visitor objects with auctionInfo arrays, about
 // 8 KB of UTF-8 in a reply, converted to the local code page, its list brackets rewritten, and the
-// page parsed into records (the list cut out, each visitor's own object, nine field searches).
+// page parsed into records (the list found, each visitor's own members, nine fields). Then hostile
+// replies of 5 MB, each read for its count and for its page: one character repeated around and
+// inside the list, and deep nesting.
 
 #include "shop/response_parsers.h"
 #include "text/code_page.h"
@@ -53,7 +55,9 @@ void BM_VisitorPageParse(benchmark::State& state)
     state.counters["reply_bytes_utf8"] = static_cast<double>(reply.size());
     std::size_t visitors = 0;
     for (auto _ : state) {
-        const auto records = parse_visitor_page(rewrite_list_brackets(utf8_to_local(reply)));
+        const std::string text = utf8_to_local(reply);
+        benchmark::DoNotOptimize(rewrite_list_brackets(text));
+        const auto records = parse_visitor_page(text);
         visitors = records.size();
         benchmark::DoNotOptimize(records.data());
     }
@@ -62,6 +66,63 @@ void BM_VisitorPageParse(benchmark::State& state)
         state.SkipWithError("the page did not yield ten visitors");
 }
 BENCHMARK(BM_VisitorPageParse)->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t kHostileBytes = 5 * 1024 * 1024;
+
+// A third of the reply before a list, a third inside it and a third after it, all one character.
+std::string repeated_around_list(char c)
+{
+    const std::string third(kHostileBytes / 3, c);
+    return third + "{\"list\":[" + third + "],\"cnt\":7}" + third;
+}
+
+std::string hostile_reply(int form)
+{
+    static const char kRepeated[] = {'a', '"', '\\', '-', '{', '[', ']', ':'};
+    constexpr int kRepeatedForms = sizeof kRepeated;
+    if (form < kRepeatedForms)
+        return repeated_around_list(kRepeated[form]);
+    switch (form - kRepeatedForms) {
+    case 0: // arrays opened and never closed
+        return std::string(kHostileBytes, '[');
+    case 1: // arrays nested as deep as the reply is long, then closed
+        return std::string(kHostileBytes / 2, '[') + std::string(kHostileBytes / 2, ']');
+    case 2: { // visitor objects nested in each other's lists
+        std::string reply;
+        const std::string level = "{\"uv\":\"x\",\"cnt\":1,\"list\":[";
+        while (reply.size() + level.size() < kHostileBytes)
+            reply += level;
+        return reply;
+    }
+    default: { // many lists side by side, each equally shallow
+        std::string reply = "{\"data\":{";
+        for (int i = 0; reply.size() < kHostileBytes; ++i)
+            reply += "\"l" + std::to_string(i) + "\":[{\"uv\":\"a\",\"cnt\":1}],";
+        return reply + "\"cnt\":3}}";
+    }
+    }
+}
+constexpr int kHostileForms = 12;
+
+void BM_HostileCount(benchmark::State& state)
+{
+    const std::string reply = hostile_reply(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_visitor_count(reply));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_HostileCount)->DenseRange(0, kHostileForms - 1)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePage(benchmark::State& state)
+{
+    const std::string reply = hostile_reply(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rewrite_list_brackets(reply));
+        benchmark::DoNotOptimize(parse_visitor_page(reply));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_HostilePage)->DenseRange(0, kHostileForms - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -31,12 +31,18 @@ TEST(HttpTransferTest, AbortEndsExchangesInFlightButNotLaterOnes)
 
     const auto aborted_at = std::chrono::steady_clock::now();
     abort_http_exchanges();
-    EXPECT_EQ(first.get(), "");
-    EXPECT_EQ(second.get(), "");
+    for (auto* exchange : {&first, &second}) {
+        const HttpResult result = exchange->get();
+        EXPECT_EQ(result.body, "");
+        EXPECT_EQ(result.error, "aborted");
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - aborted_at, std::chrono::seconds(10));
 
     session.marketplace().set_fault(SimFault::none);
-    EXPECT_NE(http_exchange(request).find("301"), std::string::npos);
+    const HttpResult later = http_exchange(request);
+    EXPECT_NE(later.body.find("301"), std::string::npos);
+    EXPECT_FALSE(later.failed());
+    EXPECT_EQ(later.status, 200);
 }
 
 TEST(HttpTransferTest, OverallLimitEndsATricklingReply)
@@ -48,8 +54,30 @@ TEST(HttpTransferTest, OverallLimitEndsATricklingReply)
     session.marketplace().set_fault(SimFault::trickling_body);
     session.marketplace().set_trickle_interval(std::chrono::milliseconds(50));
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(http_exchange(service_request(session, "/rest/coupon-toolkit/livecoupons")), "");
+    const HttpResult result =
+        http_exchange(service_request(session, "/rest/coupon-toolkit/livecoupons"));
+    EXPECT_EQ(result.body, "");
+    EXPECT_TRUE(result.failed());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+TEST(HttpTransferTest, AReplyBeyondTheLimitFailsAndKeepsItsBeginning)
+{
+    MarketplaceSession session;
+    const std::string path = "/rest/coupon-toolkit/livecoupons";
+    const std::pair<std::size_t, bool> cases[] = {
+        {kMaxReplyBytes, false},
+        {kMaxReplyBytes + 1, true},
+    };
+    for (const auto& [size, refused] : cases) {
+        SCOPED_TRACE(size);
+        session.marketplace().set_canned_reply(path, std::string(size, 'x'));
+        const HttpResult result = http_exchange(service_request(session, path));
+        EXPECT_EQ(result.failed(), refused);
+        EXPECT_EQ(result.body.size(), refused ? 0 : size);
+        EXPECT_EQ(result.refused_head.empty(), !refused);
+        EXPECT_LT(result.refused_head.size(), std::size_t{1024 * 1024});
+    }
 }
 
 } // namespace
@@ -108,6 +136,23 @@ TEST_F(HttpRedirectTest, CookieFollowsOnlyWhereTheSessionBelongs)
     }
 }
 
+TEST_F(HttpRedirectTest, CookieComesBackWhenTheChainReturnsToTheFirstHost)
+{
+    // 127.0.0.1 → localhost (another host: no cookie) → 127.0.0.1 again (the cookie again).
+    m_session.marketplace().set_redirect_base("http://localhost:" + std::to_string(m_other.port()),
+                                              1);
+    m_other.set_redirect_base(m_session.marketplace().base_url(), 1);
+    const HttpResult result = http_exchange(request_to_first("127.0.0.1"));
+
+    ASSERT_EQ(m_other.requests().size(), 1u);
+    EXPECT_EQ(m_other.requests()[0].header("cookie"), "");
+    const auto requests = m_session.marketplace().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("cookie"), MarketplaceSession::as_recorded(m_session.cookie()));
+    EXPECT_FALSE(result.failed());
+    EXPECT_EQ(result.status, 200) << "the service answers the session, not a login page";
+}
+
 TEST_F(HttpRedirectTest, PostAnsweredWith302FollowsAsGet)
 {
     m_session.marketplace().set_redirect_base(m_other.base_url());
@@ -125,7 +170,9 @@ TEST_F(HttpRedirectTest, PostAnsweredWith302FollowsAsGet)
 TEST_F(HttpRedirectTest, RedirectLoopStopsAfterTheLimit)
 {
     m_session.marketplace().set_redirect_base(m_session.marketplace().base_url());
-    EXPECT_EQ(http_exchange(request_to_first("127.0.0.1")), "");
+    const HttpResult result = http_exchange(request_to_first("127.0.0.1"));
+    EXPECT_EQ(result.body, "");
+    EXPECT_TRUE(result.failed());
     EXPECT_EQ(m_session.marketplace().requests().size(),
               static_cast<std::size_t>(kMaxRedirects + 1));
 }

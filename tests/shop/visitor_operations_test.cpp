@@ -80,6 +80,16 @@ TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
         {"a quoted count", R"({"list":[],"cnt":"25"})", 0, "0"},
         {"an empty list", R"({"data":{"list":[],"cnt":12}})", 12, "2"},
         {"a count too large", R"({"list":[],"cnt":99999999999})", 2000, "200"},
+        {"items with a uv of their own before the visitor's",
+         R"({"data":{"list":[{"auctionInfo":[{"uv":"INNER","cnt":3}],"uv":"a"}],"cnt":25}})", 25,
+         "3"},
+        {"the innermost count around the list", R"({"cnt":99,"data":{"list":[],"cnt":7}})", 7, "1"},
+        {"a count beside the list's object", R"({"data":{"list":[]},"page":{"cnt":30}})", 30, "3"},
+        {"two counts equally far from the list",
+         R"({"data":{"list":[]},"a":{"cnt":1},"b":{"cnt":2}})", 0, "0"},
+        {"line breaks and spaces between tokens",
+         "{\n  \"list\" : [\n    {\"uv\" : \"a\"},\n    {\"uv\":\"b\"}\n  ],\r\n  \"cnt\" :  2\n}",
+         2, "1"},
     };
     for (const auto& [label, body, count, pages] : cases) {
         SCOPED_TRACE(label);
@@ -97,8 +107,10 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
         {"", ""},
         {R"({"list":[{"uv":"a-----b-----c"}],"cnt":5})",
          R"({"list":-----{"uv":"a-----b-----c"}-----,"cnt":5})"},
-        {"{\"list\":[{\"uv\":\"a\"},\n{\"uv\":\"b\"}],\"cnt\":2}",
-         "{\"list\":-----{\"uv\":\"a\"},\n{\"uv\":\"b\"}-----,\"cnt\":2}"},
+        {R"({"list":[{"uv":"a-----b"}],"cnt":5})",
+         R"({"list":-----{"uv":"a-----b"}-----,"cnt":5})"},
+        {R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}],"cnt":2})",
+         R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}],"cnt":2})"},
         {"<html><body>上海</body></html>", "<html><body>上海</body></html>"},
     };
     for (const auto& [body, report] : cases) {
@@ -218,7 +230,16 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
          {{"a", "3", "", "", "搜索", "", "", " "}}},
         {"an empty list", R"({"list":[],"cnt":0})", {}},
         {"no list", R"({"message":"busy"})", {}},
-        {"a line feed inside the list", "{\"list\":[{\"uv\":\"a\"},\n{\"uv\":\"b\"}]}", {}},
+        {"a line feed inside the list",
+         "{\"list\":[{\"uv\":\"a\"},\n{\"uv\":\"b\"}]}",
+         {{"a", "", "", "", "", "", "", " "}, {"b", "", "", "", "", "", "", " "}}},
+        {"items with a uv of their own before the visitor's",
+         R"({"data":{"list":[{"auctionInfo":[{"uv":"INNER"}],"cstatus":1,"uv":"a"},{"auctionInfo":[{"uv":"x"},{"uv":"y"}],"uv":"b"}],"cnt":2}})",
+         {{"a", "1", "", "", "", "", "", " "}, {"b", "", "", "", "", "", "", " "}}},
+        {"spaces around colons",
+         R"({"list":[{"uv" : "a", "cstatus" :  1, "day":"2015-01-30" }]})",
+         {{"a", "1", "", "", "", "", "", " 2015-01-30"}}},
+        {"two lists equally shallow", R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}]})", {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);

@@ -1,6 +1,5 @@
 #include "text/code_page.h"
 #include "text/local_search.h"
-#include "text/text_extract.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -50,15 +49,6 @@ TEST(LocalSearch, StartsAndBoundaries)
     EXPECT_EQ(char_boundary_from(text, 2), 3u) << "inside 嘯 moves on to the next character";
     EXPECT_EQ(char_boundary_from(text, 1), 1u);
     EXPECT_EQ(char_boundary_from(text, 9), 4u);
-}
-
-TEST(LocalSearch, RemoveAllLeavesCharactersWhole)
-{
-    std::string text = kXiao + "[" + kWu + "]";
-    remove_all(text, "[");
-    EXPECT_EQ(text, kXiao + kWu + "]");
-    remove_all(text, "]");
-    EXPECT_EQ(text, kXiao + kWu);
 }
 
 } // namespace
