@@ -26,13 +26,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <optional>
 #include <utility>
 
 namespace {
 
-// Raised by end_running_cycles; a cycle that sees it change while it waits ends.
-int stop_generation = 0;
+// Raised by end_running_cycles; a cycle that sees it change while it waits ends. Page tasks read
+// it on the pool's threads.
+std::atomic<int> stop_generation = 0;
 // One cycle at a time: a start that arrives while one runs is kept here until it returns.
 bool cycle_running = false;
 std::optional<QString> pending_mode;
@@ -59,6 +61,9 @@ class PoolOwner
   public:
     explicit PoolOwner(int handle) : m_handle(handle) {}
     ~PoolOwner() { pool_destroy(m_handle, 0, kPoolWaitMs); }
+    // Ends the pool once every page posted to it has been fetched, also pages that a pause holds
+    // at its gate: dropped, their visitors would miss the cycle.
+    void finish() const { pool_destroy(m_handle, 1, kPoolWaitMs); }
     PoolOwner(const PoolOwner&) = delete;
     PoolOwner& operator=(const PoolOwner&) = delete;
 
@@ -66,9 +71,12 @@ class PoolOwner
     int m_handle;
 };
 
-void page_task(int page, int /*key*/)
+// `generation` is the stop generation of the cycle that posted the page: a page whose cycle was
+// stopped before it ran asks for nothing.
+void page_task(int page, int generation)
 {
-    shop_client.fetch_visitor_page(page);
+    if (stop_generation == generation)
+        shop_client.fetch_visitor_page(page);
 }
 
 void show_fetch_progress(const OperationControls& controls)
@@ -115,7 +123,7 @@ bool fetch_pooled(const OperationControls& controls, const StopWatch& run)
     int page = 1;
     while (fetch_parallelism != 0) {
         if (pool_executing(current_pool) < fetch_parallelism) {
-            pool_post(current_pool, page_task, page, 0);
+            pool_post(current_pool, page_task, page, stop_generation);
             pump_wait(kPostSpacingMs);
             ++page;
             if (run.stopped())
@@ -141,7 +149,8 @@ bool fetch_pooled(const OperationControls& controls, const StopWatch& run)
         pump_wait(kPostSpacingMs);
         process_events();
     }
-    return true;
+    pool.finish();
+    return !run.stopped();
 }
 
 // The coupon the cycle sends: its id and the text of its row in the coupon table.

@@ -49,6 +49,19 @@ void ProgramFixture::click_later(const char* button, int delay_ms)
     QTimer::singleShot(delay_ms, m_window.get(), [this, button] { click(button); });
 }
 
+void ProgramFixture::click_when(const char* button, std::function<bool()> reached)
+{
+    auto* poll = new QTimer(m_window.get());
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, button, reached] {
+        if (!reached())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        click(button);
+    });
+    poll->start(5);
+}
+
 void ProgramFixture::add_visitors(int count)
 {
     static const char* const cities[] = {"杭州", "上海", "北京", "广州"};

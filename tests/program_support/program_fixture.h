@@ -8,6 +8,7 @@
 #include "ui/message_box.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ class ProgramFixture
     // Clicks `button` once the window thread has handled events for `delay_ms`, e.g. while a
     // cycle waits in its fetch.
     void click_later(const char* button, int delay_ms);
+    // Clicks `button` as soon as `reached` holds, checked every few milliseconds while the window
+    // thread handles events: a click at a state, whatever the machine's speed.
+    void click_when(const char* button, std::function<bool()> reached);
 
     // Adds `count` visitors uv1, uv2, ... whose cstatus runs 0, 1, 2, 3 in turn.
     void add_visitors(int count);

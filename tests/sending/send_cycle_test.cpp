@@ -204,16 +204,23 @@ TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCountdownAndResumeRearmsIt)
     marketplace().set_latency(std::chrono::milliseconds(300));
     auto* pause = control<QPushButton>("按钮_暂停发券");
 
-    click_later("按钮_暂停发券", 600);
+    marketplace().clear_requests();
+    // Paused once the first page is asked for: the count has come back and the fetch runs.
+    const auto fetch_begun = [this](std::size_t requests_before) {
+        return [this, requests_before] {
+            return visitor_pages_requested().size() >= requests_before + 2;
+        };
+    };
+    click_when("按钮_暂停发券", fetch_begun(0));
     click("按钮_自动发券");
-    // Tasks held at the closed gate still run when the cycle destroys its pool, so every
-    // visitor is served; only the countdown stays stopped.
+    // Pages held at the closed gate still run when the cycle ends its pool, so every visitor is
+    // served; only the countdown stays stopped.
     EXPECT_EQ(pause->text(), QStringLiteral("恢复发券 "));
     EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 25);
 
     // The next cycle starts paused; a resume during its fetch re-arms the countdown at its end.
-    click_later("按钮_暂停发券", 600);
+    click_when("按钮_暂停发券", fetch_begun(visitor_pages_requested().size()));
     controls().auto_send();
     EXPECT_EQ(pause->text(), QStringLiteral("暂停发券 "));
     EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
