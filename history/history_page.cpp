@@ -11,11 +11,14 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStandardPaths>
@@ -30,7 +33,7 @@ namespace {
 constexpr int kChartDays = 30;
 // Rows recorded while the page is on show appear after this pause, a burst of them at once.
 constexpr int kReloadDelayMs = 1000;
-const int kColumnWidths[] = {125, 80, 0, 90, 90, 60, 60, 160};
+const int kColumnWidths[] = {125, 80, 0, 90, 90, 60, 60, 120, 40, 125};
 
 std::function<QString(QWidget*, const QString&)> export_path_chooser;
 
@@ -56,6 +59,8 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
       m_outcome(named(new QComboBox, "组合框_发券结果")),
       m_export(named(new QPushButton(QStringLiteral("导出")), "按钮_导出记录")),
       m_status(named(new QLabel, "标签_记录状态")),
+      m_history_days(named(new QSpinBox, "数字框_保留天数")),
+      m_file_size(named(new QLabel, "标签_记录文件大小")),
       m_chart(named(new HistoryChart, "图表_每日发券")),
       m_table(named(new QTableView, "表格_发券记录")), m_model(new QSqlQueryModel(this)),
       m_reload_later(new QTimer(this))
@@ -69,6 +74,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     box->setGeometry(2, 27, 708, 422);
 
     const QDate last_day = local_today();
+    m_today = last_day;
     for (QDateEdit* edit : {m_from, m_to}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -93,6 +99,15 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     filters->addWidget(m_export);
     m_status->setWordWrap(true);
 
+    auto* keeping = new QHBoxLayout;
+    keeping->addWidget(new QLabel(QStringLiteral("保留最近")));
+    m_history_days->setRange(1, 36500);
+    m_history_days->setValue(m_recorder.history_days());
+    m_history_days->setSuffix(QStringLiteral(" 天的记录"));
+    keeping->addWidget(m_history_days);
+    keeping->addSpacing(12);
+    keeping->addWidget(m_file_size, 1);
+
     m_chart->setMinimumHeight(165);
     m_chart->setMaximumHeight(165);
     m_table->setModel(m_model);
@@ -108,6 +123,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     column->setContentsMargins(8, 18, 8, 8);
     column->setSpacing(6);
     column->addLayout(filters);
+    column->addLayout(keeping);
     column->addWidget(m_chart);
     column->addWidget(m_table, 1);
 
@@ -123,6 +139,10 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     connect(m_to, &QDateEdit::dateChanged, this, &HistoryPage::reload);
     connect(m_outcome, &QComboBox::currentIndexChanged, this, &HistoryPage::reload);
     connect(m_export, &QPushButton::clicked, this, &HistoryPage::export_clicked);
+    connect(m_history_days, &QSpinBox::editingFinished, this, [this] {
+        if (m_history_days->value() != m_recorder.history_days())
+            m_recorder.set_history_days(m_history_days->value());
+    });
     show_status();
 }
 
@@ -139,9 +159,33 @@ HistoryFilter HistoryPage::filter() const
     return {m_from->date(), m_to->date(), m_outcome->currentData().toString()};
 }
 
+bool HistoryPage::follow_today()
+{
+    const QDate today = local_today();
+    if (today == m_today)
+        return false;
+    const bool followed = m_to->date() == m_today;
+    m_today = today;
+    // Setting the date reloads the page.
+    if (followed)
+        m_to->setDate(today);
+    return followed;
+}
+
+void HistoryPage::show_file_size()
+{
+    qint64 bytes = 0;
+    for (const char* suffix : {"", "-wal"})
+        bytes += QFileInfo(m_recorder.path() + QString::fromLatin1(suffix)).size();
+    m_file_size->setText(QStringLiteral("记录文件：") + QLocale().formattedDataSize(bytes));
+}
+
 void HistoryPage::reload()
 {
     m_reload_later->stop();
+    if (follow_today())
+        return;
+    show_file_size();
     if (!m_reader || !m_reader->is_open()) {
         m_model->clear();
         m_chart->show_days({});

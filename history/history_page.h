@@ -13,13 +13,15 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QSqlQueryModel;
 class QTableView;
 class QThread;
 class QTimer;
 
 // The 发券记录 page: the records of a date range and outcome, newest first, fetched as the table
-// scrolls; the daily chart of the last 30 days; and the export of the shown records to CSV.
+// scrolls; the daily chart of the last 30 days; the export of the shown records to CSV; and how
+// many days of records are kept, with the size of the file that holds them.
 class HistoryPage final : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,10 @@ class HistoryPage final : public QWidget
 
   private:
     HistoryFilter filter() const;
+    // Moves the end of the date range on to a new day when it was left on the day before, which
+    // reloads the page; true when it did.
+    bool follow_today();
+    void show_file_size();
     void show_status();
     void export_clicked();
     void finish_export(qint64 count, const QString& file_path, const QString& error);
@@ -53,6 +59,10 @@ class HistoryPage final : public QWidget
     QComboBox* m_outcome;
     QPushButton* m_export;
     QLabel* m_status;
+    QSpinBox* m_history_days;
+    QLabel* m_file_size;
+    // The day the end of the range followed last.
+    QDate m_today;
     HistoryChart* m_chart;
     QTableView* m_table;
     QSqlQueryModel* m_model;

@@ -31,8 +31,8 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
     query.setForwardOnly(forward_only);
     // A day's records lie between that day's text and the next day's.
     QString statement = QStringLiteral(
-        "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply"
-        " FROM records WHERE time >= ? AND time < ?");
+        "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply,"
+        " count, coalesce(last_seen, time) FROM records WHERE time >= ? AND time < ?");
     if (!filter.outcome.isEmpty())
         statement += QStringLiteral(" AND outcome = ?");
     statement += QStringLiteral(" ORDER BY time DESC, id DESC");

@@ -17,7 +17,7 @@ struct HistoryFilter
     QString outcome;
 };
 
-// The chart's figures for one day: visitors seen, coupons sent, sends that succeeded.
+// The chart's figures for one day: distinct visitors seen, coupons sent, sends that succeeded.
 struct DailyCount
 {
     QDate day;
@@ -29,10 +29,13 @@ struct DailyCount
 };
 
 // The columns select_records returns, in order, with their captions.
-inline const QStringList kRecordCaptions = {QStringLiteral("时间"),     QStringLiteral("店铺账号"),
-                                            QStringLiteral("优惠券id"), QStringLiteral("优惠券"),
-                                            QStringLiteral("访客账号"), QStringLiteral("访客城市"),
-                                            QStringLiteral("发券结果"), QStringLiteral("返回信息")};
+// A record where nothing was sent stands for every time that visitor showed it that day: how many
+// times, and when last.
+inline const QStringList kRecordCaptions = {
+    QStringLiteral("时间"),     QStringLiteral("店铺账号"), QStringLiteral("优惠券id"),
+    QStringLiteral("优惠券"),   QStringLiteral("访客账号"), QStringLiteral("访客城市"),
+    QStringLiteral("发券结果"), QStringLiteral("返回信息"), QStringLiteral("次数"),
+    QStringLiteral("最后出现时间")};
 
 // A read-only connection to the history file, on the thread that makes it; it cannot change the
 // file, and it reads while the recorder writes.

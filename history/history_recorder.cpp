@@ -1,58 +1,137 @@
 #include "history/history_recorder.h"
 
+#include "history/history_reader.h"
+#include "history/history_settings.h"
+#include "history/record_time.h"
 #include "history/send_record.h"
 #include "ui/run_log.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QVariant>
+
+namespace {
+
+// How often the recorder looks whether a new day has begun.
+constexpr int kDayCheckMs = 60 * 1000;
+
+} // namespace
 
 HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent)
-    : QObject(parent), m_store(path, QStringLiteral("history_writer"))
+    : QObject(parent), m_path(path),
+      m_writer(path,
+               [this](const QString& error) {
+                   // On the writer's thread; the recorder hears of it on its own.
+                   QMetaObject::invokeMethod(
+                       this,
+                       [this, error] {
+                           give_up(QStringLiteral("发券记录无法写入（%1）；本次运行不再记录，"
+                                                  "发券照常进行。")
+                                       .arg(error));
+                       },
+                       Qt::QueuedConnection);
+               }),
+      m_history_days(read_history_days()), m_day_check(new QTimer(this))
 {
-    m_available = m_store.is_open();
-    switch (m_store.opening()) {
+    m_available = m_writer.is_open();
+    report_opening();
+    keep_days();
+    connect(m_day_check, &QTimer::timeout, this, &HistoryRecorder::keep_days);
+    m_day_check->start(kDayCheckMs);
+}
+
+void HistoryRecorder::report_opening()
+{
+    const HistoryWriter::Opened& opened = m_writer.opened();
+    switch (opened.opening) {
     case HistoryStore::Opening::Opened:
         break;
     case HistoryStore::Opening::Recreated:
         append_log(
             stamped_log_text(
                 QStringLiteral("：发券记录文件无法使用（%1），已移至 %2，并新建记录文件。")
-                    .arg(m_store.error(), QDir::toNativeSeparators(m_store.moved_aside_to()))),
+                    .arg(opened.error, QDir::toNativeSeparators(opened.moved_aside_to))),
             true);
         break;
     case HistoryStore::Opening::NewerVersion:
         give_up(QStringLiteral("发券记录文件 %1 来自更新版本的程序，已原样保留；本次不记录发券。")
-                    .arg(QDir::toNativeSeparators(path)));
+                    .arg(QDir::toNativeSeparators(m_path)));
         break;
     case HistoryStore::Opening::Failed:
         give_up(QStringLiteral("发券记录文件 %1 无法打开（%2）；本次不记录发券。")
-                    .arg(QDir::toNativeSeparators(path), m_store.error()));
+                    .arg(QDir::toNativeSeparators(m_path), opened.error));
         break;
     }
 }
 
 void HistoryRecorder::record(const SendRecord& record)
 {
-    if (m_available && m_store.append(record)) {
-        emit recorded();
-        return;
-    }
     if (record.outcome == kOutcomeSucceeded)
-        ++m_unrecorded_successes[QDate::fromString(record.time.left(10), Qt::ISODate)];
+        ++m_successes_of_run[QDate::fromString(record.time.left(10), Qt::ISODate)];
     if (!m_available)
         return;
-    give_up(QStringLiteral("发券记录无法写入（%1）；本次运行不再记录，发券照常进行。")
-                .arg(m_store.error()));
+    m_writer.hand_over(record);
+    emit recorded();
 }
 
 int HistoryRecorder::successes_on(QDate day)
 {
-    // Read even after a failed write: what the file holds still counts.
-    return m_store.successes_on(day).value_or(0) + m_unrecorded_successes.value(day);
+    return earlier_successes_on(day) + m_successes_of_run.value(day);
+}
+
+int HistoryRecorder::earlier_successes_on(QDate day)
+{
+    const auto known = m_earlier_successes.constFind(day);
+    if (known != m_earlier_successes.constEnd())
+        return *known;
+    // Earlier runs' records never change, so one reading per day holds for the whole run. Read
+    // even after a failed write: what the file holds still counts.
+    int count = 0;
+    if (m_writer.is_open()) {
+        const HistoryReader reader(m_path, QStringLiteral("history_budget"));
+        QSqlQuery query(reader.database());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome = ?"
+                                     " AND time >= ? AND time < ? AND id < ?"));
+        query.addBindValue(kOutcomeSucceeded);
+        query.addBindValue(day.toString(kRecordDayFormat));
+        query.addBindValue(day.addDays(1).toString(kRecordDayFormat));
+        query.addBindValue(m_writer.opened().first_new_id);
+        if (query.exec() && query.next())
+            count = query.value(0).toInt();
+    }
+    m_earlier_successes.insert(day, count);
+    return count;
+}
+
+void HistoryRecorder::flush()
+{
+    m_writer.flush();
+}
+
+void HistoryRecorder::set_history_days(int days)
+{
+    m_history_days = days;
+    write_history_days(days);
+    m_kept_on = {};
+    keep_days();
+}
+
+void HistoryRecorder::keep_days()
+{
+    const QDate today = local_today();
+    if (today == m_kept_on || !m_available)
+        return;
+    m_kept_on = today;
+    m_writer.remove_before(today.addDays(1 - m_history_days));
 }
 
 void HistoryRecorder::give_up(const QString& text)
 {
+    if (!m_unavailable_text.isEmpty() && !m_available)
+        return;
     m_available = false;
     m_unavailable_text = text;
     // On a line of its own, even in the middle of a cycle's open line.

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -27,24 +28,62 @@ const char* const kSchema[] = {
     " city TEXT NOT NULL,"
     " outcome TEXT NOT NULL,"
     " sent INTEGER NOT NULL,"
-    " reply TEXT NOT NULL)",
+    " reply TEXT NOT NULL,"
+    " count INTEGER NOT NULL DEFAULT 1,"
+    " last_seen TEXT)",
     // Newest first within a date range, with or without an outcome, straight off an index.
     "CREATE INDEX records_by_time ON records (time)",
     "CREATE INDEX records_by_outcome ON records (outcome, time)",
-    // The chart's figures per day, kept as each record is written so that the chart never has to
-    // count a large history.
     "CREATE TABLE daily_counts ("
     " day TEXT PRIMARY KEY,"
     " seen INTEGER NOT NULL,"
     " sent INTEGER NOT NULL,"
     " succeeded INTEGER NOT NULL) WITHOUT ROWID",
+};
+
+// What the second version adds to the first; a file of the first gets these, and keeps its
+// records.
+const char* const kSecondVersion[] = {
+    // The day's record of a visitor who was sent nothing, found again when the visitor shows the
+    // same outcome later that day.
+    "CREATE INDEX records_unsent_by_day ON records"
+    " (substr(time, 1, 10), visitor_uv, coupon_id, outcome) WHERE sent = 0",
+    // The visitors of the last days that already count in the day's figures; older days never
+    // get new records, so they are removed as the days pass.
+    "CREATE TABLE daily_visitors ("
+    " day TEXT NOT NULL,"
+    " visitor_uv TEXT NOT NULL,"
+    " PRIMARY KEY (day, visitor_uv)) WITHOUT ROWID",
+    // The chart's figures per day, kept as each record is written so that the chart never has to
+    // count a large history: visitors are counted once a day however many records they have.
     "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
     " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-    " VALUES (substr(NEW.time, 1, 10), 1, NEW.sent, NEW.outcome = '发券成功')"
-    " ON CONFLICT (day) DO UPDATE SET seen = seen + 1, sent = sent + excluded.sent,"
+    " VALUES (substr(NEW.time, 1, 10), 0, NEW.sent, NEW.outcome = '发券成功')"
+    " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
     " succeeded = succeeded + excluded.succeeded;"
+    " UPDATE daily_counts SET seen = seen + 1 WHERE day = substr(NEW.time, 1, 10)"
+    " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
+    " WHERE day = substr(NEW.time, 1, 10) AND visitor_uv = NEW.visitor_uv);"
+    " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
+    " VALUES (substr(NEW.time, 1, 10), NEW.visitor_uv);"
     " END",
 };
+
+// Turns a file of the first version into one of the second: the new columns, the once-a-day
+// records' index, and the day's visitors counted once.
+const char* const kFromFirstVersion[] = {
+    "ALTER TABLE records ADD COLUMN count INTEGER NOT NULL DEFAULT 1",
+    "ALTER TABLE records ADD COLUMN last_seen TEXT",
+    "DROP TRIGGER count_record",
+    "UPDATE daily_counts SET seen = (SELECT count(DISTINCT visitor_uv) FROM records"
+    " WHERE time >= daily_counts.day AND time < date(daily_counts.day, '+1 day'))",
+};
+
+// The visitors of the file's last two days, who already count in those days' figures.
+const char* const kRecentVisitors =
+    "INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
+    " SELECT DISTINCT substr(time, 1, 10), visitor_uv FROM records"
+    " WHERE time >= date((SELECT max(time) FROM records), '-1 day')";
 
 bool run(QSqlDatabase& db, const QString& statement, QString& error)
 {
@@ -124,6 +163,9 @@ HistoryStore::Attempt HistoryStore::prepare_connection()
         m_error = QStringLiteral("a database of another program");
         return Attempt::Unusable;
     }
+    // Freed pages go back to the file system; on a new file this must come before any table.
+    if (*found == 0 && !run(db, QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"), m_error))
+        return Attempt::Unusable;
     QSqlQuery wal(db);
     if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !wal.next() ||
         wal.value(0).toString() != QStringLiteral("wal")) {
@@ -131,24 +173,44 @@ HistoryStore::Attempt HistoryStore::prepare_connection()
         return Attempt::Unusable;
     }
     wal.finish();
-    // FULL: each committed row is on disk before the cycle goes on, so a power cut loses at most
-    // the row being written.
+    // FULL: each committed batch is on disk before the next one is gathered, so a power cut loses
+    // at most the batch being written.
     if (!run(db, QStringLiteral("PRAGMA synchronous=FULL"), m_error))
         return Attempt::Unusable;
     if (*found == kHistorySchemaVersion)
         return Attempt::Usable;
-    bool created = db.transaction();
-    for (const char* statement : kSchema)
-        created = created && run(db, QString::fromUtf8(statement), m_error);
-    created =
-        created &&
-        run(db, QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion), m_error) &&
-        db.commit();
-    if (!created) {
+    if (!create_or_upgrade(db, *found)) {
         db.rollback();
         return Attempt::Unusable;
     }
+    // A file of the first version gives its free pages back only after it is rewritten once.
+    if (*found != 0 && !(run(db, QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"), m_error) &&
+                         run(db, QStringLiteral("VACUUM"), m_error)))
+        return Attempt::Unusable;
     return Attempt::Usable;
+}
+
+bool HistoryStore::create_or_upgrade(QSqlDatabase& db, int version)
+{
+    QStringList statements;
+    if (version == 0) {
+        for (const char* statement : kSchema)
+            statements << QString::fromUtf8(statement);
+    } else {
+        for (const char* statement : kFromFirstVersion)
+            statements << QString::fromUtf8(statement);
+    }
+    for (const char* statement : kSecondVersion)
+        statements << QString::fromUtf8(statement);
+    statements << QString::fromUtf8(kRecentVisitors)
+               << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);
+    if (!db.transaction())
+        return false;
+    for (const QString& statement : statements) {
+        if (!run(db, statement, m_error))
+            return false;
+    }
+    return db.commit();
 }
 
 std::optional<int> HistoryStore::single_number(const QSqlDatabase& db, const QString& statement)
@@ -187,23 +249,109 @@ bool HistoryStore::move_aside()
 
 bool HistoryStore::append(const SendRecord& record)
 {
+    return append_batch({record});
+}
+
+bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
+{
     if (!is_open())
         return false;
-    QSqlQuery insert(QSqlDatabase::database(m_connection_name, false));
+    QSqlDatabase db = QSqlDatabase::database(m_connection_name, false);
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery seen_again(db);
+    seen_again.prepare(QStringLiteral(
+        "UPDATE records SET count = count + 1, last_seen = ?, reply = ?"
+        " WHERE id = (SELECT id FROM records WHERE substr(time, 1, 10) = ? AND visitor_uv = ?"
+        " AND coupon_id = ? AND outcome = ? AND sent = 0 ORDER BY id DESC LIMIT 1)"));
+    QSqlQuery insert(db);
     insert.prepare(QStringLiteral(
         "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
         " outcome, sent, reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const SendRecord& record : records) {
+        if (!write(seen_again, insert, record)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (db.commit())
+        return true;
+    m_error = db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+bool HistoryStore::write(QSqlQuery& seen_again, QSqlQuery& insert, const SendRecord& record)
+{
+    const auto text = [](const QString& value) {
+        return value.isNull() ? QStringLiteral("") : value;
+    };
     // The values are bound, never spliced into the statement.
-    for (const QString* text :
+    if (!record.sent) {
+        for (const QString& value :
+             {record.time, record.reply, record.time.left(10), record.visitor_uv,
+              record.coupon_id, record.outcome})
+            seen_again.addBindValue(text(value));
+        if (!seen_again.exec()) {
+            m_error = seen_again.lastError().text();
+            return false;
+        }
+        if (seen_again.numRowsAffected() > 0)
+            return true;
+    }
+    for (const QString* value :
          {&record.time, &record.shop_account, &record.coupon_id, &record.coupon_text,
           &record.visitor_uv, &record.city, &record.outcome})
-        insert.addBindValue(text->isNull() ? QStringLiteral("") : *text);
+        insert.addBindValue(text(*value));
     insert.addBindValue(record.sent ? 1 : 0);
-    insert.addBindValue(record.reply.isNull() ? QStringLiteral("") : record.reply);
+    insert.addBindValue(text(record.reply));
     if (insert.exec())
         return true;
     m_error = insert.lastError().text();
     return false;
+}
+
+std::optional<qint64> HistoryStore::next_record_id()
+{
+    if (!is_open())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
+    if (query.exec(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM records")) &&
+        query.next())
+        return query.value(0).toLongLong();
+    m_error = query.lastError().text();
+    return std::nullopt;
+}
+
+bool HistoryStore::remove_before(QDate first_kept_day)
+{
+    if (!is_open())
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(m_connection_name, false);
+    const QString day = first_kept_day.toString(kRecordDayFormat);
+    bool removed = db.transaction();
+    for (const QString& statement : {QStringLiteral("DELETE FROM records WHERE time < ?"),
+                                     QStringLiteral("DELETE FROM daily_counts WHERE day < ?")}) {
+        QSqlQuery query(db);
+        query.prepare(statement);
+        query.addBindValue(day);
+        removed = removed && query.exec();
+        if (!removed)
+            m_error = query.lastError().text();
+    }
+    // Only the last two days can still get records.
+    removed = removed && run(db,
+                             QStringLiteral("DELETE FROM daily_visitors WHERE day < date("
+                                            "(SELECT max(day) FROM daily_visitors), '-1 day')"),
+                             m_error);
+    if (!removed || !db.commit()) {
+        db.rollback();
+        return false;
+    }
+    // The freed pages go back to the file system.
+    return run(db, QStringLiteral("PRAGMA incremental_vacuum"), m_error);
 }
 
 std::optional<int> HistoryStore::successes_on(QDate day)

@@ -3,14 +3,18 @@
 #include <QDate>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 struct SendRecord;
 
-// The send history's database file: one SQLite file (WAL journal, every row synced as it is
-// written) with a versioned schema. Opening it starts a new file where none is, moves a file that
-// is not a usable database aside and starts anew, and leaves a file of a newer program untouched.
+// The send history's database file: one SQLite file (WAL journal, every batch synced as it is
+// committed) with a versioned schema. Opening it starts a new file where none is, brings a file of
+// an older program up to date keeping its records, moves a file that is not a usable database
+// aside and starts anew, and leaves a file of a newer program untouched. A connection belongs to
+// the thread that opened it.
 class HistoryStore final
 {
   public:
@@ -42,6 +46,15 @@ class HistoryStore final
 
     // Writes one record and commits it; false (and error()) when it could not be written.
     bool append(const SendRecord& record);
+    // Writes the records in one transaction, all or none. A record where a send went out is always
+    // a record of its own; one where nothing was sent, when the same visitor already has a record
+    // of the same coupon and outcome that day, counts there again (count and last_seen) instead.
+    bool append_batch(const std::vector<SendRecord>& records);
+    // The id the next new record gets: records of earlier runs lie below it.
+    std::optional<qint64> next_record_id();
+    // Removes the records of the days before `first_kept_day` and gives the freed space back to
+    // the file system.
+    bool remove_before(QDate first_kept_day);
     // The records of `day` whose send succeeded; nothing when the file cannot be read.
     std::optional<int> successes_on(QDate day);
 
@@ -54,6 +67,8 @@ class HistoryStore final
     };
     Attempt try_open();
     Attempt prepare_connection();
+    bool create_or_upgrade(QSqlDatabase& db, int version);
+    bool write(QSqlQuery& seen_again, QSqlQuery& insert, const SendRecord& record);
     std::optional<int> single_number(const QSqlDatabase& db, const QString& statement);
     void close();
     bool move_aside();
@@ -66,4 +81,4 @@ class HistoryStore final
 };
 
 // The schema version this program writes.
-inline constexpr int kHistorySchemaVersion = 1;
+inline constexpr int kHistorySchemaVersion = 2;

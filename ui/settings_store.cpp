@@ -44,6 +44,18 @@ void write_frequency_setting(const QString& frequency)
     settings.setValue(QStringLiteral("fqpl"), frequency);
 }
 
+QString read_setting_text(const QString& name)
+{
+    QSettings settings = open_settings();
+    return read_string(settings, name.toLatin1().constData(), QString());
+}
+
+void write_setting_text(const QString& name, const QString& text)
+{
+    QSettings settings = open_settings();
+    settings.setValue(name, text);
+}
+
 ShopSettings read_shop_settings()
 {
     QSettings settings = open_settings();

@@ -13,6 +13,10 @@
 QString read_frequency_setting();
 void write_frequency_setting(const QString& frequency);
 
+// A value of the store's top level as a text; empty when it is missing or not a text.
+QString read_setting_text(const QString& name);
+void write_setting_text(const QString& name, const QString& text);
+
 // The three addresses, each with its built-in default for the real marketplace.
 ShopSettings read_shop_settings();
 

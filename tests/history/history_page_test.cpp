@@ -40,11 +40,13 @@ const SendRecord kFixture[] = {
 // The CSV of the fixture, newest first, byte for byte.
 const QByteArray kFixtureCsv =
     "\xEF\xBB\xBF"
-    "时间,店铺账号,优惠券id,优惠券,访客账号,访客城市,发券结果,返回信息\r\n"
-    "2015-01-30 09:05:07,青禾小店,1002,无门槛五元 无门槛,uv3,上海,已发券,该买家已领取过\r\n"
-    "2015-01-29 11:30:00,青禾小店,1001,满百减十 满100减10,plain,,不可发券,\r\n"
+    "时间,店铺账号,优惠券id,优惠券,访客账号,访客城市,发券结果,返回信息,次数,最后出现时间\r\n"
+    "2015-01-30 09:05:07,青禾小店,1002,无门槛五元 无门槛,uv3,上海,已发券,该买家已领取过,1,"
+    "2015-01-30 09:05:07\r\n"
+    "2015-01-29 11:30:00,青禾小店,1001,满百减十 满100减10,plain,,不可发券,,1,"
+    "2015-01-29 11:30:00\r\n"
     "2015-01-28 10:00:00,青禾小店,1001,满百减十 满100减10,\"uv,\"\"quoted\"\"\",杭州,发券成功,"
-    "发放成功\r\n";
+    "发放成功,1,2015-01-28 10:00:00\r\n";
 
 // The program with a history file filled beforehand and its 发券记录 section.
 class HistoryPageTest : public ::testing::Test, public ProgramFixture

@@ -5,6 +5,7 @@
 #include "sending/run_state.h"
 #include "tests/program_support/program_fixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -74,6 +75,9 @@ class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
         EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(), QStringLiteral("成功数：4"));
         EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
         EXPECT_TRUE(messages().empty());
+        // The rows reach the file within a batch; a failure to write them is heard of after it.
+        m_recorder->flush();
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir m_directory;
@@ -95,7 +99,8 @@ TEST_F(HistoryRecordingTest, ACycleLeavesOneRecordPerVisitorRowWithWhatTheRowSho
                         row_text(visitors, row, 1) + '|' + row_text(visitors, row, 3) + '|' +
                         outcome + '|' +
                         (outcome == QStringLiteral("发券成功") ? QStringLiteral("发放成功")
-                                                               : QString());
+                                                               : QString()) +
+                        QStringLiteral("|1|2015-01-30 09:05:07");
     }
     EXPECT_EQ(records(), expected);
 
@@ -119,10 +124,20 @@ TEST_F(HistoryRecordingTest, NoCookieReachesTheHistoryFile)
 
 TEST_F(HistoryRecordingTest, AFailedWriteLeavesTheCycleAsItWasAndIsLoggedOnce)
 {
-    // The history file turns read-only under the recorder. Permission bits do not bind root (as
-    // CI runs), so the connection itself is made read-only.
-    ASSERT_TRUE(QSqlQuery(QSqlDatabase::database(QStringLiteral("history_writer")))
-                    .exec(QStringLiteral("PRAGMA query_only=1")));
+    // The history file refuses every write from now on. Permission bits do not bind root (as CI
+    // runs), so the file itself refuses them.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "test_refuser");
+        db.setDatabaseName(history_path());
+        ASSERT_TRUE(db.open());
+        for (const char* when : {"INSERT", "UPDATE"})
+            ASSERT_TRUE(QSqlQuery(db).exec(
+                QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON records"
+                               " BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                    .arg(QString::fromLatin1(when))));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test_refuser"));
 
     run_cycle_and_check_its_results();
 
@@ -131,8 +146,8 @@ TEST_F(HistoryRecordingTest, AFailedWriteLeavesTheCycleAsItWasAndIsLoggedOnce)
     // The sends that could not be written still count for the day's budget.
     EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30)), 4);
     EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 29)), 0);
-    EXPECT_EQ(log_added().count(QStringLiteral("发券记录无法写入")), 1);
-    EXPECT_TRUE(log_added().endsWith(QStringLiteral("本次发券已完成！\r\n")));
+    EXPECT_EQ(log_added().count(QStringLiteral("发券记录无法写入（disk refused")), 1);
+    EXPECT_EQ(log_added().count(QStringLiteral("本次发券已完成！\r\n")), 1);
     auto* status = window().findChild<QLabel*>(QStringLiteral("标签_记录状态"));
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->text().startsWith(QStringLiteral("发券记录不可用")));

@@ -243,13 +243,15 @@ TEST_P(SendRulesCycleTest, ShowsSendsRecordsAndLogsWhatTheRulesAllow)
     EXPECT_TRUE(messages().empty());
 
     // The history holds every row with its outcome; only the sends count for the day.
+    m_recorder->flush();
     EXPECT_EQ(recorded_outcomes().join('|').toStdString(), expected.join('|').toStdString());
     EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30)),
               c.earlier_today + static_cast<int>(expected_sends.size()));
     const HistoryReader reader(history_path(), QStringLiteral("count_reader"));
     const QList<DailyCount> today = reader.daily_counts(QDate(2015, 1, 30), 1);
     ASSERT_EQ(today.size(), 1);
-    EXPECT_EQ(today[0].seen, 3 + c.earlier_today + static_cast<int>(outcomes.size()));
+    // Visitors count once a day: the earlier run's one and each of this cycle's.
+    EXPECT_EQ(today[0].seen, 1 + static_cast<int>(outcomes.size()));
     EXPECT_EQ(today[0].sent, 2 + c.earlier_today + static_cast<int>(expected_sends.size()));
 
     // Sent or skipped, the run goes on with its countdown.
