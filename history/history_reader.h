@@ -32,9 +32,9 @@ struct DailyCount
 // A record where nothing was sent stands for every time that visitor showed it that day: how many
 // times, and when last.
 inline const QStringList kRecordCaptions = {
-    QStringLiteral("时间"),     QStringLiteral("店铺账号"), QStringLiteral("优惠券id"),
-    QStringLiteral("优惠券"),   QStringLiteral("访客账号"), QStringLiteral("访客城市"),
-    QStringLiteral("发券结果"), QStringLiteral("返回信息"), QStringLiteral("次数"),
+    QStringLiteral("时间"),        QStringLiteral("店铺账号"), QStringLiteral("优惠券id"),
+    QStringLiteral("优惠券"),      QStringLiteral("访客账号"), QStringLiteral("访客城市"),
+    QStringLiteral("发券结果"),    QStringLiteral("返回信息"), QStringLiteral("次数"),
     QStringLiteral("最后出现时间")};
 
 // A read-only connection to the history file, on the thread that makes it; it cannot change the

@@ -49,11 +49,10 @@ void HistoryRecorder::report_opening()
     case HistoryStore::Opening::Opened:
         break;
     case HistoryStore::Opening::Recreated:
-        append_log(
-            stamped_log_text(
-                QStringLiteral("：发券记录文件无法使用（%1），已移至 %2，并新建记录文件。")
-                    .arg(opened.error, QDir::toNativeSeparators(opened.moved_aside_to))),
-            true);
+        append_log(stamped_log_text(
+                       QStringLiteral("：发券记录文件无法使用（%1），已移至 %2，并新建记录文件。")
+                           .arg(opened.error, QDir::toNativeSeparators(opened.moved_aside_to))),
+                   true);
         break;
     case HistoryStore::Opening::NewerVersion:
         give_up(QStringLiteral("发券记录文件 %1 来自更新版本的程序，已原样保留；本次不记录发券。")

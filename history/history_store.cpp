@@ -290,9 +290,8 @@ bool HistoryStore::write(QSqlQuery& seen_again, QSqlQuery& insert, const SendRec
     };
     // The values are bound, never spliced into the statement.
     if (!record.sent) {
-        for (const QString& value :
-             {record.time, record.reply, record.time.left(10), record.visitor_uv,
-              record.coupon_id, record.outcome})
+        for (const QString& value : {record.time, record.reply, record.time.left(10),
+                                     record.visitor_uv, record.coupon_id, record.outcome})
             seen_again.addBindValue(text(value));
         if (!seen_again.exec()) {
             m_error = seen_again.lastError().text();
@@ -318,8 +317,7 @@ std::optional<qint64> HistoryStore::next_record_id()
     if (!is_open())
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
-    if (query.exec(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM records")) &&
-        query.next())
+    if (query.exec(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM records")) && query.next())
         return query.value(0).toLongLong();
     m_error = query.lastError().text();
     return std::nullopt;
@@ -350,8 +348,23 @@ bool HistoryStore::remove_before(QDate first_kept_day)
         db.rollback();
         return false;
     }
-    // The freed pages go back to the file system.
-    return run(db, QStringLiteral("PRAGMA incremental_vacuum"), m_error);
+    // The freed pages go back to the file system, once the journal is written back into the file.
+    // The driver steps the pragma once, and each step frees one page: it runs once per free page,
+    // in one transaction.
+    const std::optional<int> free_pages =
+        single_number(db, QStringLiteral("PRAGMA freelist_count"));
+    if (!free_pages || !db.transaction())
+        return false;
+    QSqlQuery vacuum(db);
+    for (int page = 0; page < *free_pages; ++page) {
+        if (!vacuum.exec(QStringLiteral("PRAGMA incremental_vacuum(1)"))) {
+            m_error = vacuum.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    vacuum.finish();
+    return db.commit() && run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), m_error);
 }
 
 std::optional<int> HistoryStore::successes_on(QDate day)

@@ -64,14 +64,14 @@ void HistoryWriter::flush()
     const std::uint64_t target = m_handed;
     m_flush_until = std::max(m_flush_until, target);
     m_wake.notify_one();
-    m_written.wait(lock, [&] { return m_done >= target; });
+    m_written.wait(lock, [&] { return m_done >= target && !m_removal && !m_removing; });
 }
 
 void HistoryWriter::run(std::promise<Opened> opened)
 {
     // The connection is made, used and closed on this thread only.
-    HistoryStore store(m_path, QStringLiteral("history_writer_%1")
-                                   .arg(writer_connections.fetchAndAddOrdered(1)));
+    HistoryStore store(
+        m_path, QStringLiteral("history_writer_%1").arg(writer_connections.fetchAndAddOrdered(1)));
     Opened result;
     result.opening = store.opening();
     result.error = store.error();
@@ -103,6 +103,7 @@ void HistoryWriter::write_batches(HistoryStore& store)
         if (!m_queue.empty())
             m_oldest_queued = {};
         const std::optional<QDate> removal = std::exchange(m_removal, std::nullopt);
+        m_removing = removal.has_value();
         lock.unlock();
 
         if (writing && !batch.empty() && !store.append_batch(batch)) {
@@ -114,6 +115,7 @@ void HistoryWriter::write_batches(HistoryStore& store)
 
         lock.lock();
         m_done += batch.size();
+        m_removing = false;
         m_written.notify_all();
         if (m_ending && m_queue.empty() && !m_removal)
             return;

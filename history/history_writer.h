@@ -50,7 +50,8 @@ class HistoryWriter final
     // Removes the records of the days before `first_kept_day` once the rows handed over before
     // are written, and gives the space back to the file system.
     void remove_before(QDate first_kept_day);
-    // Returns once every row handed over so far is committed, or given up.
+    // Returns once every row handed over so far is committed, or given up, and a removal asked
+    // for is done.
     void flush();
 
   private:
@@ -71,6 +72,7 @@ class HistoryWriter final
     std::uint64_t m_done = 0;
     std::uint64_t m_flush_until = 0;
     bool m_ending = false;
+    bool m_removing = false;
 
     std::thread m_thread;
 };

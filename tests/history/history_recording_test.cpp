@@ -131,10 +131,10 @@ TEST_F(HistoryRecordingTest, AFailedWriteLeavesTheCycleAsItWasAndIsLoggedOnce)
         db.setDatabaseName(history_path());
         ASSERT_TRUE(db.open());
         for (const char* when : {"INSERT", "UPDATE"})
-            ASSERT_TRUE(QSqlQuery(db).exec(
-                QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON records"
-                               " BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
-                    .arg(QString::fromLatin1(when))));
+            ASSERT_TRUE(
+                QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON records"
+                                                  " BEGIN SELECT RAISE(ABORT, 'disk refused'); END")
+                                       .arg(QString::fromLatin1(when))));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("test_refuser"));

@@ -1,0 +1,260 @@
+#include "engine/local_clock.h"
+#include "history/history_reader.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
+#include "history/history_writer.h"
+#include "history/send_record.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// Runs statements on a plain connection of the test's own, as another program would.
+void run_on_file(const QString& path, const std::vector<QString>& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "test_maker");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const QString& statement : statements)
+            ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("test_maker");
+}
+
+QList<QVariantList> rows_of(const QString& path, const QString& statement)
+{
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "test_rows");
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row << query.value(i);
+            rows << row;
+        }
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("test_rows");
+    return rows;
+}
+
+SendRecord row(const QString& time, const QString& uv, const QString& outcome, bool sent)
+{
+    return {time,
+            QStringLiteral("青禾小店"),
+            QStringLiteral("1001"),
+            QStringLiteral("满百减十"),
+            uv,
+            QStringLiteral("杭州"),
+            outcome,
+            sent,
+            outcome == kOutcomeSucceeded ? QStringLiteral("发放成功") : QString()};
+}
+
+class HistoryKeepingTest : public ::testing::Test
+{
+  protected:
+    ~HistoryKeepingTest() override { set_local_clock({}); }
+    QString path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
+
+    QTemporaryDir m_directory;
+};
+
+TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
+{
+    {
+        HistoryStore store(path(), QStringLiteral("test_store"));
+        ASSERT_TRUE(store.append_batch({
+            row("2015-01-30 09:00:00", "a", kOutcomeAlreadySent, false),
+            row("2015-01-30 09:00:00", "b", kOutcomeNotEligible, false),
+            row("2015-01-30 09:00:00", "c", kOutcomeSucceeded, true),
+        }));
+        ASSERT_TRUE(store.append_batch({
+            // The same visitors later that day: the first two count again, the send is new.
+            row("2015-01-30 09:30:00", "a", kOutcomeAlreadySent, false),
+            row("2015-01-30 09:30:00", "b", kOutcomeNotEligible, false),
+            row("2015-01-30 09:30:00", "c", kOutcomeAlreadySent, false),
+            // Another outcome, another coupon or another day is a record of its own.
+            row("2015-01-30 10:00:00", "a", kOutcomeOffRules, false),
+            {"2015-01-30 10:00:00", "青禾小店", "1002", "无门槛", "a", "杭州", kOutcomeAlreadySent,
+             false, ""},
+            row("2015-01-31 00:00:01", "a", kOutcomeAlreadySent, false),
+            // A send that came back without success is always a record.
+            row("2015-01-31 00:00:02", "d", kOutcomeAlreadySent, true),
+            row("2015-01-31 00:00:03", "d", kOutcomeAlreadySent, true),
+        }));
+    }
+    const QList<QVariantList> records =
+        rows_of(path(), QStringLiteral("SELECT time, visitor_uv, coupon_id, outcome, count,"
+                                       " coalesce(last_seen, time) FROM records ORDER BY id"));
+    const QList<QVariantList> expected = {
+        {"2015-01-30 09:00:00", "a", "1001", kOutcomeAlreadySent, 2, "2015-01-30 09:30:00"},
+        {"2015-01-30 09:00:00", "b", "1001", kOutcomeNotEligible, 2, "2015-01-30 09:30:00"},
+        {"2015-01-30 09:00:00", "c", "1001", kOutcomeSucceeded, 1, "2015-01-30 09:00:00"},
+        {"2015-01-30 09:30:00", "c", "1001", kOutcomeAlreadySent, 1, "2015-01-30 09:30:00"},
+        {"2015-01-30 10:00:00", "a", "1001", kOutcomeOffRules, 1, "2015-01-30 10:00:00"},
+        {"2015-01-30 10:00:00", "a", "1002", kOutcomeAlreadySent, 1, "2015-01-30 10:00:00"},
+        {"2015-01-31 00:00:01", "a", "1001", kOutcomeAlreadySent, 1, "2015-01-31 00:00:01"},
+        {"2015-01-31 00:00:02", "d", "1001", kOutcomeAlreadySent, 1, "2015-01-31 00:00:02"},
+        {"2015-01-31 00:00:03", "d", "1001", kOutcomeAlreadySent, 1, "2015-01-31 00:00:03"},
+    };
+    ASSERT_EQ(records.size(), expected.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (qsizetype j = 0; j < expected[i].size(); ++j)
+            EXPECT_EQ(records[i][j].toString(), expected[i][j].toString()) << j;
+    }
+
+    // Each visitor counts once a day in the chart.
+    const HistoryReader reader(path(), QStringLiteral("test_reader"));
+    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 31), 2),
+              (QList<DailyCount>{{QDate(2015, 1, 30), 3, 1, 1}, {QDate(2015, 1, 31), 2, 2, 0}}));
+}
+
+TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRecord)
+{
+    // The first version's schema, with a visitor recorded twice the same day.
+    run_on_file(
+        path(),
+        {"CREATE TABLE records (id INTEGER PRIMARY KEY, time TEXT NOT NULL,"
+         " shop_account TEXT NOT NULL, coupon_id TEXT NOT NULL, coupon_text TEXT NOT NULL,"
+         " visitor_uv TEXT NOT NULL, city TEXT NOT NULL, outcome TEXT NOT NULL,"
+         " sent INTEGER NOT NULL, reply TEXT NOT NULL)",
+         "CREATE INDEX records_by_time ON records (time)",
+         "CREATE INDEX records_by_outcome ON records (outcome, time)",
+         "CREATE TABLE daily_counts (day TEXT PRIMARY KEY, seen INTEGER NOT NULL,"
+         " sent INTEGER NOT NULL, succeeded INTEGER NOT NULL) WITHOUT ROWID",
+         "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
+         " INSERT INTO daily_counts (day, seen, sent, succeeded)"
+         " VALUES (substr(NEW.time, 1, 10), 1, NEW.sent, NEW.outcome = '发券成功')"
+         " ON CONFLICT (day) DO UPDATE SET seen = seen + 1, sent = sent + excluded.sent,"
+         " succeeded = succeeded + excluded.succeeded; END",
+         "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+         " outcome, sent, reply) VALUES"
+         " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+         " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+         " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')",
+         "PRAGMA user_version=1"});
+
+    {
+        HistoryStore store(path(), QStringLiteral("test_store"));
+        ASSERT_EQ(store.opening(), HistoryStore::Opening::Opened) << store.error().toStdString();
+        // The day's record of a visitor goes on counting in the old records.
+        ASSERT_TRUE(store.append(row("2015-01-29 10:00:00", "a", kOutcomeAlreadySent, false)));
+    }
+    EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA user_version"))[0][0].toInt(), 2);
+    EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA auto_vacuum"))[0][0].toInt(), 2)
+        << "incremental";
+    const QList<QVariantList> records =
+        rows_of(path(), QStringLiteral("SELECT visitor_uv, count, coalesce(last_seen, time)"
+                                       " FROM records ORDER BY id"));
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0][1].toInt(), 1);
+    EXPECT_EQ(records[1][1].toInt(), 2);
+    EXPECT_EQ(records[1][2].toString(), QStringLiteral("2015-01-29 10:00:00"));
+    EXPECT_EQ(records[2][0].toString(), QStringLiteral("b"));
+    const HistoryReader reader(path(), QStringLiteral("test_reader"));
+    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 1),
+              (QList<DailyCount>{{QDate(2015, 1, 29), 2, 1, 1}}));
+}
+
+TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)
+{
+    set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
+    {
+        HistoryStore store(path(), QStringLiteral("test_store"));
+        ASSERT_TRUE(store.append(row("2015-01-30 08:00:00", "earlier", kOutcomeSucceeded, true)));
+    }
+    HistoryRecorder recorder(path());
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 1);
+    for (const char* uv : {"a", "b", "c"})
+        recorder.record(
+            row("2015-01-30 09:00:00", QString::fromLatin1(uv), kOutcomeSucceeded, true));
+    recorder.record(row("2015-01-30 09:00:00", "d", kOutcomeFailed, true));
+    // At once, while the rows wait for their batch, and after it: never counted twice.
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 4);
+    recorder.flush();
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 4);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 29)), 0);
+
+    const HistoryRecorder after_a_restart(path());
+    EXPECT_EQ(const_cast<HistoryRecorder&>(after_a_restart).successes_on(QDate(2015, 1, 30)), 4);
+}
+
+TEST_F(HistoryKeepingTest, RecordsOlderThanTheDaysKeptGoAndTheFileShrinks)
+{
+    {
+        HistoryStore store(path(), QStringLiteral("test_store"));
+        std::vector<SendRecord> old_rows;
+        for (int i = 0; i < 20000; ++i)
+            old_rows.push_back(row("2014-06-01 10:00:00", QStringLiteral("old%1").arg(i),
+                                   kOutcomeSucceeded, true));
+        ASSERT_TRUE(store.append_batch(old_rows));
+        ASSERT_TRUE(
+            store.append(row("2015-01-01 00:00:00", "first kept", kOutcomeSucceeded, true)));
+        ASSERT_TRUE(store.append(row("2014-12-31 23:59:59", "last gone", kOutcomeSucceeded, true)));
+    }
+    run_on_file(path(), {"PRAGMA wal_checkpoint(TRUNCATE)"});
+    const qint64 size_before = QFileInfo(path()).size();
+
+    // Thirty days up to 30 January are kept: from 1 January on.
+    set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
+    HistoryRecorder recorder(path());
+    recorder.set_history_days(30);
+    recorder.flush();
+
+    const QList<QVariantList> left =
+        rows_of(path(), QStringLiteral("SELECT visitor_uv FROM records"));
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0][0].toString(), QStringLiteral("first kept"));
+    EXPECT_TRUE(rows_of(path(), QStringLiteral("SELECT day FROM daily_counts WHERE day < "
+                                               "'2015-01-01'"))
+                    .isEmpty());
+    EXPECT_LT(QFileInfo(path()).size(), size_before / 2);
+    EXPECT_EQ(recorder.history_days(), 30);
+    EXPECT_EQ(HistoryRecorder(path()).history_days(), 30) << "the setting is kept";
+}
+
+TEST_F(HistoryKeepingTest, AWriterKilledBetweenBatchesLeavesEveryCommittedBatch)
+{
+    EXPECT_EXIT(
+        {
+            HistoryWriter writer(path(), [](const QString&) {});
+            for (int i = 0; i < 3; ++i)
+                writer.hand_over(row("2015-01-30 09:00:00", QStringLiteral("kept%1").arg(i),
+                                     kOutcomeSucceeded, true));
+            writer.flush();
+            for (int i = 0; i < 2; ++i)
+                writer.hand_over(row("2015-01-30 09:00:01", QStringLiteral("cut%1").arg(i),
+                                     kOutcomeSucceeded, true));
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA integrity_check"))[0][0].toString(),
+              QStringLiteral("ok"));
+    // The batch that was committed is there whole; the one being gathered is there whole or not
+    // at all.
+    const QList<QVariantList> uvs =
+        rows_of(path(), QStringLiteral("SELECT visitor_uv FROM records ORDER BY id"));
+    ASSERT_TRUE(uvs.size() == 3 || uvs.size() == 5) << uvs.size();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(uvs[i][0].toString(), QStringLiteral("kept%1").arg(i));
+}
+
+} // namespace
