@@ -1,6 +1,6 @@
 #include "history/history_recorder.h"
 
-#include "history/send_record.h"
+#include "history/storage/send_record.h"
 #include "ui/run_log.h"
 
 #include <QDir>
@@ -56,7 +56,7 @@ void HistoryRecorder::give_up(const QString& text)
     m_available = false;
     m_unavailable_text = text;
     // On a line of its own, even in the middle of a cycle's open line.
-    if (log_line_closed == 0)
+    if (!log_line_closed())
         append_log(std::string(), true);
     append_log(stamped_log_text(QStringLiteral("：") + text), true);
     emit became_unavailable();

@@ -1,7 +1,7 @@
-#include "history/history_store.h"
+#include "history/storage/history_store.h"
 
-#include "history/record_time.h"
-#include "history/send_record.h"
+#include "history/storage/record_time.h"
+#include "history/storage/send_record.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,13 +38,20 @@ const char* const kSchema[] = {
     " seen INTEGER NOT NULL,"
     " sent INTEGER NOT NULL,"
     " succeeded INTEGER NOT NULL) WITHOUT ROWID",
-    "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
-    " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-    " VALUES (substr(NEW.time, 1, 10), 1, NEW.sent, NEW.outcome = '发券成功')"
-    " ON CONFLICT (day) DO UPDATE SET seen = seen + 1, sent = sent + excluded.sent,"
-    " succeeded = succeeded + excluded.succeeded;"
-    " END",
 };
+
+// Counts a record as a success by the same outcome text that the send cycle shows.
+QString count_trigger()
+{
+    return QStringLiteral("CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
+                          " INSERT INTO daily_counts (day, seen, sent, succeeded)"
+                          " VALUES (substr(NEW.time, 1, 10), 1, NEW.sent, NEW.outcome = '%1')"
+                          " ON CONFLICT (day) DO UPDATE SET seen = seen + 1,"
+                          " sent = sent + excluded.sent,"
+                          " succeeded = succeeded + excluded.succeeded;"
+                          " END")
+        .arg(kOutcomeSucceeded);
+}
 
 bool run(QSqlDatabase& db, const QString& statement, QString& error)
 {
@@ -140,6 +147,7 @@ HistoryStore::Attempt HistoryStore::prepare_connection()
     bool created = db.transaction();
     for (const char* statement : kSchema)
         created = created && run(db, QString::fromUtf8(statement), m_error);
+    created = created && run(db, count_trigger(), m_error);
     created =
         created &&
         run(db, QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion), m_error) &&
