@@ -13,13 +13,13 @@ struct OperationControls;
 struct SendRules;
 
 // What the cycle has counted: the visitors the service reported, the pages they fill, the pages
-// fetched at a time and the successful sends of the sending phase.
+// fetched at a time and the successful sends of the sending phase. All 0 before the first cycle.
 struct CycleCounts
 {
-    int success_count = 0;
-    int visitor_total = 0;
-    int page_count = 0;
-    int fetch_parallelism = 0;
+    int success_count;
+    int visitor_total;
+    int page_count;
+    int fetch_parallelism;
 };
 
 // One pass of the automatic sending: fetch the shop's recent visitors, then send the coupon
@@ -58,5 +58,5 @@ class SendCycle final
     SendHistory& m_history;
     RunState& m_run;
     const OperationControls& m_controls;
-    CycleCounts m_counts;
+    CycleCounts m_counts{};
 };
