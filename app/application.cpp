@@ -3,6 +3,7 @@
 #include "app/program_wiring.h"
 #include "app/teardown.h"
 #include "history/history_recorder.h"
+#include "sending/run_controls.h"
 #include "session/browser_rendering.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
@@ -43,16 +44,18 @@ int run_application(int argc, char** argv)
     set_shop_settings(settings_for_this_run());
 
     apply_skin(28);
-    // Made before the window, whose history page reads it, so that it goes after the window.
+    // Each part is made after the parts it is given and goes before them, in reverse order: the
+    // history outlives the window, whose run controls and pages use it, and the window outlives
+    // the login session, which writes into it.
     HistoryRecorder history(history_file_path());
     MainWindow window;
-    wire_main_window(window);
+    RunControls& run_controls = wire_main_window(window, history);
     wire_history(window, history);
     wire_rules(window, history);
     window.show();
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, browser_storage_directory());
-    wire_login_session(window, login_session);
+    wire_login_session(run_controls, login_session);
     set_teardown_login_session(&login_session);
     const int exit_code = QApplication::exec();
     set_teardown_login_session(nullptr);

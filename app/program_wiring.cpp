@@ -5,13 +5,13 @@
 #include "engine/responsive_work.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
-#include "history/send_record.h"
-#include "history/send_recording.h"
 #include "rules/rules_page.h"
 #include "sending/login_completion.h"
 #include "sending/run_controls.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
+#include "shop/session_state.h"
+#include "shop/shop_client.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
@@ -29,16 +29,16 @@ void handle_window_events()
 
 } // namespace
 
-void wire_main_window(MainWindow& window)
+RunControls& wire_main_window(MainWindow& window, SendHistory& history)
 {
-    new RunControls(window);
+    // The window owns the run controls.
+    auto* run_controls = new RunControls(window, shop_client, session_state, history);
     wire_coupon_buttons(window);
+    return *run_controls;
 }
 
 void wire_history(MainWindow& window, HistoryRecorder& recorder)
 {
-    set_send_recorder([&recorder](const SendRecord& record) { recorder.record(record); });
-    set_success_counter([&recorder](QDate day) { return recorder.successes_on(day); });
     window.add_section("超级按钮_发券记录", QStringLiteral("发券记录"), new HistoryPage(recorder));
 }
 
@@ -47,10 +47,10 @@ void wire_rules(MainWindow& window, HistoryRecorder& recorder)
     window.add_section("超级按钮_发券规则", QStringLiteral("发券规则"), new RulesPage(recorder));
 }
 
-void wire_login_session(MainWindow& window, LoginSession& login_session)
+void wire_login_session(RunControls& run_controls, LoginSession& login_session)
 {
-    QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &window,
-                     [&window] { complete_login(window); });
+    QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &run_controls,
+                     [&run_controls] { complete_login(run_controls); });
 }
 
 void install_window_event_handlers()

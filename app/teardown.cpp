@@ -1,10 +1,8 @@
 #include "app/teardown.h"
 
-#include "sending/run_state.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
-#include "shop/visitor_list.h"
 #include "ui/program_end.h"
 
 #include <QCoreApplication>
@@ -26,10 +24,7 @@ void run_teardown()
     if (teardown_login_session)
         teardown_login_session->login_window().shut_down_browser();
     // Pool records and the pool table stay: detached workers may still look at them until the
-    // process is gone. The visitor list is emptied under its lock, so a late page task that
-    // still appends finds a valid list.
-    clear_visitor_list();
-    page_count.clear();
+    // process is gone. A late page task holds the visitors it writes into.
     session_state.session_token.clear();
     session_state.set_cookie_header({});
 }

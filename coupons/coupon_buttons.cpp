@@ -6,6 +6,7 @@
 #include "shop/shop_client.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/report_columns.h"
 #include "ui/text_bridge.h"
 
 #include <QPushButton>
@@ -41,7 +42,8 @@ void delete_selected_coupon(QTreeWidget* coupons)
                      MessageIcon::None);
         return;
     }
-    const std::string message = shop_client.cancel_coupon(to_local(selected.first()->text(5)));
+    const std::string message =
+        shop_client.cancel_coupon(to_local(selected.first()->text(kCouponId)));
     show_message(to_qstring(message), QStringLiteral("提示信息"), MessageIcon::None);
     refresh_coupon_table(coupons);
 }

@@ -3,6 +3,7 @@
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/message_box.h"
+#include "ui/report_columns.h"
 #include "ui/text_bridge.h"
 
 #include <QTreeWidget>
@@ -15,12 +16,12 @@ void refresh_coupon_table(QTreeWidget* table)
     int row_number = 0;
     for (const CouponRecord& coupon : coupons) {
         auto* row = new QTreeWidgetItem(table);
-        row->setText(0, QString::number(++row_number));
-        row->setText(1, to_qstring(coupon.name));
-        row->setText(2, to_qstring(coupon.condition));
-        row->setText(3, to_qstring(coupon.validity));
-        row->setText(4, to_qstring(coupon.left_num));
-        row->setText(5, to_qstring(coupon.id));
+        row->setText(kCouponNumber, QString::number(++row_number));
+        row->setText(kCouponName, to_qstring(coupon.name));
+        row->setText(kCouponCondition, to_qstring(coupon.condition));
+        row->setText(kCouponValidity, to_qstring(coupon.validity));
+        row->setText(kCouponLeft, to_qstring(coupon.left_num));
+        row->setText(kCouponId, to_qstring(coupon.id));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/history_reader.h"
+#include "history/storage/history_reader.h"
 
 #include <QChartView>
 #include <QList>

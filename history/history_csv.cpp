@@ -1,6 +1,6 @@
 #include "history/history_csv.h"
 
-#include "history/history_reader.h"
+#include "history/storage/history_reader.h"
 
 #include <QAtomicInt>
 #include <QIODevice>

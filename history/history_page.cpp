@@ -3,8 +3,8 @@
 #include "history/history_chart.h"
 #include "history/history_csv.h"
 #include "history/history_recorder.h"
-#include "history/record_time.h"
-#include "history/send_record.h"
+#include "history/storage/record_time.h"
+#include "history/storage/send_record.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>

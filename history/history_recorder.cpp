@@ -1,9 +1,9 @@
 #include "history/history_recorder.h"
 
-#include "history/history_reader.h"
 #include "history/history_settings.h"
-#include "history/record_time.h"
-#include "history/send_record.h"
+#include "history/storage/history_reader.h"
+#include "history/storage/record_time.h"
+#include "history/storage/send_record.h"
 #include "ui/run_log.h"
 
 #include <QDir>
@@ -134,7 +134,7 @@ void HistoryRecorder::give_up(const QString& text)
     m_available = false;
     m_unavailable_text = text;
     // On a line of its own, even in the middle of a cycle's open line.
-    if (log_line_closed == 0)
+    if (!log_line_closed())
         append_log(std::string(), true);
     append_log(stamped_log_text(QStringLiteral("：") + text), true);
     emit became_unavailable();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "history/history_writer.h"
+#include "history/storage/history_writer.h"
+#include "history/storage/send_history.h"
 
 #include <QDate>
 #include <QHash>
@@ -15,7 +16,7 @@ struct SendRecord;
 // once and nothing more is written in this run.
 class QTimer;
 
-class HistoryRecorder final : public QObject
+class HistoryRecorder final : public QObject, public SendHistory
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryRecorder)
@@ -24,11 +25,11 @@ class HistoryRecorder final : public QObject
     explicit HistoryRecorder(const QString& path, QObject* parent = nullptr);
 
     // Takes constant time on the window thread; the row is written within a batch's delay.
-    void record(const SendRecord& record);
+    void record(const SendRecord& record) override;
     // The successful sends of `day`: those of earlier runs in the history file and every one of
     // this run, written yet or not, so that a daily count is exact at any moment and holds while
     // the history is unavailable.
-    int successes_on(QDate day);
+    int successes_on(QDate day) override;
     // Returns once every row recorded so far is in the file (or given up).
     void flush();
 

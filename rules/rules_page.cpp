@@ -1,7 +1,8 @@
 #include "rules/rules_page.h"
 
 #include "history/history_recorder.h"
-#include "rules/daily_sends.h"
+#include "rules/daily_budget.h"
+#include "rules/rule_fields.h"
 #include "rules/rule_settings.h"
 #include "rules/send_rules.h"
 #include "ui/message_box.h"
@@ -14,19 +15,10 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <utility>
 
 namespace {
 
 const QString kTitle = QStringLiteral("发券规则");
-
-QLineEdit* rule_edit(const char* name, const QString& placeholder)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromUtf8(name));
-    edit->setPlaceholderText(placeholder);
-    return edit;
-}
 
 QLabel* hint(const QString& text)
 {
@@ -39,13 +31,8 @@ QLabel* hint(const QString& text)
 } // namespace
 
 RulesPage::RulesPage(HistoryRecorder& recorder, QWidget* parent)
-    : QWidget(parent), m_daily_limit(rule_edit("编辑框_每日上限", QStringLiteral("不限"))),
-      m_send_hours(rule_edit("编辑框_发券时段", QStringLiteral("全天，如 09:00-22:00"))),
-      m_only_cities(rule_edit("编辑框_只发城市", QStringLiteral("所有城市，如 杭州,上海"))),
-      m_exclude_cities(rule_edit("编辑框_不发城市", QStringLiteral("无，如 苏州"))),
-      m_min_visits(rule_edit("编辑框_最少访问", QStringLiteral("不限"))),
-      m_referrers(rule_edit("编辑框_访客来源", QStringLiteral("所有来源，如 搜索,直通车"))),
-      m_check(new QLabel), m_today(new QLabel), m_save(new QPushButton(QStringLiteral("保存规则")))
+    : QWidget(parent), m_history(recorder), m_check(new QLabel), m_today(new QLabel),
+      m_save(new QPushButton(QStringLiteral("保存规则")))
 {
     auto* box = new QGroupBox(QStringLiteral(" 发券规则 "), this);
     box->setObjectName(QStringLiteral("分组框_发券规则"));
@@ -54,21 +41,15 @@ RulesPage::RulesPage(HistoryRecorder& recorder, QWidget* parent)
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     form->setVerticalSpacing(4);
-    form->addRow(QStringLiteral("每日发券上限（张）："), m_daily_limit);
-    form->addRow(QString(), hint(QStringLiteral("每个自然日最多成功发出的张数，按发券记录计数，"
-                                                "重启软件不清零；空或 0 为不限。")));
-    form->addRow(QStringLiteral("发券时段："), m_send_hours);
-    form->addRow(QString(), hint(QStringLiteral("写成“开始-结束”，如 09:00-22:00，可跨过午夜"
-                                                "（22:00-02:00）；时段外到点的一轮跳过，"
-                                                "倒计时照常。空为全天。")));
-    form->addRow(QStringLiteral("只发这些城市："), m_only_cities);
-    form->addRow(QStringLiteral("不发这些城市："), m_exclude_cities);
-    form->addRow(QString(), hint(QStringLiteral("用逗号分隔；访客城市含其中一个即算。"
-                                                "只发为空时不限城市。")));
-    form->addRow(QStringLiteral("最少访问次数："), m_min_visits);
-    form->addRow(QStringLiteral("只发这些来源："), m_referrers);
-    form->addRow(QString(), hint(QStringLiteral("来源如 搜索、直通车、收藏夹，用逗号分隔；"
-                                                "空为所有来源。")));
+    for (std::size_t i = 0; i < kRuleFields.size(); ++i) {
+        const RuleField& field = kRuleFields[i];
+        m_edits[i] = new QLineEdit;
+        m_edits[i]->setObjectName(QString::fromUtf8(field.object_name));
+        m_edits[i]->setPlaceholderText(field.placeholder);
+        form->addRow(field.caption, m_edits[i]);
+        if (!field.hint.isEmpty())
+            form->addRow(QString(), hint(field.hint));
+    }
 
     m_check->setObjectName(QStringLiteral("标签_规则检查"));
     m_check->setWordWrap(true);
@@ -91,8 +72,7 @@ RulesPage::RulesPage(HistoryRecorder& recorder, QWidget* parent)
     column->addLayout(actions);
 
     show(read_rule_texts());
-    for (QLineEdit* edit :
-         {m_daily_limit, m_send_hours, m_only_cities, m_exclude_cities, m_min_visits, m_referrers})
+    for (QLineEdit* edit : m_edits)
         connect(edit, &QLineEdit::textEdited, this, &RulesPage::check);
     connect(m_save, &QPushButton::clicked, this, &RulesPage::save);
     connect(&recorder, &HistoryRecorder::recorded, this, [this] {
@@ -104,43 +84,40 @@ RulesPage::RulesPage(HistoryRecorder& recorder, QWidget* parent)
 
 RuleTexts RulesPage::edited() const
 {
-    return {m_daily_limit->text(),    m_send_hours->text(), m_only_cities->text(),
-            m_exclude_cities->text(), m_min_visits->text(), m_referrers->text()};
+    RuleTexts texts;
+    for (std::size_t i = 0; i < kRuleFields.size(); ++i)
+        texts.*kRuleFields[i].text = m_edits[i]->text();
+    return texts;
 }
 
 QLineEdit* RulesPage::edit_of(const QString& rule) const
 {
-    const std::pair<const char*, QLineEdit*> edits[] = {
-        {"daily_limit", m_daily_limit}, {"send_hours", m_send_hours}, {"min_visits", m_min_visits}};
-    for (const auto& [name, edit] : edits)
-        if (rule == QLatin1String(name))
-            return edit;
+    for (std::size_t i = 0; i < kRuleFields.size(); ++i)
+        if (rule == QLatin1String(kRuleFields[i].key))
+            return m_edits[i];
     return nullptr;
 }
 
 void RulesPage::show(const RuleTexts& texts)
 {
-    m_daily_limit->setText(texts.daily_limit);
-    m_send_hours->setText(texts.send_hours);
-    m_only_cities->setText(texts.only_cities);
-    m_exclude_cities->setText(texts.exclude_cities);
-    m_min_visits->setText(texts.min_visits);
-    m_referrers->setText(texts.referrers);
+    for (std::size_t i = 0; i < kRuleFields.size(); ++i)
+        m_edits[i]->setText(texts.*kRuleFields[i].text);
     check();
 }
 
 void RulesPage::show_today()
 {
-    const int sent = sends_today();
     const ParsedRules stored = parse_send_rules(read_rule_texts());
-    const int limit = stored.sound() ? stored.rules.daily_limit : 0;
+    DailyBudget budget(m_history, stored.sound() ? stored.rules.daily_limit : 0);
+    const int sent = budget.sent();
+    const int limit = budget.limit();
     if (limit == 0)
         m_today->setText(QStringLiteral("今日已成功发券 %1 张，不限张数").arg(sent));
     else
         m_today->setText(QStringLiteral("今日已成功发券 %1 / %2 张%3")
                              .arg(sent)
                              .arg(limit)
-                             .arg(sent >= limit ? QStringLiteral("，已达上限") : QString()));
+                             .arg(budget.used_up() ? QStringLiteral("，已达上限") : QString()));
 }
 
 void RulesPage::check()

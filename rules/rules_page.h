@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 
 class HistoryRecorder;
+class SendHistory;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,18 +31,15 @@ class RulesPage final : public QWidget
 
   private:
     RuleTexts edited() const;
-    // The box of the rule named as in the settings; null for a rule that cannot be wrong.
+    // The box of the rule named as in the settings; null for a name that is no rule.
     QLineEdit* edit_of(const QString& rule) const;
     void show(const RuleTexts& texts);
     void check();
     void save();
 
-    QLineEdit* m_daily_limit;
-    QLineEdit* m_send_hours;
-    QLineEdit* m_only_cities;
-    QLineEdit* m_exclude_cities;
-    QLineEdit* m_min_visits;
-    QLineEdit* m_referrers;
+    SendHistory& m_history;
+    // The box of each rule, in the order of kRuleFields.
+    std::array<QLineEdit*, 6> m_edits;
     QLabel* m_check;
     QLabel* m_today;
     QPushButton* m_save;

@@ -63,7 +63,7 @@ std::optional<SendHours> hours_from(const QString& text)
 
 } // namespace
 
-bool SendHours::contain(int minute_of_day) const
+bool SendHours::contains(int minute_of_day) const
 {
     if (start < end)
         return minute_of_day >= start && minute_of_day < end;
@@ -82,7 +82,7 @@ QString SendHours::text() const
 
 bool SendRules::sends_at(int hour, int minute) const
 {
-    return !hours || hours->contain(hour * 60 + minute);
+    return !hours || hours->contains(hour * 60 + minute);
 }
 
 bool SendRules::targets(const QString& city, const QString& referrer, const QString& visits) const

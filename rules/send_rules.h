@@ -24,7 +24,7 @@ struct SendHours
     int start = 0;
     int end = 0;
 
-    bool contain(int minute_of_day) const;
+    bool contains(int minute_of_day) const;
     QString text() const;
 };
 

@@ -45,12 +45,23 @@ void OperationControls::show_running(bool running) const
     delete_coupon->setEnabled(!running);
 }
 
-bool OperationControls::paused() const
+void OperationControls::show_phase(RunPhase phase) const
 {
-    return pause->text() == kResumeCaption;
+    switch (phase) {
+    case RunPhase::idle:
+    case RunPhase::running:
+        pause->setText(QStringLiteral("暂停发券 "));
+        break;
+    case RunPhase::pausing:
+        pause->setText(QStringLiteral("正在暂停 "));
+        break;
+    case RunPhase::paused:
+        pause->setText(QStringLiteral("恢复发券 "));
+        break;
+    }
 }
 
-void OperationControls::resume_countdown() const
+void OperationControls::resume_countdown(const RunState& run) const
 {
-    set_timer_period(countdown, paused() ? 0 : 1000);
+    set_timer_period(countdown, run.paused() ? 0 : 1000);
 }

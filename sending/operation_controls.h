@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sending/run_state.h"
+
 #include <QString>
 
 class MainWindow;
@@ -10,12 +12,8 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 
-// The captions of the pause button: running, waiting for the pool to pause, paused.
-inline const QString kPauseCaption = QStringLiteral("暂停发券 ");
-inline const QString kPausingCaption = QStringLiteral("正在暂停 ");
-inline const QString kResumeCaption = QStringLiteral("恢复发券 ");
-
-// The controls of the operation page that the send cycle and the run controls act on.
+// The controls of the operation page that the send cycle and the run controls act on, looked up
+// once by their names. They show the run's state; nothing reads it back from them.
 struct OperationControls
 {
     explicit OperationControls(const MainWindow& window);
@@ -25,10 +23,10 @@ struct OperationControls
     // Auto-send and the coupon buttons off and pause and stop on while a run is on; the reverse
     // when it is idle.
     void show_running(bool running) const;
-    // The pause button offers to resume: the run is paused.
-    bool paused() const;
+    // The pause button's caption for the run's phase.
+    void show_phase(RunPhase phase) const;
     // The countdown ticks on each second, unless the run is paused.
-    void resume_countdown() const;
+    void resume_countdown(const RunState& run) const;
 
     QPushButton* auto_send;
     QPushButton* pause;

@@ -1,8 +1,6 @@
 #include "sending/run_controls.h"
 
 #include "engine/thread_pool.h"
-#include "sending/run_state.h"
-#include "sending/send_cycle.h"
 #include "shop/http_transfer.h"
 #include "ui/main_window.h"
 #include "ui/number_text.h"
@@ -19,15 +17,15 @@
 
 namespace {
 
-const QString kPooledMode = QStringLiteral("线程");
 constexpr int kPoolWaitMs = 10000;
 // Far beyond any countdown a seller sets (about 31 million years), and exact in a double.
 constexpr double kMaxSeconds = 1e15;
 
 } // namespace
 
-RunControls::RunControls(MainWindow& window)
-    : QObject(&window), m_window(window), m_controls(window)
+RunControls::RunControls(MainWindow& window, const ShopClient& shop, const SessionState& session,
+                         SendHistory& history)
+    : QObject(&window), m_controls(window), m_cycle(shop, session, history, m_state, m_controls)
 {
     connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
     connect(m_controls.countdown, &QTimer::timeout, this, &RunControls::countdown_tick);
@@ -39,33 +37,34 @@ RunControls::RunControls(MainWindow& window)
 
 void RunControls::auto_send()
 {
-    SendCycle(m_window, kPooledMode);
+    m_cycle.start(FetchMode::pooled);
 }
 
 void RunControls::countdown_tick()
 {
     if (m_controls.coupons->topLevelItemCount() == 0) {
         set_timer_period(m_controls.countdown, 0);
-        countdown_elapsed = 0;
+        m_state.countdown_elapsed = 0;
         return;
     }
-    ++countdown_elapsed;
+    ++m_state.countdown_elapsed;
     const double minutes = number_from_text(m_controls.frequency->text());
     // In 64 bits and bounded, so a huge frequency still counts down; what is left never reads
     // below 0, and 0 starts the cycle.
-    const double seconds_left = std::min(std::trunc(minutes * 60 - countdown_elapsed), kMaxSeconds);
+    const double seconds_left =
+        std::min(std::trunc(minutes * 60 - m_state.countdown_elapsed), kMaxSeconds);
     const qint64 remaining = seconds_left > 0 ? static_cast<qint64>(seconds_left) : 0;
     m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：") +
                                        QString::number(remaining) + QStringLiteral("秒"));
     if (remaining == 0) {
-        countdown_elapsed = 0;
-        SendCycle(m_window, kPooledMode);
+        m_state.countdown_elapsed = 0;
+        m_cycle.start(FetchMode::pooled);
     }
 }
 
 void RunControls::frequency_changed()
 {
-    countdown_elapsed = 0;
+    m_state.countdown_elapsed = 0;
     // A box that does not hold just a number ("1bc" once letters follow a corrected "1") is
     // corrected like one that holds none.
     if (whole_number_from_text(m_controls.frequency->text()).value_or(0) - 1 < -1e-7)
@@ -75,15 +74,15 @@ void RunControls::frequency_changed()
 
 void RunControls::pause_or_resume()
 {
-    if (m_controls.pause->text() == kPauseCaption) {
-        m_controls.pause->setText(kPausingCaption);
-        pool_pause(current_pool, 1, kPoolWaitMs);
-        m_controls.pause->setText(kResumeCaption);
+    if (m_state.phase == RunPhase::idle || m_state.phase == RunPhase::running) {
+        show_phase(RunPhase::pausing);
+        pool_pause(m_state.current_pool, 1, kPoolWaitMs);
+        show_phase(RunPhase::paused);
         set_timer_period(m_controls.countdown, 0);
-    } else if (m_controls.paused() || m_controls.pause->text() == kPausingCaption) {
+    } else {
         set_timer_period(m_controls.countdown, 1000);
-        pool_resume(current_pool);
-        m_controls.pause->setText(kPauseCaption);
+        pool_resume(m_state.current_pool);
+        show_phase(RunPhase::running);
     }
     m_controls.auto_send->setEnabled(false);
     m_controls.pause->setEnabled(true);
@@ -94,15 +93,21 @@ void RunControls::stop()
 {
     // A request in flight (of the cycle or of a page task) would hold the stop until it ends.
     abort_http_exchanges();
-    if (!pool_destroy(current_pool, 0, kPoolWaitMs))
+    if (!pool_destroy(m_state.current_pool, 0, kPoolWaitMs))
         return;
-    end_running_cycles();
+    m_cycle.end_running_cycles();
     m_controls.stop->setText(QStringLiteral("停止发券 "));
     m_controls.show_running(false);
-    m_controls.pause->setText(kPauseCaption);
+    show_phase(RunPhase::idle);
     m_controls.show_progress(QStringLiteral("发券进度："), 0);
-    if (log_line_closed == 0)
+    if (!log_line_closed())
         append_log(std::string(), true);
     set_timer_period(m_controls.countdown, 0);
-    countdown_elapsed = 0;
+    m_state.countdown_elapsed = 0;
+}
+
+void RunControls::show_phase(RunPhase phase)
+{
+    m_state.phase = phase;
+    m_controls.show_phase(phase);
 }

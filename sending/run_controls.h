@@ -1,20 +1,27 @@
 #pragma once
 
 #include "sending/operation_controls.h"
+#include "sending/run_state.h"
+#include "sending/send_cycle.h"
 
 #include <QObject>
 
 class MainWindow;
+class SendHistory;
+class SessionState;
+class ShopClient;
 
 // Decides when send cycles run and lets the seller start, pause, resume and stop them: the
-// auto-send button, the countdown, the frequency box and the pause and stop buttons.
+// auto-send button, the countdown, the frequency box and the pause and stop buttons. Owns the
+// run's state and the send cycle, which it gives what the cycle uses.
 class RunControls final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RunControls)
 
   public:
-    explicit RunControls(MainWindow& window);
+    RunControls(MainWindow& window, const ShopClient& shop, const SessionState& session,
+                SendHistory& history);
 
     void auto_send();
     void countdown_tick();
@@ -22,7 +29,14 @@ class RunControls final : public QObject
     void pause_or_resume();
     void stop();
 
+    RunState& state() { return m_state; }
+    const OperationControls& controls() const { return m_controls; }
+    SendCycle& cycle() { return m_cycle; }
+
   private:
-    MainWindow& m_window;
+    void show_phase(RunPhase phase);
+
     OperationControls m_controls;
+    RunState m_state;
+    SendCycle m_cycle;
 };

@@ -4,63 +4,48 @@
 #include "engine/process_events.h"
 #include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
-#include "history/record_time.h"
-#include "history/send_record.h"
-#include "history/send_recording.h"
-#include "rules/daily_sends.h"
+#include "history/storage/record_time.h"
+#include "history/storage/send_history.h"
+#include "history/storage/send_record.h"
+#include "rules/daily_budget.h"
 #include "rules/rule_settings.h"
 #include "rules/send_rules.h"
+#include "sending/collected_visitors.h"
 #include "sending/operation_controls.h"
-#include "sending/run_state.h"
+#include "sending/page_task_target.h"
+#include "session/shop_account.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
-#include "shop/visitor_list.h"
 #include "text/local_search.h"
-#include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/number_text.h"
+#include "ui/report_columns.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <atomic>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
 
-// Raised by end_running_cycles; a cycle that sees it change while it waits ends. Page tasks read
-// it on the pool's threads.
-std::atomic<int> stop_generation = 0;
-// One cycle at a time: a start that arrives while one runs is kept here until it returns.
-bool cycle_running = false;
-std::optional<QString> pending_mode;
-
-constexpr double kTolerance = 1e-7;
 constexpr int kPostSpacingMs = 500;
 constexpr int kPoolWaitMs = 10000;
 
-// Whether the stop control has ended the cycle that took `generation` at its start. Checked after
-// every call that handles window events, since the stop may have run inside it.
-class StopWatch
-{
-  public:
-    StopWatch() : m_generation(stop_generation) {}
-    bool stopped() const { return stop_generation != m_generation; }
-
-  private:
-    int m_generation;
-};
-
-// Destroys the cycle's pool however the fetch ends, so that a stop never leaves its threads.
+// Destroys the cycle's pool however the fetch ends, so that a stop never leaves its threads; pages
+// that have not started by then ask for nothing.
 class PoolOwner
 {
   public:
-    explicit PoolOwner(int handle) : m_handle(handle) {}
-    ~PoolOwner() { pool_destroy(m_handle, 0, kPoolWaitMs); }
+    PoolOwner(int handle, PageTaskTarget& target) : m_handle(handle), m_target(target) {}
+    ~PoolOwner()
+    {
+        m_target.close();
+        pool_destroy(m_handle, 0, kPoolWaitMs);
+    }
     // Ends the pool once every page posted to it has been fetched, also pages that a pause holds
     // at its gate: dropped, their visitors would miss the cycle.
     void finish() const { pool_destroy(m_handle, 1, kPoolWaitMs); }
@@ -69,89 +54,8 @@ class PoolOwner
 
   private:
     int m_handle;
+    PageTaskTarget& m_target;
 };
-
-// `generation` is the stop generation of the cycle that posted the page: a page whose cycle was
-// stopped before it ran asks for nothing.
-void page_task(int page, int generation)
-{
-    if (stop_generation == generation)
-        shop_client.fetch_visitor_page(page);
-}
-
-void show_fetch_progress(const OperationControls& controls)
-{
-    const auto fetched = static_cast<double>(visitor_list_size());
-    // Without a visitor count there is no percentage to show yet.
-    const double percent = visitor_total > 0 ? fetched * 100.0 / visitor_total : 0.0;
-    controls.show_progress(QStringLiteral("刷新进度："), percent);
-}
-
-double page_count_value()
-{
-    return number_from_text(QString::fromStdString(page_count));
-}
-
-// Returns false when the cycle was stopped meanwhile.
-bool fetch_page_by_page(const OperationControls& controls, const StopWatch& run)
-{
-    const int pages = static_cast<int>(page_count_value());
-    for (int page = 1; page <= pages; ++page) {
-        const int found = shop_client.fetch_visitor_page(page);
-        if (run.stopped())
-            return false;
-        show_fetch_progress(controls);
-        if (found < PAGE_SIZE)
-            break;
-    }
-    return true;
-}
-
-// Returns false when the cycle was stopped meanwhile.
-bool fetch_pooled(const OperationControls& controls, const StopWatch& run)
-{
-    const double pages = page_count_value();
-    fetch_parallelism = 1;
-    if (1 - pages > kTolerance)
-        fetch_parallelism = static_cast<int>(pages);
-    current_pool = pool_create({}, fetch_parallelism);
-    const PoolOwner pool(current_pool);
-    process_events();
-    if (run.stopped())
-        return false;
-
-    int page = 1;
-    while (fetch_parallelism != 0) {
-        if (pool_executing(current_pool) < fetch_parallelism) {
-            pool_post(current_pool, page_task, page, stop_generation);
-            pump_wait(kPostSpacingMs);
-            ++page;
-            if (run.stopped())
-                return false;
-            if (page - pages > kTolerance)
-                break;
-        } else {
-            process_events();
-            pump_wait(kPostSpacingMs);
-            if (run.stopped())
-                return false;
-            show_fetch_progress(controls);
-        }
-    }
-
-    for (;;) {
-        process_events();
-        if (run.stopped())
-            return false;
-        if (pool_executing(current_pool) < 1)
-            break;
-        process_events();
-        pump_wait(kPostSpacingMs);
-        process_events();
-    }
-    pool.finish();
-    return !run.stopped();
-}
 
 // The coupon the cycle sends: its id and the text of its row in the coupon table.
 struct SelectedCoupon
@@ -166,7 +70,8 @@ SelectedCoupon selected_coupon(QTreeWidget* coupons)
     if (selected.isEmpty())
         return {};
     const QTreeWidgetItem* row = selected.first();
-    return {row->text(5), row->text(1) + QLatin1Char(' ') + row->text(2)};
+    return {row->text(kCouponId),
+            row->text(kCouponName) + QLatin1Char(' ') + row->text(kCouponCondition)};
 }
 
 // The sending outcome of one eligible visitor: the text shown and the service's reply message.
@@ -175,36 +80,6 @@ struct SendOutcome
     QString shown;
     QString reply;
 };
-
-// The outcome of one eligible visitor, or nothing when the cycle was stopped during the send.
-std::optional<SendOutcome> send_to(const OperationControls& controls, const QString& coupon_id,
-                                   const VisitorRecord& visitor, const StopWatch& run)
-{
-    static const std::string success_word = to_local(QStringLiteral("成功"));
-    std::string reply_text;
-    const std::string message =
-        shop_client.send_coupon(to_local(coupon_id), visitor.uv, nullptr, &reply_text);
-    if (run.stopped())
-        return std::nullopt;
-    if (contains_local(message, success_word)) {
-        ++success_count;
-        controls.success_count->setText(QStringLiteral("成功数：") +
-                                        QString::number(success_count));
-        return SendOutcome{kOutcomeSucceeded, to_qstring(message)};
-    }
-    // No reply at all is a failure, not a visitor who already has the coupon.
-    return SendOutcome{reply_text.empty() ? kOutcomeFailed : kOutcomeAlreadySent,
-                       to_qstring(message)};
-}
-
-// The shop account as the status bar shows it.
-QString shop_account(const MainWindow& window)
-{
-    static const QString prefix = QStringLiteral("登陆信息：");
-    const auto* label = window.control<QLabel>("状态条1_登陆信息");
-    const QString shown = label ? label->text() : QString();
-    return shown.startsWith(prefix) ? shown.mid(prefix.size()) : shown;
-}
 
 // The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it came
 // due outside the sending hours. The log says which.
@@ -227,53 +102,149 @@ std::optional<SendRules> rules_for_this_cycle()
     return parsed.rules;
 }
 
-// Counts the day's successful sends against the rules' budget: those of the history when the
-// phase starts, then this phase's own.
-class DailyBudget
+// Whether the budget is used up; the first time it is in a phase, the log says so.
+bool budget_used_up(DailyBudget& budget, bool& logged)
 {
-  public:
-    explicit DailyBudget(int limit) : m_limit(limit), m_sent(limit > 0 ? sends_today() : 0) {}
+    if (!budget.used_up())
+        return false;
+    if (!logged)
+        append_log(QStringLiteral("今日已成功发券%1张，达到每日上限，其余访客不再发券；")
+                       .arg(budget.sent()));
+    logged = true;
+    return true;
+}
 
-    // Whether the budget is used up; the first time it is, the log says so.
-    bool used_up()
-    {
-        if (m_limit == 0 || m_sent < m_limit)
-            return false;
-        if (!m_logged)
-            append_log(
-                QStringLiteral("今日已成功发券%1张，达到每日上限，其余访客不再发券；").arg(m_sent));
-        m_logged = true;
-        return true;
+} // namespace
+
+SendCycle::SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
+                     RunState& run, const OperationControls& controls)
+    : m_shop(shop), m_session(session), m_history(history), m_run(run), m_controls(controls)
+{}
+
+void SendCycle::start(FetchMode mode)
+{
+    if (m_run.cycle_running) {
+        // Never nested inside the running cycle: it starts once that one has returned.
+        set_timer_period(m_controls.countdown, 0);
+        m_run.pending_start = mode;
+        return;
     }
-    void count_success() { ++m_sent; }
+    m_run.cycle_running = true;
+    FetchMode next = mode;
+    for (;;) {
+        run_cycle(next);
+        if (!m_run.pending_start)
+            break;
+        next = *std::exchange(m_run.pending_start, std::nullopt);
+    }
+    m_run.cycle_running = false;
+}
 
-  private:
-    int m_limit;
-    int m_sent;
-    bool m_logged = false;
-};
+void SendCycle::end_running_cycles()
+{
+    ++m_run.stops;
+    m_run.pending_start.reset();
+}
 
-// Returns false when the cycle was stopped meanwhile.
-bool send_to_visitors(const MainWindow& window, const OperationControls& controls,
-                      const SendRules& rules, const StopWatch& run)
+void SendCycle::show_running()
+{
+    if (m_run.phase == RunPhase::idle)
+        m_run.phase = RunPhase::running;
+    m_controls.show_running(true);
+}
+
+void SendCycle::show_fetch_progress(const CollectedVisitors& visitors) const
+{
+    const auto fetched = static_cast<double>(visitors.size());
+    // Without a visitor count there is no percentage to show yet.
+    const double percent =
+        m_counts.visitor_total > 0 ? fetched * 100.0 / m_counts.visitor_total : 0.0;
+    m_controls.show_progress(QStringLiteral("刷新进度："), percent);
+}
+
+bool SendCycle::fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket)
+{
+    for (int page = 1; page <= m_counts.page_count; ++page) {
+        const int found = fetch_page_into(m_shop, page, visitors);
+        if (ticket.stopped())
+            return false;
+        show_fetch_progress(visitors);
+        if (found < PAGE_SIZE)
+            break;
+    }
+    return true;
+}
+
+bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
+                             const StopTicket& ticket)
+{
+    const int pages = m_counts.page_count;
+    m_counts.fetch_parallelism = pages < 1 ? pages : 1;
+    // The target outlives the pool, so that no task of it looks for a target that is gone.
+    PageTaskTarget target(m_shop, visitors);
+    m_run.current_pool = pool_create({}, m_counts.fetch_parallelism);
+    const PoolOwner pool(m_run.current_pool, target);
+    process_events();
+    if (ticket.stopped())
+        return false;
+
+    int page = 1;
+    while (m_counts.fetch_parallelism != 0) {
+        if (pool_executing(m_run.current_pool) < m_counts.fetch_parallelism) {
+            pool_post(m_run.current_pool, PageTaskTarget::run_page_task, page, target.key());
+            pump_wait(kPostSpacingMs);
+            ++page;
+            if (ticket.stopped())
+                return false;
+            if (page > pages)
+                break;
+        } else {
+            process_events();
+            pump_wait(kPostSpacingMs);
+            if (ticket.stopped())
+                return false;
+            show_fetch_progress(*visitors);
+        }
+    }
+
+    for (;;) {
+        process_events();
+        if (ticket.stopped())
+            return false;
+        if (pool_executing(m_run.current_pool) < 1)
+            break;
+        process_events();
+        pump_wait(kPostSpacingMs);
+        process_events();
+    }
+    pool.finish();
+    return !ticket.stopped();
+}
+
+bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
+                                 const StopTicket& ticket)
 {
     static const std::string not_eligible = "0";
     static const std::string already_sent = "2";
+    static const std::string success_word = to_local(QStringLiteral("成功"));
 
-    visitor_total = static_cast<int>(visitor_list_size());
-    if (controls.coupons->selectedItems().isEmpty() && controls.coupons->topLevelItemCount() > 0)
-        controls.coupons->setCurrentItem(controls.coupons->topLevelItem(0));
+    const std::vector<VisitorRecord> visitors = collected.take();
+    m_counts.visitor_total = static_cast<int>(visitors.size());
+    QTreeWidget* coupons = m_controls.coupons;
+    if (coupons->selectedItems().isEmpty() && coupons->topLevelItemCount() > 0)
+        coupons->setCurrentItem(coupons->topLevelItem(0));
     append_log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
-    DailyBudget budget(rules.daily_limit);
+    DailyBudget budget(m_history, rules.daily_limit);
+    bool budget_logged = false;
 
-    for (int i = 1; i <= visitor_total; ++i) {
-        const VisitorRecord visitor = visitor_at(static_cast<std::size_t>(i));
-        auto* row = new QTreeWidgetItem(controls.visitors);
-        row->setText(0, QString::number(i));
-        row->setText(1, to_qstring(visitor.uv));
-        row->setText(3, to_qstring(visitor.locationName));
-        row->setText(4, to_qstring(visitor.time_text));
-        const SelectedCoupon coupon = selected_coupon(controls.coupons);
+    for (int i = 1; i <= m_counts.visitor_total; ++i) {
+        const VisitorRecord& visitor = visitors[static_cast<std::size_t>(i - 1)];
+        auto* row = new QTreeWidgetItem(m_controls.visitors);
+        row->setText(kVisitorNumber, QString::number(i));
+        row->setText(kVisitorUv, to_qstring(visitor.uv));
+        row->setText(kVisitorCity, to_qstring(visitor.locationName));
+        row->setText(kVisitorTime, to_qstring(visitor.time_text));
+        const SelectedCoupon coupon = selected_coupon(coupons);
         SendOutcome outcome;
         bool sent = false;
         if (visitor.cstatus == not_eligible) {
@@ -283,112 +254,99 @@ bool send_to_visitors(const MainWindow& window, const OperationControls& control
         } else if (!rules.targets(to_qstring(visitor.locationName), to_qstring(visitor.refType),
                                   to_qstring(visitor.cnt))) {
             outcome.shown = kOutcomeOffRules;
-        } else if (budget.used_up()) {
+        } else if (budget_used_up(budget, budget_logged)) {
             outcome.shown = kOutcomeOverBudget;
         } else {
             // The send handles window events: the row is looked up again after it.
-            const auto reply = send_to(controls, coupon.id, visitor, run);
-            if (!reply)
+            std::string reply_text;
+            const std::string message =
+                m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text);
+            if (ticket.stopped())
                 return false;
-            outcome = *reply;
             sent = true;
-            if (outcome.shown == kOutcomeSucceeded)
+            if (contains_local(message, success_word)) {
+                ++m_counts.success_count;
+                m_controls.success_count->setText(QStringLiteral("成功数：") +
+                                                  QString::number(m_counts.success_count));
+                outcome = {kOutcomeSucceeded, to_qstring(message)};
                 budget.count_success();
+            } else {
+                // No reply at all is a failure, not a visitor who already has the coupon.
+                outcome = {reply_text.empty() ? kOutcomeFailed : kOutcomeAlreadySent,
+                           to_qstring(message)};
+            }
         }
-        if (QTreeWidgetItem* shown = controls.visitors->topLevelItem(i - 1))
-            shown->setText(2, outcome.shown);
-        record_send({record_time_now(), shop_account(window), coupon.id, coupon.text,
-                     to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown, sent,
-                     outcome.reply});
-        controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / visitor_total);
+        if (QTreeWidgetItem* shown = m_controls.visitors->topLevelItem(i - 1))
+            shown->setText(kVisitorOutcome, outcome.shown);
+        m_history.record({record_time_now(), shop_account_text(m_session), coupon.id, coupon.text,
+                          to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown,
+                          sent, outcome.reply});
+        m_controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / m_counts.visitor_total);
     }
-    controls.show_progress(QStringLiteral("发券进度："), 100);
+    m_controls.show_progress(QStringLiteral("发券进度："), 100);
     append_log(QStringLiteral("本次发券已完成！"), true);
     return true;
 }
 
-void run_cycle(MainWindow& window, const QString& mode)
+void SendCycle::run_cycle(FetchMode mode)
 {
-    const OperationControls controls(window);
-    set_timer_period(controls.countdown, 0);
-    if (!session_state.logged_in) {
+    set_timer_period(m_controls.countdown, 0);
+    if (!m_session.logged_in) {
         show_login_required();
         return;
     }
-    if (controls.coupons->topLevelItemCount() == 0) {
+    if (m_controls.coupons->topLevelItemCount() == 0) {
         show_message(QStringLiteral("请先创建优惠券！"), QStringLiteral("请创建优惠券"),
                      MessageIcon::Error);
         return;
     }
-    const StopWatch run;
+    const StopTicket ticket(m_run);
     const std::optional<SendRules> rules = rules_for_this_cycle();
     if (!rules) {
         // Skipped, not ended: the run goes on and the countdown brings the next cycle.
-        controls.show_running(true);
-        controls.resume_countdown();
+        show_running();
+        m_controls.resume_countdown(m_run);
         return;
     }
 
-    controls.countdown_text->setText(QStringLiteral("自动发券倒计时：等待发券完成"));
-    success_count = 0;
-    controls.visitor_count->setText(QStringLiteral("访客数：0"));
-    controls.success_count->setText(QStringLiteral("成功数：0"));
-    controls.show_running(true);
+    m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：等待发券完成"));
+    m_counts.success_count = 0;
+    m_controls.visitor_count->setText(QStringLiteral("访客数：0"));
+    m_controls.success_count->setText(QStringLiteral("成功数：0"));
+    show_running();
     append_log(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
-    clear_visitor_list();
-    controls.show_progress(QStringLiteral("刷新进度："), 0);
-    controls.visitors->clear();
+    const auto visitors = std::make_shared<CollectedVisitors>();
+    m_controls.show_progress(QStringLiteral("刷新进度："), 0);
+    m_controls.visitors->clear();
 
     VisitorCountOutcome counted = VisitorCountOutcome::failed;
-    visitor_total = shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &counted);
-    if (run.stopped())
+    std::string page_count_text;
+    m_counts.visitor_total =
+        m_shop.fetch_visitor_count(&page_count_text, nullptr, nullptr, &counted);
+    if (ticket.stopped())
         return;
-    controls.visitor_count->setText(QStringLiteral("访客数：") + QString::number(visitor_total));
+    m_controls.visitor_count->setText(QStringLiteral("访客数：") +
+                                      QString::number(m_counts.visitor_total));
     if (counted == VisitorCountOutcome::failed) {
         // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
         append_log(QStringLiteral("访客列表获取失败！"), true);
-        controls.resume_countdown();
+        m_controls.resume_countdown(m_run);
         return;
     }
+    m_counts.page_count = std::stoi(page_count_text);
     if (counted == VisitorCountOutcome::bounded)
-        append_log(QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(visitor_total));
+        append_log(
+            QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(m_counts.visitor_total));
 
-    const bool fetched = mode == QStringLiteral("翻页") ? fetch_page_by_page(controls, run)
-                                                        : fetch_pooled(controls, run);
-    if (!fetched || run.stopped())
+    const bool fetched = mode == FetchMode::page_by_page ? fetch_page_by_page(*visitors, ticket)
+                                                         : fetch_pooled(visitors, ticket);
+    if (!fetched || ticket.stopped())
         return;
-    controls.show_progress(QStringLiteral("刷新进度："), 100);
+    m_controls.show_progress(QStringLiteral("刷新进度："), 100);
     append_log(QStringLiteral("本次刷新已完成！"), true);
 
-    if (!send_to_visitors(window, controls, *rules, run))
+    if (!send_to_visitors(*visitors, *rules, ticket))
         return;
 
-    controls.resume_countdown();
-}
-
-} // namespace
-
-void SendCycle(MainWindow& window, const QString& mode)
-{
-    if (cycle_running) {
-        // Never nested inside the running cycle: it starts once that one has returned.
-        set_timer_period(OperationControls(window).countdown, 0);
-        pending_mode = mode;
-        return;
-    }
-    cycle_running = true;
-    QString next = mode;
-    for (;;) {
-        run_cycle(window, next);
-        if (!pending_mode)
-            break;
-        next = *std::exchange(pending_mode, std::nullopt);
-    }
-    cycle_running = false;
-}
-
-void end_running_cycles()
-{
-    ++stop_generation;
-    pending_mode.reset();
+    m_controls.resume_countdown(m_run);
 }

@@ -1,18 +1,62 @@
 #pragma once
 
-#include <QString>
+#include "sending/run_state.h"
 
-class MainWindow;
+#include <memory>
+
+class CollectedVisitors;
+class SendHistory;
+class SessionState;
+class ShopClient;
+class StopTicket;
+struct OperationControls;
+struct SendRules;
+
+// What the cycle has counted: the visitors the service reported, the pages they fill, the pages
+// fetched at a time and the successful sends of the sending phase. All 0 before the first cycle.
+struct CycleCounts
+{
+    int success_count;
+    int visitor_total;
+    int page_count;
+    int fetch_parallelism;
+};
 
 // One pass of the automatic sending: fetch the shop's recent visitors, then send the coupon
-// selected in the coupon table to every visitor who may still get one. The mode "翻页" fetches
-// the pages one after another on the window thread; any other mode fetches them on a worker
-// pool while the window keeps handling events. One cycle runs at a time: a call that arrives while
-// a cycle runs (from a handler run inside it) starts its cycle once the running one has returned,
-// and several such calls start one cycle.
-void SendCycle(MainWindow& window, const QString& mode);
+// selected in the coupon table to every visitor who may still get one, recording each row in the
+// history. One cycle runs at a time: a start that arrives while a cycle runs (from a handler run
+// inside it) starts its cycle once the running one has returned, and several such starts start
+// one cycle.
+class SendCycle final
+{
+  public:
+    SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
+              RunState& run, const OperationControls& controls);
+    SendCycle(const SendCycle&) = delete;
+    SendCycle& operator=(const SendCycle&) = delete;
 
-// Ends every cycle that is running at its next step: it starts no further request, sends nothing
-// more and leaves the countdown alone; a start that waits for it is dropped. The stop control
-// calls this once it has destroyed the pool.
-void end_running_cycles();
+    void start(FetchMode mode);
+    // Ends every cycle that is running at its next step: it starts no further request, sends
+    // nothing more and leaves the countdown alone; a start that waits for it is dropped. The stop
+    // control calls this once it has destroyed the pool.
+    void end_running_cycles();
+
+    CycleCounts& counts() { return m_counts; }
+
+  private:
+    void run_cycle(FetchMode mode);
+    void show_running();
+    // Each returns false when the cycle was stopped meanwhile.
+    bool fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket);
+    bool fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors, const StopTicket& ticket);
+    bool send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
+                          const StopTicket& ticket);
+    void show_fetch_progress(const CollectedVisitors& visitors) const;
+
+    const ShopClient& m_shop;
+    const SessionState& m_session;
+    SendHistory& m_history;
+    RunState& m_run;
+    const OperationControls& m_controls;
+    CycleCounts m_counts{};
+};

@@ -4,13 +4,13 @@
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/read_cookies.h"
+#include "session/shop_account.h"
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
 #include "ui/main_window.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
-#include "ui/text_bridge.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -53,7 +53,7 @@ void SessionKeeper::capture_session()
         read_session_cookies();
         pump_wait(500);
     }
-    const std::string account = account_name(session_state.cookie_header());
+    session_state.account = account_name(session_state.cookie_header());
     session_state.logged_in = 1;
     m_login_window.hide();
     m_login_window.keep_page_only_while_shown();
@@ -61,8 +61,8 @@ void SessionKeeper::capture_session()
 
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
     static const std::string account_closing = local_literal("】");
-    append_log(account_opening + account + account_closing, true);
-    m_window.set_login_info(QStringLiteral("登陆信息：") + to_qstring(account));
+    append_log(account_opening + *session_state.account + account_closing, true);
+    m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(session_state));
 
     emit session_captured();
 }
@@ -75,6 +75,7 @@ void SessionKeeper::keep_alive_tick()
     read_session_cookies();
     if (session_state.session_token.empty()) {
         session_state.logged_in = 0;
-        m_window.set_login_info(QStringLiteral("登陆信息：未登陆账号"));
+        session_state.account.reset();
+        m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(session_state));
     }
 }

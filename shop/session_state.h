@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The shop session as captured from the login browser: the cookie text every service call
@@ -19,6 +20,9 @@ class SessionState final
 
   public:
     std::string session_token; // window thread only
+    // The account of the captured login, as the status line shows it; none before a login and
+    // after its end. Window thread only.
+    std::optional<std::string> account;
     std::atomic<int> logged_in{0};
 };
 

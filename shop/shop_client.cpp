@@ -7,6 +7,7 @@
 #include "shop/response_parsers.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
+#include "shop/visitor_list.h"
 #include "text/code_page.h"
 #include "text/text_extract.h"
 #include "text/url_coding.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 const ShopClient shop_client;
 
@@ -122,7 +124,7 @@ std::string coupon_form(const std::string& name, const std::string& start_fee,
 } // namespace
 
 std::string ShopClient::request(const std::string& url, int method, const std::string& body,
-                                const std::string& cookie, const std::string& /*unused*/,
+                                const std::string& cookie, const std::string& /*reserved*/,
                                 int response_mode) const
 {
     HttpRequest request;
@@ -215,15 +217,17 @@ int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie
     return bounded;
 }
 
-int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/,
-                                   std::string* response) const
+int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/, std::string* response,
+                                   std::vector<VisitorRecord>* visitors) const
 {
     const std::string reply =
         visitor_page_exchange(page == 0 ? 1 : page, session_state.cookie_header()).body;
     if (response)
         *response = rewrite_list_brackets(reply);
-    const auto visitors = parse_visitor_page(reply);
-    for (const auto& record : visitors)
-        append_visitor(record);
-    return static_cast<int>(visitors.size());
+    auto read = parse_visitor_page(reply);
+    const int count = static_cast<int>(read.size());
+    if (visitors)
+        visitors->insert(visitors->end(), std::make_move_iterator(read.begin()),
+                         std::make_move_iterator(read.end()));
+    return count;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+struct VisitorRecord;
+
 // One live coupon of the shop, as shown in the coupon table (local texts).
 struct CouponRecord
 {
@@ -29,7 +31,7 @@ class ShopClient final
 {
   public:
     std::string request(const std::string& url, int method = 0, const std::string& body = {},
-                        const std::string& cookie = {}, const std::string& unused = {},
+                        const std::string& cookie = {}, const std::string& reserved = {},
                         int response_mode = 0) const;
     void fetch_coupons(std::vector<CouponRecord>& coupons, std::string* cookie = nullptr,
                        std::string* response = nullptr) const;
@@ -44,8 +46,11 @@ class ShopClient final
     int fetch_visitor_count(std::string* page_count = nullptr, std::string* cookie = nullptr,
                             std::string* response = nullptr,
                             VisitorCountOutcome* outcome = nullptr) const;
+    // Reads one page of visitors and appends them to `visitors` when given; returns how many
+    // it read.
     int fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,
-                           std::string* response = nullptr) const;
+                           std::string* response = nullptr,
+                           std::vector<VisitorRecord>* visitors = nullptr) const;
 };
 
 extern const ShopClient shop_client;

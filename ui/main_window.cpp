@@ -2,6 +2,7 @@
 
 #include "ui/message_box.h"
 #include "ui/program_end.h"
+#include "ui/report_columns.h"
 #include "ui/run_log.h"
 #include "ui/settings_store.h"
 #include "ui/static_texts.h"
@@ -123,12 +124,7 @@ void MainWindow::build_operation_page(QWidget* page)
 {
     auto* queue =
         place<QGroupBox>(page, "分组框2", {2, 27, 333, 296}, QStringLiteral(" 发券列队 "));
-    place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270},
-                 {{QStringLiteral("ID"), 30},
-                  {QStringLiteral("访客账号"), 0},
-                  {QStringLiteral("发券状态"), 60},
-                  {QStringLiteral("访客城市"), 80},
-                  {QStringLiteral("访问时间"), 130}});
+    place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270}, kVisitorColumns);
     place_timer(queue, "时钟_登陆判断");
     place_timer(queue, "时钟_倒计时");
 
@@ -136,13 +132,7 @@ void MainWindow::build_operation_page(QWidget* page)
         place<QGroupBox>(page, "分组框3", {344, 27, 366, 296}, QStringLiteral(" 操作选项 "));
     place<QPushButton>(options, "按钮_登陆", {7, 22, 352, 24},
                        QStringLiteral("点此登录淘宝 （请使用子账号）"));
-    place_report(options, "超级列表框_优惠券", {7, 51, 352, 88},
-                 {{QStringLiteral("ID"), 30},
-                  {QStringLiteral("方案名称"), 100},
-                  {QStringLiteral("内容"), 80},
-                  {QStringLiteral("有效期"), 85},
-                  {QStringLiteral("剩余数"), 50},
-                  {QStringLiteral("优惠券id"), 0}});
+    place_report(options, "超级列表框_优惠券", {7, 51, 352, 88}, kCouponColumns);
     place<QPushButton>(options, "按钮_优惠券_刷新", {7, 142, 106, 22},
                        QStringLiteral("刷新优惠券"));
     place<QPushButton>(options, "按钮_优惠券_创建", {130, 142, 106, 22},

@@ -11,8 +11,6 @@
 #include <QThread>
 #include <mutex>
 
-int log_line_closed = 0;
-
 namespace {
 
 struct RunLog
@@ -20,6 +18,8 @@ struct RunLog
     std::mutex lock;
     std::string text;
     QPointer<QPlainTextEdit> box;
+    // Window thread only: entries are carried out there.
+    bool line_closed = false;
 };
 
 RunLog& run_log()
@@ -39,7 +39,7 @@ void append_on_window_thread(const std::string& local_text, bool end_line)
             log.text += "\r\n";
         box = log.box;
     }
-    log_line_closed = end_line ? 1 : 0;
+    log.line_closed = end_line;
     if (!box)
         return;
     QTextCursor cursor(box->document());
@@ -56,6 +56,11 @@ bool on_window_thread()
 }
 
 } // namespace
+
+bool log_line_closed()
+{
+    return run_log().line_closed;
+}
 
 void append_log(const std::string& local_text, bool end_line)
 {

@@ -23,8 +23,8 @@ QString stamped_log_text(const QString& message);
 // not zero.
 QString date_time_text(const LocalDateTime& time);
 
-// 1 once the last entry closed its line, 0 while a line is open.
-extern int log_line_closed;
+// True once the last entry closed its line, false while a line is open.
+bool log_line_closed();
 
 // The main window hands its log box over; null detaches it.
 void attach_run_log(QPlainTextEdit* box);

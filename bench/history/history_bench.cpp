@@ -3,10 +3,10 @@
 // 发券记录 page and to draw its chart over a million records.
 #include "history/history_chart.h"
 #include "history/history_page.h"
-#include "history/history_reader.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
-#include "history/send_record.h"
+#include "history/storage/history_reader.h"
+#include "history/storage/history_store.h"
+#include "history/storage/send_record.h"
 
 #include <QApplication>
 #include <QDateTime>

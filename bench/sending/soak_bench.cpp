@@ -8,7 +8,6 @@
 //
 //     soak_bench [--cycles N] [--visitors N] [--seed N] [--fault-percent N]
 
-#include "sending/run_state.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
@@ -257,7 +256,7 @@ class Soak
         auto* countdown = m_program.control<QTimer>("时钟_倒计时");
         m_program.control<QLabel>("透明标签_成功数")->setText(QString());
         // The countdown at its last second: the next tick starts the cycle.
-        countdown_elapsed = 59;
+        m_program.controls().state().countdown_elapsed = 59;
         m_in_cycle = true;
         m_last_event = Clock::now();
         m_watchdog.start(kCycleLimitMs);

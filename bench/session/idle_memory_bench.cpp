@@ -5,10 +5,12 @@
 // (xvfb-run -a).
 
 #include "app/program_wiring.h"
+#include "sending/run_controls.h"
 #include "session/browser_rendering.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
+#include "tests/program_support/history_slot.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -121,11 +123,12 @@ int main(int argc, char** argv)
     install_window_event_handlers();
     QTemporaryDir storage;
 
+    HistorySlot no_history;
     MainWindow window;
-    wire_main_window(window);
+    RunControls& run_controls = wire_main_window(window, no_history);
     window.show();
     LoginSession login(window, storage.path());
-    wire_login_session(window, login);
+    wire_login_session(run_controls, login);
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))
         return 1;

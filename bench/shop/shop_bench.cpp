@@ -29,10 +29,8 @@ void BM_FetchVisitorPage(benchmark::State& state)
     MarketplaceSession session;
     fill_shop(session.marketplace().shop());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(shop_client.fetch_visitor_page(3));
-        state.PauseTiming();
-        clear_visitor_list();
-        state.ResumeTiming();
+        std::vector<VisitorRecord> visitors;
+        benchmark::DoNotOptimize(shop_client.fetch_visitor_page(3, nullptr, nullptr, &visitors));
     }
 }
 BENCHMARK(BM_FetchVisitorPage)->Unit(benchmark::kMicrosecond)->Repetitions(5);

@@ -4,8 +4,6 @@
 
 #include "app/teardown.h"
 #include "sending/login_completion.h"
-#include "sending/run_state.h"
-#include "shop/visitor_list.h"
 #include "tests/program_support/program_fixture.h"
 #include "ui/program_end.h"
 
@@ -39,7 +37,7 @@ class LeakCheckTest : public ::testing::Test, public ProgramFixture
         marketplace().clear_requests();
         add_visitors(kVisitors);
         control<QLabel>("透明标签_成功数")->setText(QString());
-        countdown_elapsed = 59;
+        controls().state().countdown_elapsed = 59;
         controls().countdown_tick();
     }
 
@@ -61,7 +59,7 @@ class LeakCheckTest : public ::testing::Test, public ProgramFixture
 TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsTeardown)
 {
     // The login is held as if the session keeper had captured it; the program goes on from it.
-    complete_login(window());
+    complete_login(controls());
     ASSERT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
     control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
     const int threads_before = live_threads();
@@ -96,7 +94,6 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsTeardown)
     EXPECT_EQ(messages().back().text, QStringLiteral("是否确定退出软件？"));
     EXPECT_TRUE(session_state.session_token.empty());
     EXPECT_TRUE(session_state.cookie_header().empty());
-    EXPECT_EQ(visitor_list_size(), 0u);
 }
 
 } // namespace

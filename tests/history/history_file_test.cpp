@@ -1,7 +1,7 @@
-#include "history/history_reader.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
-#include "history/send_record.h"
+#include "history/storage/history_reader.h"
+#include "history/storage/history_store.h"
+#include "history/storage/send_record.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 

@@ -1,9 +1,9 @@
 #include "engine/local_clock.h"
-#include "history/history_reader.h"
+#include "history/storage/history_reader.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
-#include "history/history_writer.h"
-#include "history/send_record.h"
+#include "history/storage/history_store.h"
+#include "history/storage/history_writer.h"
+#include "history/storage/send_record.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

@@ -1,11 +1,10 @@
 #include "app/program_wiring.h"
 #include "history/history_csv.h"
 #include "history/history_page.h"
-#include "history/history_reader.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
-#include "history/send_record.h"
-#include "history/send_recording.h"
+#include "history/storage/history_reader.h"
+#include "history/storage/history_store.h"
+#include "history/storage/send_record.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QBarSeries>
@@ -60,16 +59,12 @@ class HistoryPageTest : public ::testing::Test, public ProgramFixture
                 EXPECT_TRUE(store.append(record));
         }
         m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        use_history(*m_recorder);
         wire_history(window(), *m_recorder);
         window().show();
         click("超级按钮_发券记录");
     }
-    ~HistoryPageTest() override
-    {
-        set_export_path_chooser({});
-        set_send_recorder({});
-        set_success_counter({});
-    }
+    ~HistoryPageTest() override { set_export_path_chooser({}); }
 
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
     QSqlQueryModel* model() { return qobject_cast<QSqlQueryModel*>(table()->model()); }

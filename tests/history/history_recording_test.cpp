@@ -1,8 +1,7 @@
 #include "app/program_wiring.h"
-#include "history/history_reader.h"
 #include "history/history_recorder.h"
-#include "history/send_recording.h"
-#include "sending/run_state.h"
+#include "history/storage/history_reader.h"
+#include "shop/local_literal.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QCoreApplication>
@@ -26,15 +25,10 @@ class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
     HistoryRecordingTest()
     {
         m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        use_history(*m_recorder);
         wire_history(window(), *m_recorder);
-        window().set_login_info(QStringLiteral("登陆信息：青禾小店"));
+        session_state.account = local_literal("青禾小店");
     }
-    ~HistoryRecordingTest() override
-    {
-        set_send_recorder({});
-        set_success_counter({});
-    }
-
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
     // Every record as text: the column values of select_records, joined by "|".
@@ -71,7 +65,7 @@ class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
             EXPECT_EQ(row_text(visitors, row, 2), QString::fromUtf8(outcomes[row % 4])) << row;
         EXPECT_EQ(sends(), (std::vector<std::string>{coupon_id + "/uv2", coupon_id + "/uv4",
                                                      coupon_id + "/uv6", coupon_id + "/uv8"}));
-        EXPECT_EQ(success_count, 4);
+        EXPECT_EQ(controls().cycle().counts().success_count, 4);
         EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(), QStringLiteral("成功数：4"));
         EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
         EXPECT_TRUE(messages().empty());

@@ -21,7 +21,7 @@ ProgramFixture::ProgramFixture()
         return MessageAnswer::Ok;
     });
     m_window = std::make_unique<MainWindow>();
-    wire_main_window(*m_window);
+    m_controls = &wire_main_window(*m_window, m_history);
     m_log_start = run_log_text().size();
     marketplace().shop().add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
     marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
@@ -32,11 +32,6 @@ ProgramFixture::~ProgramFixture()
     m_window.reset();
     set_message_handler({});
     set_local_clock({});
-}
-
-RunControls& ProgramFixture::controls()
-{
-    return *m_window->findChild<RunControls*>();
 }
 
 void ProgramFixture::click(const char* button)

@@ -2,6 +2,7 @@
 
 #include "sending/run_controls.h"
 #include "shop/session_state.h"
+#include "tests/program_support/history_slot.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
@@ -25,7 +26,9 @@ class ProgramFixture
     ~ProgramFixture();
 
     MainWindow& window() { return *m_window; }
-    RunControls& controls();
+    RunControls& controls() { return *m_controls; }
+    // The history the program records into and counts the day's budget with; none by default.
+    void use_history(SendHistory& history) { m_history.use(&history); }
     SimulatedMarketplace& marketplace() { return m_session.marketplace(); }
     MarketplaceSession& session() { return m_session; }
     const std::vector<ShownMessage>& messages() const { return m_messages; }
@@ -54,7 +57,9 @@ class ProgramFixture
   private:
     ScopedSettingsDirectory m_settings;
     MarketplaceSession m_session;
+    HistorySlot m_history;
     std::unique_ptr<MainWindow> m_window;
+    RunControls* m_controls = nullptr;
     std::vector<ShownMessage> m_messages;
     std::size_t m_log_start = 0;
 };

@@ -1,8 +1,7 @@
 #include "app/program_wiring.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
-#include "history/send_record.h"
-#include "history/send_recording.h"
+#include "history/storage/history_store.h"
+#include "history/storage/send_record.h"
 #include "rules/rule_settings.h"
 #include "rules/send_rules.h"
 #include "tests/program_support/program_fixture.h"
@@ -40,17 +39,12 @@ class RulesPageTest : public ::testing::Test, public ProgramFixture
                                           "earlier", "杭州", kOutcomeSucceeded, true, ""}));
         }
         m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        use_history(*m_recorder);
         wire_history(window(), *m_recorder);
         wire_rules(window(), *m_recorder);
         window().show();
         click("超级按钮_发券规则");
     }
-    ~RulesPageTest() override
-    {
-        set_send_recorder({});
-        set_success_counter({});
-    }
-
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
     // Types `text` into the box as the seller would, over what it held.

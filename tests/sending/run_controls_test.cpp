@@ -1,4 +1,3 @@
-#include "sending/run_state.h"
 #include "tests/program_support/program_fixture.h"
 #include "ui/run_log.h"
 
@@ -18,7 +17,7 @@ class RunControlsTest : public ::testing::Test, public ProgramFixture
   protected:
     void SetUp() override
     {
-        countdown_elapsed = 0;
+        controls().state().countdown_elapsed = 0;
         // Without a login a cycle that the countdown starts shows its message and sends nothing.
         session_state.logged_in = 0;
         auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
@@ -47,7 +46,7 @@ TEST_F(RunControlsTest, CountdownCountsSecondsDownAndStartsACycleAtZero)
     EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：1799秒"));
 
     control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1.5"));
-    countdown_elapsed = 0;
+    controls().state().countdown_elapsed = 0;
     int ticks = 0;
     while (messages().empty() && ticks < 200) {
         controls().countdown_tick();
@@ -55,7 +54,7 @@ TEST_F(RunControlsTest, CountdownCountsSecondsDownAndStartsACycleAtZero)
     }
     EXPECT_EQ(ticks, 90);
     EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：0秒"));
-    EXPECT_EQ(countdown_elapsed, 0);
+    EXPECT_EQ(controls().state().countdown_elapsed, 0);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("请先登陆淘宝账号！"));
 }
@@ -69,9 +68,9 @@ TEST_F(RunControlsTest, FrequencyEditsStartTheCountdownOverAndAreCorrectedAndSto
     } cases[] = {{"20", "20"}, {"0", "1"}, {"abc", "1"}, {"", "1"}, {"0.5", "1"}, {"1.5", "1.5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        countdown_elapsed = 77;
+        controls().state().countdown_elapsed = 77;
         edit_frequency(QString::fromUtf8(c.typed));
-        EXPECT_EQ(countdown_elapsed, 0);
+        EXPECT_EQ(controls().state().countdown_elapsed, 0);
         EXPECT_EQ(control<QLineEdit>("编辑框_发券频率")->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(stored_frequency(), QString::fromUtf8(c.shown));
     }
@@ -97,14 +96,14 @@ TEST_F(RunControlsTest, PauseKeepsTheCountAndResumeGoesOnFromIt)
     control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("30"));
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
-    countdown_elapsed = 800;
+    controls().state().countdown_elapsed = 800;
     auto* pause = control<QPushButton>("按钮_暂停发券");
     pause->setEnabled(true);
 
     controls().pause_or_resume();
     EXPECT_EQ(pause->text(), QStringLiteral("恢复发券 "));
     EXPECT_FALSE(countdown->isActive());
-    EXPECT_EQ(countdown_elapsed, 800);
+    EXPECT_EQ(controls().state().countdown_elapsed, 800);
 
     controls().pause_or_resume();
     EXPECT_EQ(pause->text(), QStringLiteral("暂停发券 "));
@@ -118,7 +117,7 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
 {
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
-    countdown_elapsed = 5;
+    controls().state().countdown_elapsed = 5;
     controls().countdown_tick();
     const QString label = countdown_label();
     append_log(std::string("open entry"));
@@ -126,13 +125,13 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
     controls().stop();
 
     EXPECT_FALSE(countdown->isActive());
-    EXPECT_EQ(countdown_elapsed, 0);
+    EXPECT_EQ(controls().state().countdown_elapsed, 0);
     EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("按钮_暂停发券")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());
     EXPECT_TRUE(control<QPushButton>("按钮_优惠券_创建")->isEnabled());
     EXPECT_EQ(countdown_label(), label);
-    EXPECT_EQ(log_line_closed, 1);
+    EXPECT_TRUE(log_line_closed());
     EXPECT_TRUE(log_added().endsWith(QStringLiteral("open entry\r\n")));
 }
 
@@ -140,7 +139,7 @@ TEST_F(RunControlsTest, CountdownHaltsSilentlyWhenTheCouponTableIsEmpty)
 {
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
-    countdown_elapsed = 10;
+    controls().state().countdown_elapsed = 10;
     controls().countdown_tick();
     const QString label = countdown_label();
     control<QTreeWidget>("超级列表框_优惠券")->clear();
@@ -148,7 +147,7 @@ TEST_F(RunControlsTest, CountdownHaltsSilentlyWhenTheCouponTableIsEmpty)
     controls().countdown_tick();
 
     EXPECT_FALSE(countdown->isActive());
-    EXPECT_EQ(countdown_elapsed, 0);
+    EXPECT_EQ(controls().state().countdown_elapsed, 0);
     EXPECT_EQ(countdown_label(), label);
     EXPECT_TRUE(messages().empty());
 }

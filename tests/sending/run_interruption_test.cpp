@@ -1,4 +1,3 @@
-#include "sending/run_state.h"
 #include "shop/http_transfer.h"
 #include "tests/program_support/program_fixture.h"
 #include "ui/run_log.h"
@@ -98,7 +97,7 @@ class RunInterruptionTest : public ::testing::TestWithParam<InterruptionCase>, p
             break;
         case Action::countdown_reaches_zero:
             control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
-            countdown_elapsed = 59;
+            controls().state().countdown_elapsed = 59;
             controls().countdown_tick();
             break;
         }
@@ -128,7 +127,7 @@ class RunInterruptionTest : public ::testing::TestWithParam<InterruptionCase>, p
                 << outcome.toStdString();
             successes += outcome == QStringLiteral("发券成功");
         }
-        EXPECT_EQ(success_count, successes);
+        EXPECT_EQ(controls().cycle().counts().success_count, successes);
         EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
                   QStringLiteral("成功数：%1").arg(successes));
         EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
@@ -178,7 +177,7 @@ TEST_P(RunInterruptionTest, ControlsActDuringTheRequestInFlight)
         EXPECT_EQ(visitor_pages_requested().size(), pages_at_action);
         expect_controls(false);
         EXPECT_EQ(control<QPushButton>("按钮_停止发券")->text(), QStringLiteral("停止发券 "));
-        EXPECT_EQ(log_line_closed, 1);
+        EXPECT_TRUE(log_line_closed());
         EXPECT_TRUE(log.endsWith(QStringLiteral("\r\n")));
         EXPECT_FALSE(log.contains(second_line_end));
         EXPECT_EQ(log.contains(first_line_end), phase == Phase::sending);

@@ -1,4 +1,3 @@
-#include "sending/run_state.h"
 #include "sending/send_cycle.h"
 #include "tests/program_support/program_fixture.h"
 #include "ui/run_log.h"
@@ -52,7 +51,7 @@ TEST_F(SendCycleTest, PooledCycleSendsTheSelectedCouponToEveryEligibleVisitor)
         }
     }
     EXPECT_EQ(sends(), expected_sends);
-    EXPECT_EQ(success_count, eligible);
+    EXPECT_EQ(controls().cycle().counts().success_count, eligible);
     EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
               QStringLiteral("成功数：%1").arg(eligible));
     EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：25"));
@@ -95,9 +94,9 @@ TEST_F(SendCycleTest, PageByPageFetchStopsAtAShortPage)
     fill_coupon_table();
     marketplace().clear_requests();
 
-    SendCycle(window(), QStringLiteral("翻页"));
+    controls().cycle().start(FetchMode::page_by_page);
 
-    EXPECT_EQ(page_count, "5");
+    EXPECT_EQ(controls().cycle().counts().page_count, 5);
     EXPECT_EQ(visitor_pages_requested(),
               (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0"}));
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 7);
@@ -108,11 +107,12 @@ TEST_F(SendCycleTest, FailedCountSaysSoAndGoesOnToTheCountdown)
 {
     add_visitors(3);
     fill_coupon_table();
-    page_count = "4"; // left from an earlier cycle; a failed count must not fetch by it
+    controls().cycle().counts().page_count =
+        4; // left from an earlier cycle; a failed count must not fetch by it
     marketplace().set_fault(SimFault::empty_body);
     marketplace().clear_requests();
 
-    SendCycle(window(), QStringLiteral("线程"));
+    controls().cycle().start(FetchMode::pooled);
 
     EXPECT_EQ(visitor_pages_requested(), (std::vector<std::string>{"page=1&sid=0"}));
     EXPECT_TRUE(sends().empty());
@@ -131,9 +131,9 @@ TEST_F(SendCycleTest, TotalBeyondTheBoundIsLoggedAndBounded)
                                                        "],\"cnt\":99999999999}}");
     fill_coupon_table();
 
-    SendCycle(window(), QStringLiteral("翻页"));
+    controls().cycle().start(FetchMode::page_by_page);
 
-    EXPECT_EQ(page_count, "200");
+    EXPECT_EQ(controls().cycle().counts().page_count, 200);
     EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：2000"));
     EXPECT_EQ(sends().size(), 1u);
     EXPECT_EQ(log_added(),
@@ -183,16 +183,16 @@ TEST_F(SendCycleTest, ThreeVisitorsShowThirdsOfProgressAndNoVisitorsEndAtOnce)
     fill_coupon_table();
     auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
     coupons->clearSelection();
-    SendCycle(window(), QStringLiteral("翻页"));
+    controls().cycle().start(FetchMode::page_by_page);
     // No row was selected: the first coupon went out.
     EXPECT_EQ(sends(), (std::vector<std::string>{row_text(coupons, 0, 5).toStdString() + "/uv2"}));
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
 
     marketplace().shop().clear_visitors();
     marketplace().clear_requests();
-    SendCycle(window(), QStringLiteral("线程"));
+    controls().cycle().start(FetchMode::pooled);
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
-    EXPECT_EQ(page_count, "0");
+    EXPECT_EQ(controls().cycle().counts().page_count, 0);
     EXPECT_TRUE(sends().empty());
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
 }
@@ -247,7 +247,7 @@ TEST_F(SendCycleTest, StopDuringTheFetchEndsTheCycleWithoutSending)
     EXPECT_TRUE(control<QPushButton>("按钮_优惠券_删除")->isEnabled());
     EXPECT_EQ(control<QPushButton>("按钮_停止发券")->text(), QStringLiteral("停止发券 "));
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：0%"));
-    EXPECT_EQ(log_line_closed, 1);
+    EXPECT_TRUE(log_line_closed());
     EXPECT_EQ(log_added(), QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...\r\n"));
 }
 

@@ -1,11 +1,9 @@
 #include "app/program_wiring.h"
 #include "engine/local_clock.h"
-#include "history/history_reader.h"
 #include "history/history_recorder.h"
-#include "history/history_store.h"
-#include "history/send_record.h"
-#include "history/send_recording.h"
-#include "sending/run_state.h"
+#include "history/storage/history_reader.h"
+#include "history/storage/history_store.h"
+#include "history/storage/send_record.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QDir>
@@ -149,6 +147,7 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
         const RulesCase& c = GetParam();
         write_earlier_run(c.earlier_today);
         m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        use_history(*m_recorder);
         wire_history(window(), *m_recorder);
 
         QFile settings(QSettings(QSettings::IniFormat, QSettings::UserScope,
@@ -164,14 +163,8 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
             marketplace().shop().add_visitor(visitor);
         fill_coupon_table();
         marketplace().clear_requests();
-        success_count = 0;
+        controls().cycle().counts().success_count = 0;
     }
-    ~SendRulesCycleTest() override
-    {
-        set_send_recorder({});
-        set_success_counter({});
-    }
-
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
     // An earlier run's records: `successes` today among others that do not count, and
@@ -238,7 +231,7 @@ TEST_P(SendRulesCycleTest, ShowsSendsRecordsAndLogsWhatTheRulesAllow)
     }
     EXPECT_EQ(shown.join('|').toStdString(), expected.join('|').toStdString());
     EXPECT_EQ(sends(), expected_sends);
-    EXPECT_EQ(success_count, static_cast<int>(expected_sends.size()));
+    EXPECT_EQ(controls().cycle().counts().success_count, static_cast<int>(expected_sends.size()));
     EXPECT_EQ(log_added().toStdString(), c.log);
     EXPECT_TRUE(messages().empty());
 

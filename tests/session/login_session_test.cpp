@@ -1,5 +1,6 @@
 #include "app/program_wiring.h"
 #include "app/teardown.h"
+#include "sending/run_controls.h"
 #include "session/cookie_database_wait.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
@@ -9,6 +10,7 @@
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
 #include "simulator/demo_shop.h"
+#include "tests/program_support/history_slot.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "text/url_coding.h"
@@ -72,7 +74,7 @@ class LoginSessionTest : public ::testing::Test
             return MessageAnswer::Ok;
         });
         window = std::make_unique<MainWindow>();
-        wire_main_window(*window);
+        run_controls = &wire_main_window(*window, history);
         window->show();
     }
 
@@ -89,7 +91,7 @@ class LoginSessionTest : public ::testing::Test
     void start_login_session()
     {
         login = std::make_unique<LoginSession>(*window, storage.path());
-        wire_login_session(*window, *login);
+        wire_login_session(*run_controls, *login);
     }
 
     LoginBrowserWindow& login_window() { return login->login_window(); }
@@ -136,7 +138,9 @@ class LoginSessionTest : public ::testing::Test
     ScopedSettingsDirectory settings;
     QTemporaryDir storage;
     std::vector<ShownMessage> messages;
+    HistorySlot history;
     std::unique_ptr<MainWindow> window;
+    RunControls* run_controls = nullptr;
     std::unique_ptr<LoginSession> login;
 };
 
@@ -262,7 +266,7 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
     marketplace.set_logins_refused(true);
     marketplace.clear_requests();
     window = std::make_unique<MainWindow>();
-    wire_main_window(*window);
+    run_controls = &wire_main_window(*window, history);
     start_login_session();
     std::string kept_token;
     ASSERT_TRUE(wait_until([&] {

@@ -90,12 +90,13 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
     EXPECT_EQ(outcome, VisitorCountOutcome::counted);
     EXPECT_EQ(page_count, std::to_string(page_count_for(shape.count)));
 
-    EXPECT_EQ(shop_client.fetch_visitor_page(1), 10);
-    EXPECT_EQ(shop_client.fetch_visitor_page(2), 2);
-    ASSERT_EQ(visitor_list_size(), shape.want.size());
+    std::vector<VisitorRecord> visitors;
+    EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, nullptr, &visitors), 10);
+    EXPECT_EQ(shop_client.fetch_visitor_page(2, nullptr, nullptr, &visitors), 2);
+    ASSERT_EQ(visitors.size(), shape.want.size());
     for (std::size_t i = 0; i < shape.want.size(); ++i) {
         SCOPED_TRACE(i);
-        expect_visitor_fields(visitor_at(i + 1), shape.want[i]);
+        expect_visitor_fields(visitors[i], shape.want[i]);
     }
 
     std::vector<CouponRecord> coupons;

@@ -44,8 +44,9 @@ class ShopFaultsTest : public ::testing::TestWithParam<FaultCase>
 void expect_empty_results(bool all_operations)
 {
     EXPECT_EQ(shop_client.send_coupon("301", "uv1"), "");
-    EXPECT_EQ(shop_client.fetch_visitor_page(1), 0);
-    EXPECT_EQ(visitor_list_size(), 0u);
+    std::vector<VisitorRecord> visitors;
+    EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, nullptr, &visitors), 0);
+    EXPECT_TRUE(visitors.empty());
     if (!all_operations)
         return;
     std::vector<CouponRecord> coupons;

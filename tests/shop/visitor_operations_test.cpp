@@ -183,14 +183,15 @@ TEST_F(VisitorOperationsTest, PageAppendsTheShopsVisitors)
 {
     add_visitors(13);
     std::string response;
-    EXPECT_EQ(shop_client.fetch_visitor_page(0, nullptr, &response), 10);
+    std::vector<VisitorRecord> visitors;
+    EXPECT_EQ(shop_client.fetch_visitor_page(0, nullptr, &response, &visitors), 10);
     EXPECT_EQ(marketplace().requests().back().query, "page=1&sid=0");
     EXPECT_NE(response.find("\"list\":-----{"), std::string::npos) << "the list is rewritten";
-    EXPECT_EQ(shop_client.fetch_visitor_page(2), 3);
-    EXPECT_EQ(shop_client.fetch_visitor_page(3), 0);
+    EXPECT_EQ(shop_client.fetch_visitor_page(2, nullptr, nullptr, &visitors), 3);
+    EXPECT_EQ(shop_client.fetch_visitor_page(3, nullptr, nullptr, &visitors), 0);
 
-    ASSERT_EQ(visitor_list_size(), 13u);
-    const VisitorRecord last = visitor_at(13);
+    ASSERT_EQ(visitors.size(), 13u);
+    const VisitorRecord last = visitors[12];
     EXPECT_EQ(last.uv, "uv12");
     EXPECT_EQ(last.cstatus, "0");
     EXPECT_EQ(last.couponId, "0");
@@ -199,7 +200,7 @@ TEST_F(VisitorOperationsTest, PageAppendsTheShopsVisitors)
     EXPECT_EQ(last.ip, "10.0.0.12");
     EXPECT_EQ(last.cnt, "3");
     EXPECT_EQ(last.time_text, "10:20:30 2015-01-30");
-    EXPECT_EQ(visitor_at(1).uv, "uv0");
+    EXPECT_EQ(visitors[0].uv, "uv0");
 }
 
 TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
@@ -243,12 +244,13 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
-        clear_visitor_list();
+        std::vector<VisitorRecord> visitors;
         marketplace().set_canned_reply(kVisitors, test.body);
-        EXPECT_EQ(shop_client.fetch_visitor_page(1), static_cast<int>(test.expected.size()));
-        ASSERT_EQ(visitor_list_size(), test.expected.size());
+        EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, nullptr, &visitors),
+                  static_cast<int>(test.expected.size()));
+        ASSERT_EQ(visitors.size(), test.expected.size());
         for (std::size_t i = 0; i < test.expected.size(); ++i) {
-            expect_visitor_fields(visitor_at(i + 1), test.expected[i]);
+            expect_visitor_fields(visitors[i], test.expected[i]);
         }
     }
     EXPECT_FALSE(std::filesystem::exists(report_in("program"))) << "pages write no report";
@@ -257,20 +259,25 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
 TEST_F(VisitorOperationsTest, PagesFetchedFromSeveralThreadsLeaveEveryRecordOnce)
 {
     add_visitors(100);
+    std::vector<std::vector<VisitorRecord>> read(5);
     std::vector<std::thread> threads;
     for (int t = 0; t < 5; ++t) {
-        threads.emplace_back([t] {
-            shop_client.fetch_visitor_page(2 * t + 1);
-            shop_client.fetch_visitor_page(2 * t + 2);
+        threads.emplace_back([t, &visitors = read[static_cast<std::size_t>(t)]] {
+            shop_client.fetch_visitor_page(2 * t + 1, nullptr, nullptr, &visitors);
+            shop_client.fetch_visitor_page(2 * t + 2, nullptr, nullptr, &visitors);
         });
     }
     for (auto& thread : threads)
         thread.join();
 
-    ASSERT_EQ(visitor_list_size(), 100u);
     std::set<std::string> uvs;
-    for (std::size_t i = 1; i <= 100; ++i)
-        uvs.insert(visitor_at(i).uv);
+    std::size_t total = 0;
+    for (const auto& visitors : read) {
+        total += visitors.size();
+        for (const VisitorRecord& visitor : visitors)
+            uvs.insert(visitor.uv);
+    }
+    ASSERT_EQ(total, 100u);
     EXPECT_EQ(uvs.size(), 100u);
 }
 

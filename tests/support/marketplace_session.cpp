@@ -3,7 +3,6 @@
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
-#include "shop/visitor_list.h"
 #include "text/url_coding.h"
 
 #include <atomic>
@@ -26,9 +25,9 @@ void reset_state()
     session_state.set_cookie_header({});
     session_state.session_token.clear();
     session_state.logged_in = 0;
+    session_state.account.reset();
     set_shop_settings({});
     set_http_timeouts({});
-    clear_visitor_list();
 }
 
 } // namespace
@@ -52,7 +51,6 @@ MarketplaceSession::MarketplaceSession()
     const auto token_start = m_cookie.find('=') + 1;
     session_state.session_token = m_cookie.substr(token_start, m_cookie.find(';') - token_start);
     session_state.logged_in = 1;
-    clear_visitor_list();
 }
 
 MarketplaceSession::~MarketplaceSession()

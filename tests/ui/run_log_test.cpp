@@ -41,9 +41,9 @@ class RunLogTest : public ::testing::Test
 TEST_F(RunLogTest, OpenEntryIsContinuedAndClosedOnOneLine)
 {
     append_log(QStringLiteral("正在打开【淘宝官方登陆页面】..."));
-    EXPECT_EQ(log_line_closed, 0);
+    EXPECT_FALSE(log_line_closed());
     append_log(QStringLiteral("成功！"), true);
-    EXPECT_EQ(log_line_closed, 1);
+    EXPECT_TRUE(log_line_closed());
     append_log(QStringLiteral("第二行"), true);
     EXPECT_EQ(box_text(), QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\n第二行\n"));
     EXPECT_EQ(added(),
@@ -55,7 +55,7 @@ TEST_F(RunLogTest, OmittedTextWithEndLineAddsExactlyALineBreak)
     append_log(std::string("abc"));
     append_log(std::string(), true);
     EXPECT_EQ(added(), "abc\r\n");
-    EXPECT_EQ(log_line_closed, 1);
+    EXPECT_TRUE(log_line_closed());
 }
 
 TEST_F(RunLogTest, NewestLinesStayInView)

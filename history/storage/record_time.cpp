@@ -1,4 +1,4 @@
-#include "history/record_time.h"
+#include "history/storage/record_time.h"
 
 #include "engine/local_clock.h"
 

@@ -1,6 +1,6 @@
-#include "history/history_reader.h"
+#include "history/storage/history_reader.h"
 
-#include "history/record_time.h"
+#include "history/storage/record_time.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "history/history_writer.h"
+#include "history/storage/history_writer.h"
 
 #include <QAtomicInt>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "history/history_store.h"
+#include "history/storage/history_store.h"
 
-#include "history/record_time.h"
-#include "history/send_record.h"
+#include "history/storage/record_time.h"
+#include "history/storage/send_record.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,19 +54,6 @@ const char* const kSecondVersion[] = {
     " day TEXT NOT NULL,"
     " visitor_uv TEXT NOT NULL,"
     " PRIMARY KEY (day, visitor_uv)) WITHOUT ROWID",
-    // The chart's figures per day, kept as each record is written so that the chart never has to
-    // count a large history: visitors are counted once a day however many records they have.
-    "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
-    " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-    " VALUES (substr(NEW.time, 1, 10), 0, NEW.sent, NEW.outcome = '发券成功')"
-    " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
-    " succeeded = succeeded + excluded.succeeded;"
-    " UPDATE daily_counts SET seen = seen + 1 WHERE day = substr(NEW.time, 1, 10)"
-    " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
-    " WHERE day = substr(NEW.time, 1, 10) AND visitor_uv = NEW.visitor_uv);"
-    " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
-    " VALUES (substr(NEW.time, 1, 10), NEW.visitor_uv);"
-    " END",
 };
 
 // Turns a file of the first version into one of the second: the new columns, the once-a-day
@@ -78,6 +65,26 @@ const char* const kFromFirstVersion[] = {
     "UPDATE daily_counts SET seen = (SELECT count(DISTINCT visitor_uv) FROM records"
     " WHERE time >= daily_counts.day AND time < date(daily_counts.day, '+1 day'))",
 };
+
+// The chart's figures per day, kept as each record is written so that the chart never has to
+// count a large history: visitors are counted once a day however many records they have, and a
+// success is a record with the outcome text that the send cycle shows.
+QString count_trigger()
+{
+    return QStringLiteral(
+               "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
+               " INSERT INTO daily_counts (day, seen, sent, succeeded)"
+               " VALUES (substr(NEW.time, 1, 10), 0, NEW.sent, NEW.outcome = '%1')"
+               " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
+               " succeeded = succeeded + excluded.succeeded;"
+               " UPDATE daily_counts SET seen = seen + 1 WHERE day = substr(NEW.time, 1, 10)"
+               " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
+               " WHERE day = substr(NEW.time, 1, 10) AND visitor_uv = NEW.visitor_uv);"
+               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
+               " VALUES (substr(NEW.time, 1, 10), NEW.visitor_uv);"
+               " END")
+        .arg(kOutcomeSucceeded);
+}
 
 // The visitors of the file's last two days, who already count in those days' figures.
 const char* const kRecentVisitors =
@@ -202,7 +209,7 @@ bool HistoryStore::create_or_upgrade(QSqlDatabase& db, int version)
     }
     for (const char* statement : kSecondVersion)
         statements << QString::fromUtf8(statement);
-    statements << QString::fromUtf8(kRecentVisitors)
+    statements << count_trigger() << QString::fromUtf8(kRecentVisitors)
                << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);
     if (!db.transaction())
         return false;

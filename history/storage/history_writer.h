@@ -1,7 +1,7 @@
 #pragma once
 
-#include "history/history_store.h"
-#include "history/send_record.h"
+#include "history/storage/history_store.h"
+#include "history/storage/send_record.h"
 
 #include <QDate>
 #include <QString>

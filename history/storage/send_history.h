@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+
+struct SendRecord;
+
+// What the send cycle and the 发券规则 page need of the send history: keeping a row and counting a
+// day's successful sends. Start-up passes the program's history; a test may pass its own.
+class SendHistory
+{
+  public:
+    virtual ~SendHistory() = default;
+
+    // Keeps one row of the sending phase. Returns promptly and never throws: the cycle goes on
+    // regardless.
+    virtual void record(const SendRecord& record) = 0;
+    // The successful sends of `day` that the history counts.
+    virtual int successes_on(QDate day) = 0;
+};

@@ -1,0 +1,33 @@
+#include "sending/collected_visitors.h"
+
+#include "shop/shop_client.h"
+
+#include <iterator>
+#include <utility>
+
+void CollectedVisitors::add(std::vector<VisitorRecord> page)
+{
+    std::lock_guard guard(m_lock);
+    m_visitors.insert(m_visitors.end(), std::make_move_iterator(page.begin()),
+                      std::make_move_iterator(page.end()));
+}
+
+std::size_t CollectedVisitors::size() const
+{
+    std::lock_guard guard(m_lock);
+    return m_visitors.size();
+}
+
+std::vector<VisitorRecord> CollectedVisitors::take()
+{
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_visitors, {});
+}
+
+int fetch_page_into(const ShopClient& shop, int page, CollectedVisitors& visitors)
+{
+    std::vector<VisitorRecord> read;
+    const int found = shop.fetch_visitor_page(page, nullptr, nullptr, &read);
+    visitors.add(std::move(read));
+    return found;
+}

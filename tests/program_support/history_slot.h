@@ -1,0 +1,21 @@
+#pragma once
+
+#include "history/storage/send_history.h"
+
+// The history a test's program records into: none until the test hands it one, as a program
+// whose history could not be opened records nothing and counts no sends.
+class HistorySlot final : public SendHistory
+{
+  public:
+    void use(SendHistory* history) { m_history = history; }
+
+    void record(const SendRecord& record) override
+    {
+        if (m_history)
+            m_history->record(record);
+    }
+    int successes_on(QDate day) override { return m_history ? m_history->successes_on(day) : 0; }
+
+  private:
+    SendHistory* m_history = nullptr;
+};
