@@ -7,6 +7,8 @@
 #include "session/browser_rendering.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
+#include "shop/session_state.h"
+#include "shop/shop_client.h"
 #include "ui/main_window.h"
 #include "ui/program_end.h"
 #include "ui/settings_store.h"
@@ -45,19 +47,22 @@ int run_application(int argc, char** argv)
 
     apply_skin(28);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
-    // history outlives the window, whose run controls and pages use it, and the window outlives
-    // the login session, which writes into it.
+    // session and the shop client that reads it outlive everything that uses them, the history
+    // outlives the window, whose run controls and pages use it, and the window outlives the login
+    // session, which writes into it.
+    SessionState session;
+    const ShopClient shop(session);
     HistoryRecorder history(history_file_path());
     MainWindow window;
-    RunControls& run_controls = wire_main_window(window, history);
+    RunControls& run_controls = wire_main_window(window, shop, history);
     wire_history(window, history);
     wire_rules(window, history);
     window.show();
     // Created hidden; it starts loading the seller page at once.
-    LoginSession login_session(window, browser_storage_directory());
+    LoginSession login_session(window, session, browser_storage_directory());
     wire_login_session(run_controls, login_session);
-    set_teardown_login_session(&login_session);
+    set_teardown_parts(&login_session, &session);
     const int exit_code = QApplication::exec();
-    set_teardown_login_session(nullptr);
+    set_teardown_parts(nullptr, nullptr);
     return exit_code;
 }

@@ -10,7 +10,6 @@
 #include "sending/run_controls.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
-#include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/main_window.h"
 
@@ -29,11 +28,11 @@ void handle_window_events()
 
 } // namespace
 
-RunControls& wire_main_window(MainWindow& window, SendHistory& history)
+RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history)
 {
     // The window owns the run controls.
-    auto* run_controls = new RunControls(window, shop_client, session_state, history);
-    wire_coupon_buttons(window);
+    auto* run_controls = new RunControls(window, shop, shop.session(), history);
+    wire_coupon_buttons(window, shop);
     return *run_controls;
 }
 

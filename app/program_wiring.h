@@ -5,12 +5,14 @@ class LoginSession;
 class MainWindow;
 class RunControls;
 class SendHistory;
+class SessionState;
+class ShopClient;
 
 // Connects the main window's controls to the parts of the program that handle them: the coupon
-// buttons, and the run controls, whose send cycles use the shop client, the session and
-// `history`. Start-up calls it, and so do tests that drive the whole program. The history must
-// outlive the window, which owns the run controls.
-RunControls& wire_main_window(MainWindow& window, SendHistory& history);
+// buttons, and the run controls, whose send cycles use `shop`, its session and `history`.
+// Start-up calls it, and so do tests that drive the whole program. The shop client and the
+// history must outlive the window, which owns the run controls.
+RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history);
 
 // Adds the 发券记录 section that shows what `recorder` keeps. The recorder must outlive the window.
 void wire_history(MainWindow& window, HistoryRecorder& recorder);

@@ -10,12 +10,14 @@
 namespace {
 
 LoginSession* teardown_login_session = nullptr;
+SessionState* teardown_session = nullptr;
 
 } // namespace
 
-void set_teardown_login_session(LoginSession* session)
+void set_teardown_parts(LoginSession* login_session, SessionState* session)
 {
-    teardown_login_session = session;
+    teardown_login_session = login_session;
+    teardown_session = session;
 }
 
 void run_teardown()
@@ -25,8 +27,10 @@ void run_teardown()
         teardown_login_session->login_window().shut_down_browser();
     // Pool records and the pool table stay: detached workers may still look at them until the
     // process is gone. A late page task holds the visitors it writes into.
-    session_state.session_token.clear();
-    session_state.set_cookie_header({});
+    if (teardown_session) {
+        teardown_session->session_token.clear();
+        teardown_session->set_cookie_header({});
+    }
 }
 
 void end_program_after_teardown()

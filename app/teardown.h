@@ -1,10 +1,11 @@
 #pragma once
 
 class LoginSession;
+class SessionState;
 
-// The login session whose browser the program's ending shuts down; start-up sets it, and null
-// (the default) means there is none.
-void set_teardown_login_session(LoginSession* session);
+// The login session whose browser the program's ending shuts down, and the session state it
+// empties; start-up sets them, and null (the default) means there is none.
+void set_teardown_parts(LoginSession* login_session, SessionState* session);
 
 // What the program's ending does before the process ends: the login browser shut down, so that
 // its cookies are on disk however soon after a login the seller exits, then the shared state

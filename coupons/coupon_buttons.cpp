@@ -14,9 +14,9 @@
 
 namespace {
 
-void open_create_window(MainWindow& window)
+void open_create_window(MainWindow& window, const ShopClient& shop)
 {
-    if (!session_state.logged_in) {
+    if (!shop.session().logged_in) {
         show_login_required();
         return;
     }
@@ -24,15 +24,15 @@ void open_create_window(MainWindow& window)
     auto* open_window = window.findChild<CreateCouponWindow*>();
     if (!open_window)
         open_window =
-            new CreateCouponWindow(window.control<QTreeWidget>("超级列表框_优惠券"), &window);
+            new CreateCouponWindow(window.control<QTreeWidget>("超级列表框_优惠券"), shop, &window);
     open_window->show();
     open_window->raise();
     open_window->activateWindow();
 }
 
-void delete_selected_coupon(QTreeWidget* coupons)
+void delete_selected_coupon(QTreeWidget* coupons, const ShopClient& shop)
 {
-    if (!session_state.logged_in) {
+    if (!shop.session().logged_in) {
         show_login_required();
         return;
     }
@@ -42,21 +42,20 @@ void delete_selected_coupon(QTreeWidget* coupons)
                      MessageIcon::None);
         return;
     }
-    const std::string message =
-        shop_client.cancel_coupon(to_local(selected.first()->text(kCouponId)));
+    const std::string message = shop.cancel_coupon(to_local(selected.first()->text(kCouponId)));
     show_message(to_qstring(message), QStringLiteral("提示信息"), MessageIcon::None);
-    refresh_coupon_table(coupons);
+    refresh_coupon_table(coupons, shop);
 }
 
 } // namespace
 
-void wire_coupon_buttons(MainWindow& window)
+void wire_coupon_buttons(MainWindow& window, const ShopClient& shop)
 {
     auto* coupons = window.control<QTreeWidget>("超级列表框_优惠券");
     QObject::connect(window.control<QPushButton>("按钮_优惠券_刷新"), &QPushButton::clicked,
-                     coupons, [coupons] { refresh_coupons_clicked(coupons); });
+                     coupons, [coupons, &shop] { refresh_coupons_clicked(coupons, shop); });
     QObject::connect(window.control<QPushButton>("按钮_优惠券_创建"), &QPushButton::clicked,
-                     &window, [&window] { open_create_window(window); });
+                     &window, [&window, &shop] { open_create_window(window, shop); });
     QObject::connect(window.control<QPushButton>("按钮_优惠券_删除"), &QPushButton::clicked,
-                     coupons, [coupons] { delete_selected_coupon(coupons); });
+                     coupons, [coupons, &shop] { delete_selected_coupon(coupons, shop); });
 }

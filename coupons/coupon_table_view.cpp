@@ -8,11 +8,11 @@
 
 #include <QTreeWidget>
 
-void refresh_coupon_table(QTreeWidget* table)
+void refresh_coupon_table(QTreeWidget* table, const ShopClient& shop)
 {
     table->clear();
     std::vector<CouponRecord> coupons;
-    shop_client.fetch_coupons(coupons);
+    shop.fetch_coupons(coupons);
     int row_number = 0;
     for (const CouponRecord& coupon : coupons) {
         auto* row = new QTreeWidgetItem(table);
@@ -25,10 +25,10 @@ void refresh_coupon_table(QTreeWidget* table)
     }
 }
 
-void refresh_coupons_clicked(QTreeWidget* table)
+void refresh_coupons_clicked(QTreeWidget* table, const ShopClient& shop)
 {
-    if (session_state.logged_in)
-        refresh_coupon_table(table);
+    if (shop.session().logged_in)
+        refresh_coupon_table(table, shop);
     else
         show_login_required();
 }

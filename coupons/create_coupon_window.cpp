@@ -47,8 +47,9 @@ QRadioButton* place_radio(QWidget* row, const QString& name, QRect geometry, con
 
 } // namespace
 
-CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_coupon_table(coupon_table)
+CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, const ShopClient& shop,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), m_coupon_table(coupon_table), m_shop(shop)
 {
     setObjectName(QStringLiteral("CreateCouponWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -119,13 +120,13 @@ void CreateCouponWindow::create_clicked()
     const QString quantity = findChild<QLineEdit*>(QStringLiteral("编辑框_发放数量"))->text();
 
     const std::string message =
-        shop_client.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
-                               to_local(quantity), to_local(validity));
+        m_shop.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
+                          to_local(quantity), to_local(validity));
     const QString shown = to_qstring(message);
     if (number_from_text(shown) - 10000 > kTolerance) {
         show_message(QStringLiteral("创建优惠券成功"), QStringLiteral("提示信息"),
                      MessageIcon::None);
-        refresh_coupon_table(m_coupon_table);
+        refresh_coupon_table(m_coupon_table, m_shop);
         return;
     }
     show_message(shown.isEmpty() ? QStringLiteral("创建优惠券失败") : shown,

@@ -4,6 +4,7 @@
 #include <span>
 
 class QTreeWidget;
+class ShopClient;
 
 // The window in which the seller describes a new coupon: name, denomination, threshold, quantity
 // and validity. A successful creation refreshes the coupon table and leaves the window open.
@@ -13,7 +14,8 @@ class CreateCouponWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(CreateCouponWindow)
 
   public:
-    explicit CreateCouponWindow(QTreeWidget* coupon_table, QWidget* parent = nullptr);
+    CreateCouponWindow(QTreeWidget* coupon_table, const ShopClient& shop,
+                       QWidget* parent = nullptr);
 
     void create_clicked();
     void threshold_changed();
@@ -23,4 +25,5 @@ class CreateCouponWindow final : public QWidget
     QString checked_value(std::span<const QString> values, const QString& unit) const;
 
     QTreeWidget* m_coupon_table;
+    const ShopClient& m_shop;
 };

@@ -13,7 +13,7 @@ void complete_login(RunControls& run_controls)
 {
     const OperationControls& controls = run_controls.controls();
     append_log(QStringLiteral("正在刷新优惠券信息..."), false);
-    refresh_coupon_table(controls.coupons);
+    refresh_coupon_table(controls.coupons, run_controls.shop());
     if (controls.coupons->topLevelItemCount() > 0) {
         append_log(QStringLiteral("完成！"), true);
         // A countdown that stopped while the login was missing goes on if a run is on.

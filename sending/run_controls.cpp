@@ -25,7 +25,8 @@ constexpr double kMaxSeconds = 1e15;
 
 RunControls::RunControls(MainWindow& window, const ShopClient& shop, const SessionState& session,
                          SendHistory& history)
-    : QObject(&window), m_controls(window), m_cycle(shop, session, history, m_state, m_controls)
+    : QObject(&window), m_shop(shop), m_controls(window),
+      m_cycle(shop, session, history, m_state, m_controls)
 {
     connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
     connect(m_controls.countdown, &QTimer::timeout, this, &RunControls::countdown_tick);

@@ -32,10 +32,12 @@ class RunControls final : public QObject
     RunState& state() { return m_state; }
     const OperationControls& controls() const { return m_controls; }
     SendCycle& cycle() { return m_cycle; }
+    const ShopClient& shop() const { return m_shop; }
 
   private:
     void show_phase(RunPhase phase);
 
+    const ShopClient& m_shop;
     OperationControls m_controls;
     RunState m_state;
     SendCycle m_cycle;

@@ -29,8 +29,9 @@ constexpr std::chrono::seconds kCookieWriteLimit{5};
 
 } // namespace
 
-LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, QWidget* parent)
-    : QWidget(parent), m_storage_directory(storage_directory)
+LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory,
+                                       const SessionState& session, QWidget* parent)
+    : QWidget(parent), m_storage_directory(storage_directory), m_session(session)
 {
     setObjectName(QStringLiteral("LoginBrowserWindow"));
     setWindowTitle(QStringLiteral("为了您的安全，请用子账号登陆！"));
@@ -228,7 +229,7 @@ void LoginBrowserWindow::open_login_page()
     }
     if (!on_window_thread([] { append_log(QStringLiteral("成功！"), true); }))
         return;
-    if (session_state.logged_in == 0)
+    if (m_session.logged_in == 0)
         on_window_thread(
             [] { append_log(QStringLiteral("请手动登陆【淘宝子账号】，并合理分配权限！"), true); });
 }

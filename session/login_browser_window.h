@@ -10,6 +10,7 @@ class CookieStoreMirror;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
+class SessionState;
 
 // The small window in which the seller logs into the shop by hand: an embedded browser showing
 // the cut-out of the seller page that holds the login form, a reload button and two notes. It is
@@ -23,7 +24,9 @@ class LoginBrowserWindow final : public QWidget
 
   public:
     // The browser keeps its cookies and cache under `storage_directory`.
-    explicit LoginBrowserWindow(const QString& storage_directory, QWidget* parent = nullptr);
+    // The session, which the window only reads, must outlive it.
+    LoginBrowserWindow(const QString& storage_directory, const SessionState& session,
+                       QWidget* parent = nullptr);
     ~LoginBrowserWindow() override;
 
     template <class Control> Control* control(const char* name) const
@@ -76,6 +79,7 @@ class LoginBrowserWindow final : public QWidget
     bool m_page_only_while_shown = false;
 
     std::atomic<bool> m_closing{false};
+    const SessionState& m_session;
     std::atomic<bool> m_login_page_done{false};
     std::thread m_login_page_thread;
 };

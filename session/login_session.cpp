@@ -5,9 +5,10 @@
 
 #include <QStandardPaths>
 
-LoginSession::LoginSession(MainWindow& window, const QString& browser_storage)
-    : m_login_window(std::make_unique<LoginBrowserWindow>(browser_storage)),
-      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window))
+LoginSession::LoginSession(MainWindow& window, SessionState& session,
+                           const QString& browser_storage)
+    : m_login_window(std::make_unique<LoginBrowserWindow>(browser_storage, session)),
+      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window, session))
 {}
 
 LoginSession::~LoginSession() = default;

@@ -5,6 +5,7 @@
 
 class LoginBrowserWindow;
 class MainWindow;
+class SessionState;
 class SessionKeeper;
 
 // The shop session of the main window: the login browser window, created hidden so that the
@@ -13,8 +14,9 @@ class SessionKeeper;
 class LoginSession final
 {
   public:
-    // The browser keeps its profile under `browser_storage`.
-    LoginSession(MainWindow& window, const QString& browser_storage);
+    // The browser keeps its profile under `browser_storage`; the login goes into `session`, which
+    // must outlive this.
+    LoginSession(MainWindow& window, SessionState& session, const QString& browser_storage);
     ~LoginSession();
     LoginSession(const LoginSession&) = delete;
     LoginSession& operator=(const LoginSession&) = delete;

@@ -15,8 +15,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window)
-    : m_window(window), m_login_window(login_window)
+SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
+                             SessionState& session)
+    : m_window(window), m_login_window(login_window), m_session(session)
 {
     connect(m_window.control<QPushButton>("按钮_登陆"), &QPushButton::clicked, this,
             &SessionKeeper::login_clicked);
@@ -35,47 +36,47 @@ void SessionKeeper::login_clicked()
 void SessionKeeper::login_check_tick()
 {
     set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 0);
-    if (session_state.logged_in == 0)
+    if (m_session.logged_in == 0)
         capture_session();
 }
 
 void SessionKeeper::read_session_cookies()
 {
-    session_state.set_cookie_header(
+    m_session.set_cookie_header(
         read_cookies(m_login_window.cookie_jar(), shop_settings().cookie_domain));
-    session_state.session_token = cookie_value(session_state.cookie_header(), "_tb_token_");
+    m_session.session_token = cookie_value(m_session.cookie_header(), "_tb_token_");
 }
 
 void SessionKeeper::capture_session()
 {
     // No time-out: the seller may take as long as they like to log in.
-    while (session_state.session_token.empty()) {
+    while (m_session.session_token.empty()) {
         read_session_cookies();
         pump_wait(500);
     }
-    session_state.account = account_name(session_state.cookie_header());
-    session_state.logged_in = 1;
+    m_session.account = account_name(m_session.cookie_header());
+    m_session.logged_in = 1;
     m_login_window.hide();
     m_login_window.keep_page_only_while_shown();
     set_timer_period(m_login_window.control<QTimer>("时钟_刷新"), 60000);
 
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
     static const std::string account_closing = local_literal("】");
-    append_log(account_opening + *session_state.account + account_closing, true);
-    m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(session_state));
+    append_log(account_opening + *m_session.account + account_closing, true);
+    m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
 
     emit session_captured();
 }
 
 void SessionKeeper::keep_alive_tick()
 {
-    if (session_state.logged_in == 0)
+    if (m_session.logged_in == 0)
         return;
     m_login_window.renew_session();
     read_session_cookies();
-    if (session_state.session_token.empty()) {
-        session_state.logged_in = 0;
-        session_state.account.reset();
-        m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(session_state));
+    if (m_session.session_token.empty()) {
+        m_session.logged_in = 0;
+        m_session.account.reset();
+        m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
     }
 }

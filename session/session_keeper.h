@@ -4,6 +4,7 @@
 
 class LoginBrowserWindow;
 class MainWindow;
+class SessionState;
 
 // Captures the shop login made in the login browser into the session state, shows it on the main
 // window, keeps it alive by loading the seller page once a minute, and notices its end.
@@ -14,7 +15,8 @@ class SessionKeeper final : public QObject
     Q_DISABLE_COPY_MOVE(SessionKeeper)
 
   public:
-    SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window);
+    // The session must outlive the keeper.
+    SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window, SessionState& session);
 
     // The login button: show the login window and let the login check fire in a second.
     void login_clicked();
@@ -36,4 +38,5 @@ class SessionKeeper final : public QObject
 
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;
+    SessionState& m_session;
 };

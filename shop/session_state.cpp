@@ -1,7 +1,5 @@
 #include "shop/session_state.h"
 
-SessionState session_state;
-
 std::string SessionState::cookie_header() const
 {
     std::lock_guard guard(m_cookie_lock);

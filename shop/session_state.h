@@ -25,5 +25,3 @@ class SessionState final
     std::optional<std::string> account;
     std::atomic<int> logged_in{0};
 };
-
-extern SessionState session_state;

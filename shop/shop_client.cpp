@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <iterator>
 
-const ShopClient shop_client;
-
 namespace {
 
 const char* const kServiceUserAgent =
@@ -27,18 +25,6 @@ const char* const kServiceUserAgent =
 const char* const kGenericUserAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; .NET CLR 2.0.50727; msn "
     "OptimizedIE8;ZHCN)";
-
-// The cookie an operation sends: the caller's text, or the session's when that is left out or
-// empty; the caller's variable then receives the session's text.
-std::string cookie_to_send(std::string* cookie)
-{
-    if (cookie && !cookie->empty())
-        return *cookie;
-    std::string session_cookie = session_state.cookie_header();
-    if (cookie)
-        *cookie = session_cookie;
-    return session_cookie;
-}
 
 // The exchange runs away from the window thread, which handles its events meanwhile.
 HttpResult exchange_handling_events(const HttpRequest& request)
@@ -217,11 +203,23 @@ int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie
     return bounded;
 }
 
+// The cookie an operation sends: the caller's text, or the session's when that is left out or
+// empty; the caller's variable then receives the session's text.
+std::string ShopClient::cookie_to_send(std::string* cookie) const
+{
+    if (cookie && !cookie->empty())
+        return *cookie;
+    std::string session_cookie = m_session.cookie_header();
+    if (cookie)
+        *cookie = session_cookie;
+    return session_cookie;
+}
+
 int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/, std::string* response,
                                    std::vector<VisitorRecord>* visitors) const
 {
     const std::string reply =
-        visitor_page_exchange(page == 0 ? 1 : page, session_state.cookie_header()).body;
+        visitor_page_exchange(page == 0 ? 1 : page, m_session.cookie_header()).body;
     if (response)
         *response = rewrite_list_brackets(reply);
     auto read = parse_visitor_page(reply);

@@ -23,13 +23,20 @@ enum class VisitorCountOutcome
     failed,  // no reply, or no visitor list in it
 };
 
-// Every call to the marketplace's traffic-tool service goes through this stateless object.
-// Optional text arguments are pointers: null leaves them out. A cookie argument that points to an
-// empty text is replaced by the session's cookie header, which the caller then receives.
-// Failures give empty results; nothing is reported.
+class SessionState;
+
+// Every call to the marketplace's traffic-tool service goes through this object, which keeps no
+// state of its own: it reads the session it was given. Optional text arguments are pointers: null
+// leaves them out. A cookie argument that points to an empty text is replaced by the session's
+// cookie header, which the caller then receives. Failures give empty results; nothing is reported.
 class ShopClient final
 {
   public:
+    // The session must outlive the client.
+    explicit ShopClient(const SessionState& session) : m_session(session) {}
+
+    const SessionState& session() const { return m_session; }
+
     std::string request(const std::string& url, int method = 0, const std::string& body = {},
                         const std::string& cookie = {}, const std::string& reserved = {},
                         int response_mode = 0) const;
@@ -51,9 +58,12 @@ class ShopClient final
     int fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,
                            std::string* response = nullptr,
                            std::vector<VisitorRecord>* visitors = nullptr) const;
-};
 
-extern const ShopClient shop_client;
+  private:
+    std::string cookie_to_send(std::string* cookie) const;
+
+    const SessionState& m_session;
+};
 
 // Seconds since 1970-01-01 08:00:00 local time followed by the three-digit milliseconds.
 std::string millis_timestamp(bool seconds_only);

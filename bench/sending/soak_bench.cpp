@@ -214,7 +214,7 @@ class Soak
             marketplace.set_latency(std::chrono::milliseconds(150));
             break;
         case Fault::session_revoked:
-            marketplace.shop().revoke_token(session_state.session_token);
+            marketplace.shop().revoke_token(m_program.session().session_state().session_token);
             break;
         }
     }
@@ -232,9 +232,9 @@ class Soak
         if (fault == Fault::session_revoked) {
             // The seller logs in again: a fresh session in place of the revoked one.
             const std::string cookie = marketplace.issue_session_token();
-            session_state.set_cookie_header(cookie);
+            m_program.session().session_state().set_cookie_header(cookie);
             const auto token_start = cookie.find('=') + 1;
-            session_state.session_token =
+            m_program.session().session_state().session_token =
                 cookie.substr(token_start, cookie.find(';') - token_start);
         }
     }

@@ -116,18 +116,18 @@ int main(int argc, char** argv)
     use_software_browser_rendering();
     QApplication application(argc, argv);
     MarketplaceSession marketplace_session;
-    session_state.set_cookie_header({});
-    session_state.session_token.clear();
-    session_state.logged_in = 0;
+    marketplace_session.session_state().set_cookie_header({});
+    marketplace_session.session_state().session_token.clear();
+    marketplace_session.session_state().logged_in = 0;
     set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
     install_window_event_handlers();
     QTemporaryDir storage;
 
     HistorySlot no_history;
     MainWindow window;
-    RunControls& run_controls = wire_main_window(window, no_history);
+    RunControls& run_controls = wire_main_window(window, marketplace_session.client(), no_history);
     window.show();
-    LoginSession login(window, storage.path());
+    LoginSession login(window, marketplace_session.session_state(), storage.path());
     wire_login_session(run_controls, login);
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
             QStringLiteral("document.getElementById('login-account').value = '青禾小店:小青';"
                            "document.getElementById('login-password').value = 's';"
                            "document.getElementById('login-box').submit();"));
-    if (!wait_until([] { return session_state.logged_in == 1; }))
+    if (!wait_until([&] { return marketplace_session.session_state().logged_in == 1; }))
         return 1;
     QTest::qWait(5000);
     report("logged in, window hidden");

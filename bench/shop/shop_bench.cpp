@@ -30,7 +30,8 @@ void BM_FetchVisitorPage(benchmark::State& state)
     fill_shop(session.marketplace().shop());
     for (auto _ : state) {
         std::vector<VisitorRecord> visitors;
-        benchmark::DoNotOptimize(shop_client.fetch_visitor_page(3, nullptr, nullptr, &visitors));
+        benchmark::DoNotOptimize(
+            session.client().fetch_visitor_page(3, nullptr, nullptr, &visitors));
     }
 }
 BENCHMARK(BM_FetchVisitorPage)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -43,7 +44,7 @@ void BM_SendCoupon(benchmark::State& state)
     // so every iteration does the same work.
     session.marketplace().shop().add_visitor({"served", 2, 301, "", "", "", 1, "", "", {}});
     for (auto _ : state)
-        benchmark::DoNotOptimize(shop_client.send_coupon("301", "served"));
+        benchmark::DoNotOptimize(session.client().send_coupon("301", "served"));
 }
 BENCHMARK(BM_SendCoupon)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

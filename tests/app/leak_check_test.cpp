@@ -26,7 +26,11 @@ constexpr int kEligibleVisitors = 5;
 class LeakCheckTest : public ::testing::Test, public ProgramFixture
 {
   protected:
-    void TearDown() override { set_end_program_handler(nullptr); }
+    void TearDown() override
+    {
+        set_end_program_handler(nullptr);
+        set_teardown_parts(nullptr, nullptr);
+    }
 
     // The countdown at its last second: the tick starts a cycle, which has ended when the tick
     // handler returns. Every visitor may be sent a coupon again.
@@ -86,14 +90,15 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsTeardown)
 
     // The seller exits from the running message loop, as in the program.
     set_end_program_handler(end_program_through_main);
+    set_teardown_parts(nullptr, &session().session_state());
     QTimer::singleShot(0, &window(), [this] { click("超级按钮_退出软件"); });
     // Should the ending not end the loop, the loop ends anyway and the test fails.
     QTimer::singleShot(10000, &window(), [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back().text, QStringLiteral("是否确定退出软件？"));
-    EXPECT_TRUE(session_state.session_token.empty());
-    EXPECT_TRUE(session_state.cookie_header().empty());
+    EXPECT_TRUE(session().session_state().session_token.empty());
+    EXPECT_TRUE(session().session_state().cookie_header().empty());
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST_F(CouponTableTest, RefreshButtonFillsTheTableFromTheMarketplace)
 TEST_F(CouponTableTest, RefreshWithoutLoginShowsTheMessageAndKeepsTheTable)
 {
     click("按钮_优惠券_刷新");
-    session_state.logged_in = 0;
+    session().session_state().logged_in = 0;
     marketplace().clear_requests();
 
     click("按钮_优惠券_刷新");

@@ -149,7 +149,7 @@ TEST_F(CreateCouponTest, OneWindowAtATimeAndCancelDiscardsIt)
 
 TEST_F(CreateCouponTest, CreateAndDeleteNeedALogin)
 {
-    session_state.logged_in = 0;
+    session().session_state().logged_in = 0;
     for (const char* button : {"按钮_优惠券_创建", "按钮_优惠券_删除"}) {
         SCOPED_TRACE(button);
         const std::size_t shown = messages().size();

@@ -1,3 +1,4 @@
+#include "engine/local_clock.h"
 #include "history/history_recorder.h"
 #include "history/storage/history_reader.h"
 #include "history/storage/history_store.h"
@@ -73,9 +74,16 @@ std::vector<SendRecord> read_all(const QString& path)
     return found;
 }
 
+// The program's clock stands on the records' day, so that none of them is old enough to be removed.
 class HistoryFileTest : public ::testing::Test
 {
   protected:
+    HistoryFileTest()
+    {
+        set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
+    }
+    ~HistoryFileTest() override { set_local_clock({}); }
+
     QString path() const { return m_directory.filePath(QStringLiteral("data/history.sqlite")); }
     QString log_added() const { return to_qstring(run_log_text().substr(m_log_start)); }
 

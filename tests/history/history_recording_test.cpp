@@ -27,7 +27,7 @@ class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
         m_recorder = std::make_unique<HistoryRecorder>(history_path());
         use_history(*m_recorder);
         wire_history(window(), *m_recorder);
-        session_state.account = local_literal("青禾小店");
+        session().session_state().account = local_literal("青禾小店");
     }
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 

@@ -21,7 +21,7 @@ ProgramFixture::ProgramFixture()
         return MessageAnswer::Ok;
     });
     m_window = std::make_unique<MainWindow>();
-    m_controls = &wire_main_window(*m_window, m_history);
+    m_controls = &wire_main_window(*m_window, m_session.client(), m_history);
     m_log_start = run_log_text().size();
     marketplace().shop().add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
     marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
@@ -74,7 +74,7 @@ void ProgramFixture::add_visitors(int count)
 
 void ProgramFixture::fill_coupon_table()
 {
-    refresh_coupon_table(control<QTreeWidget>("超级列表框_优惠券"));
+    refresh_coupon_table(control<QTreeWidget>("超级列表框_优惠券"), m_session.client());
 }
 
 std::vector<std::string> ProgramFixture::sends()

@@ -19,7 +19,7 @@ class RunControlsTest : public ::testing::Test, public ProgramFixture
     {
         controls().state().countdown_elapsed = 0;
         // Without a login a cycle that the countdown starts shows its message and sends nothing.
-        session_state.logged_in = 0;
+        session().session_state().logged_in = 0;
         auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
         new QTreeWidgetItem(coupons, QStringList{"1", "券", "无门槛-减5", "", "10", "300001"});
     }

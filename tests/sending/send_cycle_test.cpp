@@ -156,7 +156,7 @@ TEST_F(SendCycleTest, RefusesWithoutLoginOrCouponAndStopsTheCountdown)
                  {true, false, "请先创建优惠券！", "请创建优惠券"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        session_state.logged_in = c.logged_in ? 1 : 0;
+        session().session_state().logged_in = c.logged_in ? 1 : 0;
         control<QTreeWidget>("超级列表框_优惠券")->clear();
         if (c.coupons)
             fill_coupon_table();

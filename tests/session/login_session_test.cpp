@@ -66,15 +66,15 @@ class LoginSessionTest : public ::testing::Test
   protected:
     LoginSessionTest()
     {
-        session_state.set_cookie_header({});
-        session_state.session_token.clear();
-        session_state.logged_in = 0;
+        marketplace_session.session_state().set_cookie_header({});
+        marketplace_session.session_state().session_token.clear();
+        marketplace_session.session_state().logged_in = 0;
         set_message_handler([this](const ShownMessage& message) {
             messages.push_back(message);
             return MessageAnswer::Ok;
         });
         window = std::make_unique<MainWindow>();
-        run_controls = &wire_main_window(*window, history);
+        run_controls = &wire_main_window(*window, marketplace_session.client(), history);
         window->show();
     }
 
@@ -90,7 +90,8 @@ class LoginSessionTest : public ::testing::Test
 
     void start_login_session()
     {
-        login = std::make_unique<LoginSession>(*window, storage.path());
+        login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
+                                               storage.path());
         wire_login_session(*run_controls, *login);
     }
 
@@ -131,7 +132,8 @@ class LoginSessionTest : public ::testing::Test
         QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
         EXPECT_TRUE(login_window().isVisible());
         EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
-        ASSERT_TRUE(wait_until([] { return session_state.logged_in == 1; }));
+        ASSERT_TRUE(
+            wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
     }
 
     MarketplaceSession marketplace_session;
@@ -164,10 +166,11 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     start_login_session();
     log_in_through_browser();
 
-    const std::string header = session_state.cookie_header();
-    EXPECT_FALSE(session_state.session_token.empty());
-    EXPECT_TRUE(cookie_value(header, "_tb_token_") == session_state.session_token);
-    EXPECT_TRUE(marketplace.shop().token_valid(session_state.session_token));
+    const std::string header = marketplace_session.session_state().cookie_header();
+    EXPECT_FALSE(marketplace_session.session_state().session_token.empty());
+    EXPECT_TRUE(cookie_value(header, "_tb_token_") ==
+                marketplace_session.session_state().session_token);
+    EXPECT_TRUE(marketplace.shop().token_valid(marketplace_session.session_state().session_token));
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
     EXPECT_TRUE(timer("时钟_刷新")->isActive());
@@ -205,7 +208,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
 {
     start_login_session();
     log_in_through_browser();
-    const std::string token = session_state.session_token;
+    const std::string token = marketplace_session.session_state().session_token;
 
     // The shop has no coupon: the login stands, the seller is told, the refresh line stays open.
     ASSERT_EQ(messages.size(), 1u);
@@ -223,21 +226,21 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
     EXPECT_TRUE(login_window().isVisible());
     EXPECT_TRUE(wait_until([this] { return !timer("时钟_登陆判断")->isActive(); }));
-    EXPECT_EQ(session_state.logged_in, 1);
+    EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
     EXPECT_TRUE(browser_token() == token);
 
     // A keep-alive tick while the token is there keeps the login.
     login->keeper().keep_alive_tick();
-    EXPECT_EQ(session_state.logged_in, 1);
-    EXPECT_TRUE(session_state.session_token == token);
+    EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
+    EXPECT_TRUE(marketplace_session.session_state().session_token == token);
 
     login_window().navigate(QString::fromStdString(marketplace_session.marketplace().base_url()) +
                             QStringLiteral("/logout"));
     ASSERT_TRUE(wait_until([this] { return browser_token().empty(); }));
     const std::string log_before = run_log_text();
     login->keeper().keep_alive_tick();
-    EXPECT_EQ(session_state.logged_in, 0);
-    EXPECT_TRUE(session_state.session_token.empty());
+    EXPECT_EQ(marketplace_session.session_state().logged_in, 0);
+    EXPECT_TRUE(marketplace_session.session_state().session_token.empty());
     EXPECT_EQ(run_log_text(), log_before);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：未登陆账号"));
 }
@@ -247,13 +250,13 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
     load_demo_shop(marketplace_session.marketplace().shop());
     start_login_session();
     log_in_through_browser();
-    const std::string token = session_state.session_token;
+    const std::string token = marketplace_session.session_state().session_token;
 
     // The program's ending at once after the login, long before the browser would have written
     // its cookies on its own.
-    set_teardown_login_session(login.get());
+    set_teardown_parts(login.get(), &marketplace_session.session_state());
     run_teardown();
-    set_teardown_login_session(nullptr);
+    set_teardown_parts(nullptr, nullptr);
     // The browser has written its cookies and let go of them before the process would end.
     EXPECT_TRUE(wait_for_cookie_database_closed(storage.path(), std::chrono::milliseconds(0)));
     login.reset();
@@ -261,12 +264,12 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
 
     // The next start, on the same profile. The marketplace takes no new login: only the kept
     // one can reach it, and the seller page is asked for with it.
-    session_state.logged_in = 0;
+    marketplace_session.session_state().logged_in = 0;
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
     marketplace.set_logins_refused(true);
     marketplace.clear_requests();
     window = std::make_unique<MainWindow>();
-    run_controls = &wire_main_window(*window, history);
+    run_controls = &wire_main_window(*window, marketplace_session.client(), history);
     start_login_session();
     std::string kept_token;
     ASSERT_TRUE(wait_until([&] {
@@ -280,8 +283,8 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
     // The login button finds the kept login at once: no new login is possible, and the
     // session's coupon list comes from the marketplace with it.
     QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
-    EXPECT_TRUE(wait_until([] { return session_state.logged_in == 1; }));
-    EXPECT_TRUE(session_state.session_token == token);
+    EXPECT_TRUE(wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
+    EXPECT_TRUE(marketplace_session.session_state().session_token == token);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));
     EXPECT_TRUE(wait_until([this] {
         return window->control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount() > 0;

@@ -30,7 +30,7 @@ TEST_F(CouponOperationsTest, FetchCouponsAppendsTheShopsCouponsInOrder)
     std::string cookie;
     std::string response;
 
-    shop_client.fetch_coupons(coupons, &cookie, &response);
+    m_session.client().fetch_coupons(coupons, &cookie, &response);
 
     ASSERT_EQ(coupons.size(), 3u);
     EXPECT_EQ(coupons[1].name, local_literal("新客专享"));
@@ -48,7 +48,7 @@ TEST_F(CouponOperationsTest, FetchCouponsAsksWithTheTimeText)
 {
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 42}; });
     std::vector<CouponRecord> coupons;
-    shop_client.fetch_coupons(coupons);
+    m_session.client().fetch_coupons(coupons);
 
     const auto requests = m_session.marketplace().requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(CouponOperationsTest, FetchCouponsParsesRepliesAsTheyCome)
         SCOPED_TRACE(test.label);
         m_session.marketplace().set_canned_reply(kCoupons, test.body);
         std::vector<CouponRecord> coupons;
-        shop_client.fetch_coupons(coupons);
+        m_session.client().fetch_coupons(coupons);
         ASSERT_EQ(coupons.size(), test.expected.size());
         for (std::size_t i = 0; i < coupons.size(); ++i) {
             const CouponRecord& want = test.expected[i];
@@ -121,12 +121,13 @@ TEST_F(CouponOperationsTest, SendCouponGrantsOncePerVisitor)
     const std::string coupon_id = std::to_string(id);
     std::string response;
 
-    EXPECT_EQ(shop_client.send_coupon(coupon_id, "abc", nullptr, &response),
+    EXPECT_EQ(m_session.client().send_coupon(coupon_id, "abc", nullptr, &response),
               local_literal("发放成功"));
     EXPECT_NE(response.find(local_literal("发放成功")), std::string::npos);
     EXPECT_EQ(shop().visitors()[0].cstatus, 2);
-    EXPECT_EQ(shop_client.send_coupon(coupon_id, "abc"), local_literal("该买家已领取过"));
-    EXPECT_EQ(shop_client.send_coupon(coupon_id, "blocked"), local_literal("该买家不可领取"));
+    EXPECT_EQ(m_session.client().send_coupon(coupon_id, "abc"), local_literal("该买家已领取过"));
+    EXPECT_EQ(m_session.client().send_coupon(coupon_id, "blocked"),
+              local_literal("该买家不可领取"));
     EXPECT_EQ(shop().grants().size(), 1u);
     EXPECT_EQ(shop().coupons()[0].left_num, 9);
 }
@@ -143,7 +144,7 @@ TEST_F(CouponOperationsTest, SendCouponReadsTheMessageUpToTheNextQuote)
     for (const auto& [body, expected] : cases) {
         SCOPED_TRACE(body);
         m_session.marketplace().set_canned_reply(kSend, body);
-        EXPECT_EQ(shop_client.send_coupon("1", "abc"), local_literal(expected.c_str()));
+        EXPECT_EQ(m_session.client().send_coupon("1", "abc"), local_literal(expected.c_str()));
     }
 }
 
@@ -151,8 +152,8 @@ TEST_F(CouponOperationsTest, AddCouponPostsTheFormAndTheShopCreatesIt)
 {
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
     std::string response;
-    const std::string message = shop_client.add_coupon(local_literal("优惠券名称"), "100", "3",
-                                                       "1000", "7", nullptr, &response);
+    const std::string message = m_session.client().add_coupon(local_literal("优惠券名称"), "100",
+                                                              "3", "1000", "7", nullptr, &response);
 
     const auto requests = m_session.marketplace().requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -190,7 +191,8 @@ TEST_F(CouponOperationsTest, AddCouponFormValues)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
         m_session.marketplace().clear_requests();
-        shop_client.add_coupon(test.name, test.start_fee, test.discount, test.quantity, test.days);
+        m_session.client().add_coupon(test.name, test.start_fee, test.discount, test.quantity,
+                                      test.days);
         const auto requests = m_session.marketplace().requests();
         ASSERT_EQ(requests.size(), 1u);
         const std::string& body = requests[0].body;
@@ -200,9 +202,9 @@ TEST_F(CouponOperationsTest, AddCouponFormValues)
 
 TEST_F(CouponOperationsTest, AddCouponReturnsTheShopsRefusal)
 {
-    EXPECT_EQ(shop_client.add_coupon(local_literal("券"), "100", "7", "1000", "7"),
+    EXPECT_EQ(m_session.client().add_coupon(local_literal("券"), "100", "7", "1000", "7"),
               local_literal("优惠金额不正确"));
-    EXPECT_EQ(shop_client.add_coupon("", "100", "3", "1000", "7"),
+    EXPECT_EQ(m_session.client().add_coupon("", "100", "3", "1000", "7"),
               local_literal("方案名称不能为空"));
     EXPECT_TRUE(shop().coupons().empty());
 }
@@ -212,11 +214,11 @@ TEST_F(CouponOperationsTest, CancelCouponDecodesTheReply)
     const long long id = shop().add_coupon({"券", 0, 5, "2015-01-30", "2015-02-06", 10, 0});
     std::string response;
 
-    EXPECT_EQ(shop_client.cancel_coupon(std::to_string(id), nullptr, &response),
+    EXPECT_EQ(m_session.client().cancel_coupon(std::to_string(id), nullptr, &response),
               local_literal("删除成功"));
     EXPECT_NE(response.find(local_literal("\"message\":\"删除成功\"")), std::string::npos);
     EXPECT_TRUE(shop().coupons().empty());
-    EXPECT_EQ(shop_client.cancel_coupon(std::to_string(id)), local_literal("优惠券不存在"));
+    EXPECT_EQ(m_session.client().cancel_coupon(std::to_string(id)), local_literal("优惠券不存在"));
     EXPECT_EQ(m_session.marketplace().requests().back().query, "id=" + std::to_string(id));
 }
 
@@ -224,15 +226,15 @@ TEST_F(CouponOperationsTest, WithoutALoginEveryOperationComesBackEmpty)
 {
     shop().add_coupon({"券", 0, 5, "2015-01-30", "2015-02-06", 10, 301});
     shop().add_visitor({"abc", 1, 0, "杭州", "搜索", "1.2.3.4", 1, "", "", {}});
-    session_state.set_cookie_header("_tb_token_=forged");
+    m_session.session_state().set_cookie_header("_tb_token_=forged");
     std::vector<CouponRecord> coupons;
     std::string response;
 
-    shop_client.fetch_coupons(coupons, nullptr, &response);
+    m_session.client().fetch_coupons(coupons, nullptr, &response);
     EXPECT_TRUE(coupons.empty());
     EXPECT_NE(response.find("<html"), std::string::npos);
-    EXPECT_EQ(shop_client.send_coupon("301", "abc"), "");
-    EXPECT_EQ(shop_client.cancel_coupon("301"), "");
+    EXPECT_EQ(m_session.client().send_coupon("301", "abc"), "");
+    EXPECT_EQ(m_session.client().cancel_coupon("301"), "");
     EXPECT_EQ(shop().coupons().size(), 1u);
     EXPECT_TRUE(shop().grants().empty());
 }

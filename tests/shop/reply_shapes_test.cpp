@@ -85,14 +85,14 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
 
     std::string page_count = "7";
     VisitorCountOutcome outcome = VisitorCountOutcome::failed;
-    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
+    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
               shape.count);
     EXPECT_EQ(outcome, VisitorCountOutcome::counted);
     EXPECT_EQ(page_count, std::to_string(page_count_for(shape.count)));
 
     std::vector<VisitorRecord> visitors;
-    EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, nullptr, &visitors), 10);
-    EXPECT_EQ(shop_client.fetch_visitor_page(2, nullptr, nullptr, &visitors), 2);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(1, nullptr, nullptr, &visitors), 10);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(2, nullptr, nullptr, &visitors), 2);
     ASSERT_EQ(visitors.size(), shape.want.size());
     for (std::size_t i = 0; i < shape.want.size(); ++i) {
         SCOPED_TRACE(i);
@@ -100,7 +100,7 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
     }
 
     std::vector<CouponRecord> coupons;
-    shop_client.fetch_coupons(coupons);
+    m_session.client().fetch_coupons(coupons);
     ASSERT_EQ(coupons.size(), 1u);
     EXPECT_EQ(coupons[0].name, local_literal(shape.coupon.name.c_str()));
     EXPECT_EQ(coupons[0].condition, local_literal(shape.coupon.condition.c_str()));
@@ -109,8 +109,8 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
     EXPECT_EQ(coupons[0].id, shape.coupon.id);
 
     // Visitor 1 may receive a coupon (cstatus 1), visitor 2 already has one.
-    EXPECT_EQ(shop_client.send_coupon("301", "uv1"), local_literal(shape.send_message));
-    EXPECT_EQ(shop_client.send_coupon("301", "uv2"), local_literal("该买家已领取过"));
+    EXPECT_EQ(m_session.client().send_coupon("301", "uv1"), local_literal(shape.send_message));
+    EXPECT_EQ(m_session.client().send_coupon("301", "uv2"), local_literal("该买家已领取过"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -41,22 +41,22 @@ class ShopFaultsTest : public ::testing::TestWithParam<FaultCase>
 };
 
 // Operations give their empty results, whatever goes wrong on the way.
-void expect_empty_results(bool all_operations)
+void expect_empty_results(const ShopClient& shop, bool all_operations)
 {
-    EXPECT_EQ(shop_client.send_coupon("301", "uv1"), "");
+    EXPECT_EQ(shop.send_coupon("301", "uv1"), "");
     std::vector<VisitorRecord> visitors;
-    EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, nullptr, &visitors), 0);
+    EXPECT_EQ(shop.fetch_visitor_page(1, nullptr, nullptr, &visitors), 0);
     EXPECT_TRUE(visitors.empty());
     if (!all_operations)
         return;
     std::vector<CouponRecord> coupons;
     std::string response = "stale";
-    shop_client.fetch_coupons(coupons, nullptr, &response);
+    shop.fetch_coupons(coupons, nullptr, &response);
     EXPECT_TRUE(coupons.empty());
-    EXPECT_EQ(shop_client.cancel_coupon("301"), "");
-    EXPECT_EQ(shop_client.add_coupon("a", "0", "3", "10", "1"), "");
+    EXPECT_EQ(shop.cancel_coupon("301"), "");
+    EXPECT_EQ(shop.add_coupon("a", "0", "3", "10", "1"), "");
     std::string page_count = "4";
-    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count), 0);
+    EXPECT_EQ(shop.fetch_visitor_count(&page_count), 0);
     EXPECT_EQ(page_count, "4");
 }
 
@@ -64,7 +64,7 @@ TEST_P(ShopFaultsTest, OperationsComeBackEmpty)
 {
     m_session.marketplace().set_fault(GetParam().fault);
     m_session.marketplace().set_latency(std::chrono::milliseconds(GetParam().latency_ms));
-    expect_empty_results(GetParam().all_operations);
+    expect_empty_results(m_session.client(), GetParam().all_operations);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,7 +82,7 @@ TEST(ShopFaultsRefusedTest, ClosedPortGivesEmptyResults)
 {
     MarketplaceSession session;
     session.marketplace().stop();
-    expect_empty_results(true);
+    expect_empty_results(session.client(), true);
 }
 
 TEST(ShopFaultsRefusedTest, ShortLatencyStillAnswers)
@@ -91,7 +91,7 @@ TEST(ShopFaultsRefusedTest, ShortLatencyStillAnswers)
     session.marketplace().shop().add_coupon({"券", 0, 5, "a", "b", 100, 301});
     session.marketplace().set_latency(std::chrono::milliseconds(200));
     std::vector<CouponRecord> coupons;
-    shop_client.fetch_coupons(coupons);
+    session.client().fetch_coupons(coupons);
     ASSERT_EQ(coupons.size(), 1u);
     EXPECT_EQ(coupons[0].id, "301");
 }
@@ -103,7 +103,7 @@ TEST(ShopFaultsRefusedTest, TricklingBodyArrivesWhole)
                                            "{\"message\":\"发放成功\"}");
     session.marketplace().set_fault(SimFault::trickling_body);
     session.marketplace().set_trickle_interval(std::chrono::milliseconds(5));
-    EXPECT_EQ(shop_client.send_coupon("1", "a"), local_literal("发放成功"));
+    EXPECT_EQ(session.client().send_coupon("1", "a"), local_literal("发放成功"));
 }
 
 TEST(ShopFaultsRefusedTest, ZeroByteEndsTheResponse)
@@ -112,18 +112,18 @@ TEST(ShopFaultsRefusedTest, ZeroByteEndsTheResponse)
     session.marketplace().set_canned_reply("/rest/coupon-toolkit/sendlive",
                                            "{\"message\":\"ok\"}\0tail"s);
     std::string response;
-    EXPECT_EQ(shop_client.send_coupon("1", "a", nullptr, &response), "ok");
+    EXPECT_EQ(session.client().send_coupon("1", "a", nullptr, &response), "ok");
     EXPECT_EQ(response, "{\"message\":\"ok\"}");
 
     // Cut inside the list, the reply loses the list's closing bracket.
     session.marketplace().set_canned_reply(
         "/rest/uvinfo", "{\"list\":[{\"uv\":\"a\"},{\"uv\":\"b\"}\0],\"cnt\":2}"s);
-    EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, &response), 0);
+    EXPECT_EQ(session.client().fetch_visitor_page(1, nullptr, &response), 0);
     EXPECT_EQ(response, "{\"list\":-----{\"uv\":\"a\"},{\"uv\":\"b\"}");
 
     session.marketplace().clear_canned_replies();
     session.marketplace().set_fault(SimFault::nul_byte);
-    shop_client.send_coupon("1", "a", nullptr, &response);
+    session.client().send_coupon("1", "a", nullptr, &response);
     EXPECT_FALSE(response.empty());
     EXPECT_EQ(response.find('\0'), std::string::npos);
     EXPECT_EQ(response.find('}'), std::string::npos) << "the text ends in the middle";

@@ -70,18 +70,18 @@ TEST_F(ShopRequestsTest, ServiceCallsCarryExactlyCookieAndUserAgent)
     set_process_events_handler(count_events);
     std::vector<CouponRecord> coupons;
     const std::vector<OperationCase> cases = {
-        {"fetch_coupons", [&] { shop_client.fetch_coupons(coupons); }, "GET",
+        {"fetch_coupons", [&] { m_session.client().fetch_coupons(coupons); }, "GET",
          "/rest/coupon-toolkit/livecoupons", nullptr},
-        {"send_coupon", [] { shop_client.send_coupon("123", "abc"); }, "GET",
+        {"send_coupon", [this] { m_session.client().send_coupon("123", "abc"); }, "GET",
          "/rest/coupon-toolkit/sendlive", "id=123&uv=abc"},
-        {"cancel_coupon", [] { shop_client.cancel_coupon("301"); }, "GET",
+        {"cancel_coupon", [this] { m_session.client().cancel_coupon("301"); }, "GET",
          "/rest/coupon-toolkit/cancellivecoupon", "id=301"},
-        {"add_coupon", [] { shop_client.add_coupon("a", "0", "3", "10", "1"); }, "POST",
+        {"add_coupon", [this] { m_session.client().add_coupon("a", "0", "3", "10", "1"); }, "POST",
          "/rest/coupon-toolkit/add", ""},
-        {"fetch_visitor_count", [] { shop_client.fetch_visitor_count(); }, "GET", "/rest/uvinfo",
-         "page=1&sid=0"},
-        {"fetch_visitor_page", [] { shop_client.fetch_visitor_page(7); }, "GET", "/rest/uvinfo",
-         "page=7&sid=0"},
+        {"fetch_visitor_count", [this] { m_session.client().fetch_visitor_count(); }, "GET",
+         "/rest/uvinfo", "page=1&sid=0"},
+        {"fetch_visitor_page", [this] { m_session.client().fetch_visitor_page(7); }, "GET",
+         "/rest/uvinfo", "page=7&sid=0"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
@@ -111,12 +111,12 @@ TEST_F(ShopRequestsTest, GivenCookieIsSentUnchangedAndPageFetchIgnoresIt)
 {
     // The session's token stays valid; the extra item shows which text went out.
     std::string cookie = "extra=1; " + m_session.cookie();
-    shop_client.send_coupon("1", "abc", &cookie);
+    m_session.client().send_coupon("1", "abc", &cookie);
     EXPECT_TRUE(only_request().header("cookie") == MarketplaceSession::as_recorded(cookie));
     EXPECT_TRUE(cookie == "extra=1; " + m_session.cookie()) << "a given cookie stays as it was";
 
     const std::string ignored = "other=1";
-    shop_client.fetch_visitor_page(1, &ignored);
+    m_session.client().fetch_visitor_page(1, &ignored);
     EXPECT_TRUE(only_request().header("cookie") ==
                 MarketplaceSession::as_recorded(m_session.cookie()));
 }
@@ -135,10 +135,10 @@ TEST_F(ShopRequestsTest, QueryValuesCannotAddParameters)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.uv);
-        shop_client.send_coupon(test.id, test.uv);
+        m_session.client().send_coupon(test.id, test.uv);
         EXPECT_EQ(only_request().query, test.query);
     }
-    shop_client.cancel_coupon("7&id=8");
+    m_session.client().cancel_coupon("7&id=8");
     EXPECT_EQ(only_request().query, "id=7%26id%3D8");
 }
 
@@ -148,7 +148,8 @@ TEST_F(ShopRequestsTest, GenericRequestSendsItsOwnHeaders)
     const std::string url =
         "  " + m_session.marketplace().base_url() + "/rest/coupon-toolkit/livecoupons?limit=5  ";
 
-    const std::string raw = shop_client.request(url, 0, "ignored", "  " + m_session.cookie() + " ");
+    const std::string raw =
+        m_session.client().request(url, 0, "ignored", "  " + m_session.cookie() + " ");
     EXPECT_NE(raw.find("\"id\":301"), std::string::npos);
     EXPECT_NE(raw.find("券"), std::string::npos) << "mode 0 gives the raw bytes";
     RecordedRequest request = only_request();
@@ -166,11 +167,11 @@ TEST_F(ShopRequestsTest, GenericRequestSendsItsOwnHeaders)
     EXPECT_TRUE(request.header("Cookie") == MarketplaceSession::as_recorded(m_session.cookie()))
         << "the cookie is trimmed";
 
-    const std::string decoded = shop_client.request(url, 2, "", m_session.cookie(), "", 1);
+    const std::string decoded = m_session.client().request(url, 2, "", m_session.cookie(), "", 1);
     EXPECT_NE(decoded.find(local_literal("券")), std::string::npos) << "mode 1 decodes the text";
     EXPECT_EQ(only_request().method, "GET") << "only method 1 posts";
 
-    shop_client.request(url, 1, "a=1&b=2", m_session.cookie());
+    m_session.client().request(url, 1, "a=1&b=2", m_session.cookie());
     request = only_request();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.body, "a=1&b=2");
@@ -180,16 +181,16 @@ TEST_F(ShopRequestsTest, GenericRequestSendsItsOwnHeaders)
 
 TEST_F(ShopRequestsTest, GenericRequestHasNoSessionFallback)
 {
-    const std::string raw = shop_client.request(m_session.marketplace().base_url() +
-                                                "/rest/coupon-toolkit/livecoupons");
+    const std::string raw = m_session.client().request(m_session.marketplace().base_url() +
+                                                       "/rest/coupon-toolkit/livecoupons");
     EXPECT_NE(raw.find("<html"), std::string::npos);
     EXPECT_EQ(only_request().header("Cookie"), "");
 }
 
 TEST_F(ShopRequestsTest, CookieLineBreaksCannotAddHeaders)
 {
-    session_state.set_cookie_header(m_session.cookie() + "\r\nX-Injected: 1");
-    shop_client.send_coupon("1", "abc");
+    m_session.session_state().set_cookie_header(m_session.cookie() + "\r\nX-Injected: 1");
+    m_session.client().send_coupon("1", "abc");
     const RecordedRequest request = only_request();
     EXPECT_EQ(request.header("X-Injected"), "");
     EXPECT_TRUE(request.header("cookie") == MarketplaceSession::as_recorded(m_session.cookie()));

@@ -63,7 +63,7 @@ TEST_F(VisitorOperationsTest, CountTurnsTheShopsVisitorsIntoPages)
         add_visitors(visitors);
         std::string page_count = "9";
         std::string cookie;
-        EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, &cookie), visitors);
+        EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, &cookie), visitors);
         EXPECT_EQ(page_count, pages);
         EXPECT_TRUE(cookie == m_session.cookie());
     }
@@ -95,7 +95,7 @@ TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
         SCOPED_TRACE(label);
         marketplace().set_canned_reply(kVisitors, body);
         std::string page_count = "4";
-        EXPECT_EQ(shop_client.fetch_visitor_count(&page_count), count);
+        EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count), count);
         EXPECT_EQ(page_count, pages);
     }
 }
@@ -118,7 +118,7 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
         marketplace().set_canned_reply(kVisitors, body);
         std::string page_count = "4";
         std::string response;
-        EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, &response), 0);
+        EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, &response), 0);
         EXPECT_EQ(page_count, "4");
         EXPECT_EQ(response, local_literal(report.c_str()));
         EXPECT_EQ(file_text(report_in("program")), local_literal(report.c_str()));
@@ -135,25 +135,26 @@ TEST_F(VisitorOperationsTest, CountNeverComesFromAVisitor)
         "\0}],\"cnt\":12}}"s);
     std::string page_count = "4";
     VisitorCountOutcome outcome = VisitorCountOutcome::counted;
-    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome), 0);
+    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome), 0);
     EXPECT_EQ(outcome, VisitorCountOutcome::failed);
     EXPECT_EQ(page_count, "4");
-    EXPECT_EQ(shop_client.fetch_visitor_page(1), 0) << "a cut list yields no visitor";
+    EXPECT_EQ(m_session.client().fetch_visitor_page(1), 0) << "a cut list yields no visitor";
 
     marketplace().set_canned_reply(kVisitors, R"({"list":[],"cnt":99999999999})");
-    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
+    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
               kMaxVisitorTotal);
     EXPECT_EQ(outcome, VisitorCountOutcome::bounded);
     EXPECT_EQ(page_count, std::to_string(kMaxVisitorPages));
     marketplace().set_canned_reply(kVisitors, R"({"list":[],"cnt":2000})");
-    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count, nullptr, nullptr, &outcome), 2000);
+    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
+              2000);
     EXPECT_EQ(outcome, VisitorCountOutcome::counted);
 }
 
 TEST_F(VisitorOperationsTest, ReportKeepsTheFirst64KilobytesOfAHugeReply)
 {
     marketplace().set_fault(SimFault::huge_body);
-    EXPECT_EQ(shop_client.fetch_visitor_count(), 0);
+    EXPECT_EQ(m_session.client().fetch_visitor_count(), 0);
     const std::string report = file_text(report_in("program"));
     const std::string cut_line = "\r\n" + local_literal(kReportCutLine);
     ASSERT_EQ(report.size(), 64 * 1024 + cut_line.size());
@@ -163,7 +164,7 @@ TEST_F(VisitorOperationsTest, ReportKeepsTheFirst64KilobytesOfAHugeReply)
     // Exactly the limit is kept whole.
     marketplace().set_fault(SimFault::none);
     marketplace().set_canned_reply(kVisitors, std::string(64 * 1024, 'y'));
-    shop_client.fetch_visitor_count();
+    m_session.client().fetch_visitor_count();
     EXPECT_EQ(file_text(report_in("program")), std::string(64 * 1024, 'y'));
 }
 
@@ -174,7 +175,7 @@ TEST_F(VisitorOperationsTest, ReportFallsBackToTheUserDataDirectory)
     set_shop_settings(settings);
     marketplace().set_canned_reply(kVisitors, "no list");
 
-    EXPECT_EQ(shop_client.fetch_visitor_count(), 0);
+    EXPECT_EQ(m_session.client().fetch_visitor_count(), 0);
     EXPECT_EQ(file_text(report_in("user-data")), "no list");
     EXPECT_FALSE(std::filesystem::exists(settings.program_directory));
 }
@@ -184,11 +185,11 @@ TEST_F(VisitorOperationsTest, PageAppendsTheShopsVisitors)
     add_visitors(13);
     std::string response;
     std::vector<VisitorRecord> visitors;
-    EXPECT_EQ(shop_client.fetch_visitor_page(0, nullptr, &response, &visitors), 10);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(0, nullptr, &response, &visitors), 10);
     EXPECT_EQ(marketplace().requests().back().query, "page=1&sid=0");
     EXPECT_NE(response.find("\"list\":-----{"), std::string::npos) << "the list is rewritten";
-    EXPECT_EQ(shop_client.fetch_visitor_page(2, nullptr, nullptr, &visitors), 3);
-    EXPECT_EQ(shop_client.fetch_visitor_page(3, nullptr, nullptr, &visitors), 0);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(2, nullptr, nullptr, &visitors), 3);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(3, nullptr, nullptr, &visitors), 0);
 
     ASSERT_EQ(visitors.size(), 13u);
     const VisitorRecord last = visitors[12];
@@ -246,7 +247,7 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
         SCOPED_TRACE(test.label);
         std::vector<VisitorRecord> visitors;
         marketplace().set_canned_reply(kVisitors, test.body);
-        EXPECT_EQ(shop_client.fetch_visitor_page(1, nullptr, nullptr, &visitors),
+        EXPECT_EQ(m_session.client().fetch_visitor_page(1, nullptr, nullptr, &visitors),
                   static_cast<int>(test.expected.size()));
         ASSERT_EQ(visitors.size(), test.expected.size());
         for (std::size_t i = 0; i < test.expected.size(); ++i) {
@@ -262,9 +263,9 @@ TEST_F(VisitorOperationsTest, PagesFetchedFromSeveralThreadsLeaveEveryRecordOnce
     std::vector<std::vector<VisitorRecord>> read(5);
     std::vector<std::thread> threads;
     for (int t = 0; t < 5; ++t) {
-        threads.emplace_back([t, &visitors = read[static_cast<std::size_t>(t)]] {
-            shop_client.fetch_visitor_page(2 * t + 1, nullptr, nullptr, &visitors);
-            shop_client.fetch_visitor_page(2 * t + 2, nullptr, nullptr, &visitors);
+        threads.emplace_back([this, t, &visitors = read[static_cast<std::size_t>(t)]] {
+            m_session.client().fetch_visitor_page(2 * t + 1, nullptr, nullptr, &visitors);
+            m_session.client().fetch_visitor_page(2 * t + 2, nullptr, nullptr, &visitors);
         });
     }
     for (auto& thread : threads)

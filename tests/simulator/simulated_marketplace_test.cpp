@@ -82,7 +82,7 @@ TEST_F(SimulatedMarketplaceTest, LoginTokenOpensTheServiceUntilLogout)
     m_session.marketplace().shop().add_coupon({"券", 0, 5, "a", "b", 10, 301});
     std::string cookie = log_in("青禾:小青");
     std::vector<CouponRecord> coupons;
-    shop_client.fetch_coupons(coupons, &cookie);
+    m_session.client().fetch_coupons(coupons, &cookie);
     EXPECT_EQ(coupons.size(), 1u);
 
     httplib::Headers headers{{"Cookie", cookie}};
@@ -97,7 +97,7 @@ TEST_F(SimulatedMarketplaceTest, LoginTokenOpensTheServiceUntilLogout)
     EXPECT_NE(expired.find("Expires=Thu, 01 Jan 1970"), std::string::npos);
 
     coupons.clear();
-    shop_client.fetch_coupons(coupons, &cookie);
+    m_session.client().fetch_coupons(coupons, &cookie);
     EXPECT_TRUE(coupons.empty()) << "the token is void after the logout";
     page = client().Get("/seller_admin.htm", headers);
     ASSERT_TRUE(page);
@@ -148,9 +148,9 @@ TEST_F(SimulatedMarketplaceTest, DemoShopHasEveryCouponStatus)
     EXPECT_GE(shop.coupons().size(), 3u);
 
     std::string page_count;
-    EXPECT_EQ(shop_client.fetch_visitor_count(&page_count),
+    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count),
               static_cast<int>(shop.visitors().size()));
-    EXPECT_EQ(shop_client.fetch_visitor_page(1), 10);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(1), 10);
 }
 
 } // namespace

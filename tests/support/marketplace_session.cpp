@@ -22,10 +22,6 @@ std::filesystem::path fresh_directory()
 
 void reset_state()
 {
-    session_state.set_cookie_header({});
-    session_state.session_token.clear();
-    session_state.logged_in = 0;
-    session_state.account.reset();
     set_shop_settings({});
     set_http_timeouts({});
 }
@@ -47,10 +43,10 @@ MarketplaceSession::MarketplaceSession()
     set_http_timeouts({2000, 1});
 
     m_cookie = m_marketplace->issue_session_token();
-    session_state.set_cookie_header(m_cookie);
+    m_session_state.set_cookie_header(m_cookie);
     const auto token_start = m_cookie.find('=') + 1;
-    session_state.session_token = m_cookie.substr(token_start, m_cookie.find(';') - token_start);
-    session_state.logged_in = 1;
+    m_session_state.session_token = m_cookie.substr(token_start, m_cookie.find(';') - token_start);
+    m_session_state.logged_in = 1;
 }
 
 MarketplaceSession::~MarketplaceSession()

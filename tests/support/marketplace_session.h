@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shop/session_state.h"
+#include "shop/shop_client.h"
 #include "simulator/simulated_marketplace.h"
 
 #include <filesystem>
@@ -8,11 +10,11 @@
 
 // For the duration of a test: a simulated marketplace on 127.0.0.1, the shop settings pointed at
 // it (and at a private temporary directory for the error report), a login held in the session
-// state, short HTTP time-outs and an empty visitor list. The destructor undoes all of it.
+// state that its shop client reads, and short HTTP time-outs. The destructor undoes all of it.
 //
 //     MarketplaceSession session;
 //     session.marketplace().shop().add_coupon({...});
-//     shop_client.fetch_coupons(coupons);
+//     session.client().fetch_coupons(coupons);
 //
 // The cookie text is a secret like a real one: compare it, never print it.
 class MarketplaceSession final
@@ -24,6 +26,8 @@ class MarketplaceSession final
     MarketplaceSession& operator=(const MarketplaceSession&) = delete;
 
     SimulatedMarketplace& marketplace() { return *m_marketplace; }
+    SessionState& session_state() { return m_session_state; }
+    const ShopClient& client() const { return m_client; }
     // The cookie header the session state holds.
     const std::string& cookie() const { return m_cookie; }
     // How the marketplace's request records show a header text: percent-escapes decoded.
@@ -35,4 +39,6 @@ class MarketplaceSession final
     std::filesystem::path m_directory;
     std::unique_ptr<SimulatedMarketplace> m_marketplace;
     std::string m_cookie;
+    SessionState m_session_state;
+    const ShopClient m_client{m_session_state};
 };
