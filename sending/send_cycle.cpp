@@ -259,8 +259,9 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         } else {
             // The send handles window events: the row is looked up again after it.
             std::string reply_text;
+            std::string failure;
             const std::string message =
-                m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text);
+                m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text, &failure);
             if (ticket.stopped())
                 return false;
             sent = true;
@@ -271,9 +272,11 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
                 outcome = {kOutcomeSucceeded, to_qstring(message)};
                 budget.count_success();
             } else {
-                // No reply at all is a failure, not a visitor who already has the coupon.
-                outcome = {reply_text.empty() ? kOutcomeFailed : kOutcomeAlreadySent,
-                           to_qstring(message)};
+                // No reply at all is a failure, not a visitor who already has the coupon; the
+                // history keeps why.
+                outcome = reply_text.empty()
+                              ? SendOutcome{kOutcomeFailed, QString::fromStdString(failure)}
+                              : SendOutcome{kOutcomeAlreadySent, to_qstring(message)};
             }
         }
         if (QTreeWidgetItem* shown = m_controls.visitors->topLevelItem(i - 1))
@@ -321,15 +324,17 @@ void SendCycle::run_cycle(FetchMode mode)
 
     VisitorCountOutcome counted = VisitorCountOutcome::failed;
     std::string page_count_text;
+    std::string failure;
     m_counts.visitor_total =
-        m_shop.fetch_visitor_count(&page_count_text, nullptr, nullptr, &counted);
+        m_shop.fetch_visitor_count(&page_count_text, nullptr, nullptr, &counted, &failure);
     if (ticket.stopped())
         return;
     m_controls.visitor_count->setText(QStringLiteral("访客数：") +
                                       QString::number(m_counts.visitor_total));
     if (counted == VisitorCountOutcome::failed) {
         // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
-        append_log(QStringLiteral("访客列表获取失败！"), true);
+        append_log(QStringLiteral("访客列表获取失败！（%1）").arg(QString::fromStdString(failure)),
+                   true);
         m_controls.resume_countdown(m_run);
         return;
     }

@@ -60,6 +60,16 @@ HttpResult visitor_page_exchange(int page, const std::string& cookie)
     return result;
 }
 
+// Why an exchange got no reply, with the status of the last one when there was one; empty when a
+// reply came.
+std::string failure_reason(const HttpResult& result)
+{
+    if (!result.failed())
+        return {};
+    return result.status > 0 ? result.error + " (HTTP " + std::to_string(result.status) + ")"
+                             : result.error;
+}
+
 void store(std::string* response, const std::string& text)
 {
     if (response)
@@ -142,15 +152,17 @@ void ShopClient::fetch_coupons(std::vector<CouponRecord>& coupons, std::string* 
 }
 
 std::string ShopClient::send_coupon(const std::string& coupon_id, const std::string& visitor,
-                                    std::string* cookie, std::string* response) const
+                                    std::string* cookie, std::string* response,
+                                    std::string* failure) const
 {
     const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string text = utf8_to_local(
+    const HttpResult reply =
         call_service("/rest/coupon-toolkit/sendlive?id=" + encode_query_value(coupon_id) +
                          "&uv=" + encode_query_value(visitor),
-                     sent_cookie)
-            .body);
+                     sent_cookie);
+    const std::string text = utf8_to_local(reply.body);
     store(response, text);
+    store(failure, failure_reason(reply));
     return text_between(text, "\"message\":\"", "\"");
 }
 
@@ -181,20 +193,29 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
 }
 
 int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
-                                    std::string* response, VisitorCountOutcome* outcome) const
+                                    std::string* response, VisitorCountOutcome* outcome,
+                                    std::string* failure) const
 {
     const HttpResult reply = visitor_page_exchange(1, cookie_to_send(cookie));
     const std::string rewritten = rewrite_list_brackets(reply.body);
     store(response, rewritten);
     const auto count = parse_visitor_count(reply.body);
     if (!count) {
-        // A reply refused for its size leaves its beginning, as a reply that was read would.
-        write_error_report(reply.refused_head.empty() ? rewritten
-                                                      : utf8_to_local(reply.refused_head));
+        const std::string reason = reply.failed() ? failure_reason(reply)
+                                                  : "HTTP " + std::to_string(reply.status) +
+                                                        ", no visitor list in the reply";
+        // A reply refused for its size leaves its beginning, as a reply that was read would; a
+        // request that got no reply leaves why.
+        if (!reply.refused_head.empty())
+            write_error_report(utf8_to_local(reply.refused_head));
+        else
+            write_error_report(reply.failed() ? reason : rewritten);
+        store(failure, reason);
         if (outcome)
             *outcome = VisitorCountOutcome::failed;
         return 0;
     }
+    store(failure, {});
     const int bounded = std::min(*count, kMaxVisitorTotal);
     if (outcome)
         *outcome = bounded < *count ? VisitorCountOutcome::bounded : VisitorCountOutcome::counted;

@@ -42,17 +42,20 @@ class ShopClient final
                         int response_mode = 0) const;
     void fetch_coupons(std::vector<CouponRecord>& coupons, std::string* cookie = nullptr,
                        std::string* response = nullptr) const;
+    // `failure`, when given, receives why no reply came (empty when one did).
     std::string send_coupon(const std::string& coupon_id, const std::string& visitor,
-                            std::string* cookie = nullptr, std::string* response = nullptr) const;
+                            std::string* cookie = nullptr, std::string* response = nullptr,
+                            std::string* failure = nullptr) const;
     std::string cancel_coupon(const std::string& coupon_id, std::string* cookie = nullptr,
                               std::string* response = nullptr) const;
     std::string add_coupon(const std::string& name, const std::string& start_fee,
                            const std::string& discount, const std::string& quantity,
                            const std::string& validity_days, std::string* cookie = nullptr,
                            std::string* response = nullptr) const;
+    // `failure`, when given, receives why the count failed (empty when it did not).
     int fetch_visitor_count(std::string* page_count = nullptr, std::string* cookie = nullptr,
-                            std::string* response = nullptr,
-                            VisitorCountOutcome* outcome = nullptr) const;
+                            std::string* response = nullptr, VisitorCountOutcome* outcome = nullptr,
+                            std::string* failure = nullptr) const;
     // Reads one page of visitors and appends them to `visitors` when given; returns how many
     // it read.
     int fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,

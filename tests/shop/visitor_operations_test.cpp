@@ -125,6 +125,30 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
     }
 }
 
+TEST_F(VisitorOperationsTest, AFailedCountCarriesItsReasonToTheCallerAndTheReport)
+{
+    const ShopClient& client = m_session.client();
+    std::string failure = "stale";
+
+    marketplace().set_canned_reply(kVisitors, "<html>busy</html>");
+    EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
+    EXPECT_EQ(failure, "HTTP 200, no visitor list in the reply");
+    EXPECT_EQ(file_text(report_in("program")), "<html>busy</html>") << "a reply is the report";
+
+    marketplace().clear_canned_replies();
+    EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
+    EXPECT_TRUE(failure.empty()) << "counted: " << failure;
+
+    // No reply at all: the report says why instead of being empty.
+    marketplace().stop();
+    EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
+    EXPECT_FALSE(failure.empty());
+    EXPECT_EQ(file_text(report_in("program")), failure);
+    std::string send_failure;
+    EXPECT_EQ(client.send_coupon("1", "a", nullptr, nullptr, &send_failure), "");
+    EXPECT_EQ(send_failure, failure);
+}
+
 TEST_F(VisitorOperationsTest, CountNeverComesFromAVisitor)
 {
     using namespace std::string_literals;
