@@ -1,4 +1,5 @@
 #include "app/program_wiring.h"
+#include "engine/local_clock.h"
 #include "history/history_csv.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
@@ -115,6 +116,34 @@ TEST_F(HistoryPageTest, FiltersByDateRangeAndOutcome)
             uvs << model()->data(model()->index(row, 4)).toString();
         EXPECT_EQ(uvs, c.uvs);
     }
+}
+
+TEST_F(HistoryPageTest, TheEndOfTheRangeFollowsANewDayOnlyWhenItWasLeftOnToday)
+{
+    const auto reopen_page = [this] {
+        click("超级按钮_功能操作");
+        click("超级按钮_发券记录");
+    };
+    auto* to = find<QDateEdit>("日期框_结束日期");
+    ASSERT_EQ(to->date(), QDate(2015, 1, 30));
+
+    // Past midnight a row of the new day is recorded; the range left on today follows it.
+    set_local_clock([] { return LocalDateTime{2015, 1, 31, 0, 0, 10}; });
+    SendRecord after_midnight = kFixture[2];
+    after_midnight.time = QStringLiteral("2015-01-31 00:00:10");
+    after_midnight.visitor_uv = QStringLiteral("night");
+    m_recorder->record(after_midnight);
+    m_recorder->flush();
+    reopen_page();
+    EXPECT_EQ(to->date(), QDate(2015, 1, 31));
+    ASSERT_GE(model()->rowCount(), 1);
+    EXPECT_EQ(model()->data(model()->index(0, 4)).toString(), QStringLiteral("night"));
+
+    // A range the seller ended on another day stays where it was put.
+    to->setDate(QDate(2015, 1, 29));
+    set_local_clock([] { return LocalDateTime{2015, 2, 1, 8, 0, 0}; });
+    reopen_page();
+    EXPECT_EQ(to->date(), QDate(2015, 1, 29));
 }
 
 TEST_F(HistoryPageTest, TheChartShowsTheLastThirtyDays)

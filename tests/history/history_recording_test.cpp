@@ -1,6 +1,8 @@
 #include "app/program_wiring.h"
+#include "engine/local_clock.h"
 #include "history/history_recorder.h"
 #include "history/storage/history_reader.h"
+#include "sending/run_state.h"
 #include "shop/local_literal.h"
 #include "tests/program_support/program_fixture.h"
 
@@ -100,6 +102,64 @@ TEST_F(HistoryRecordingTest, ACycleLeavesOneRecordPerVisitorRowWithWhatTheRowSho
 
     // Sent are the four eligible visitors, all of them successes.
     const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
+    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 30), 1),
+              (QList<DailyCount>{{QDate(2015, 1, 30), 9, 4, 4}}));
+}
+
+TEST_F(HistoryRecordingTest, CyclesAMinuteApartAddRecordsOnlyForWhatIsNew)
+{
+    // The marketplace remembers its grants: from the second cycle on, the four visitors sent a
+    // coupon show 已发券 and nothing is sent to anyone.
+    run_cycle_and_check_its_results();
+    for (int minute : {6, 7}) {
+        set_local_clock([minute] { return LocalDateTime{2015, 1, 30, 9, minute, 7}; });
+        controls().cycle().start(FetchMode::pooled);
+    }
+    EXPECT_EQ(sends().size(), 4u);
+    m_recorder->flush();
+
+    QStringList rows;
+    const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
+    QSqlQuery query(reader.database());
+    ASSERT_TRUE(query.exec(QStringLiteral(
+        "SELECT visitor_uv, outcome, sent, count, time, coalesce(last_seen, time) FROM records"
+        " ORDER BY id")));
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < 6; ++i)
+            fields << query.value(i).toString();
+        rows << fields.join('|');
+    }
+    query.finish();
+    const QString first = QStringLiteral("2015-01-30 09:05:07");
+    const QString second = QStringLiteral("2015-01-30 09:06:07");
+    const QString third = QStringLiteral("2015-01-30 09:07:07");
+    QStringList expected;
+    const auto row = [](const char* uv, const char* outcome, int sent, int count,
+                        const QString& time, const QString& last) {
+        return QStringList{QString::fromUtf8(uv),
+                           QString::fromUtf8(outcome),
+                           QString::number(sent),
+                           QString::number(count),
+                           time,
+                           last}
+            .join('|');
+    };
+    // The first cycle: each row, the sends among them.
+    const char* first_outcomes[] = {"不可发券", "发券成功", "已发券", "发券成功"};
+    for (int i = 1; i <= 9; ++i) {
+        const char* outcome = first_outcomes[(i - 1) % 4];
+        const bool sent = (i - 1) % 4 == 1 || (i - 1) % 4 == 3;
+        const QByteArray uv = "uv" + QByteArray::number(i);
+        expected << row(uv.constData(), outcome, sent ? 1 : 0, sent ? 1 : 3, first,
+                        sent ? first : third);
+    }
+    // The second cycle adds only the visitors served in the first, now 已发券 without a send.
+    for (int i : {2, 4, 6, 8}) {
+        const QByteArray uv = "uv" + QByteArray::number(i);
+        expected << row(uv.constData(), "已发券", 0, 2, second, third);
+    }
+    EXPECT_EQ(rows, expected);
     EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 30), 1),
               (QList<DailyCount>{{QDate(2015, 1, 30), 9, 4, 4}}));
 }
