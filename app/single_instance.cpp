@@ -1,0 +1,103 @@
+#include "app/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray kShowRequest = "show\n";
+const QByteArray kShowAnswer = "shown\n";
+constexpr int kWaitMs = 2000;
+
+} // namespace
+
+SingleInstance::SingleInstance(QString server_name, QObject* parent)
+    : QObject(parent), m_server_name(std::move(server_name))
+{}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::claim()
+{
+    if (hand_over())
+        return false;
+    if (listen())
+        return true;
+    // Another start won the race to listen between our attempt to reach one and our own listen.
+    return !hand_over();
+}
+
+bool SingleInstance::hand_over() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_server_name);
+    if (!socket.waitForConnected(kWaitMs))
+        return false;
+    socket.write(kShowRequest);
+    socket.waitForBytesWritten(kWaitMs);
+    while (!socket.canReadLine() && socket.waitForReadyRead(kWaitMs)) {
+    }
+    // A program that accepted the connection runs, even if it answers too slowly.
+    return true;
+}
+
+bool SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_server_name)) {
+        if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
+            delete m_server;
+            m_server = nullptr;
+            // Nothing can listen here (no writable socket folder): running alone matters more.
+            return true;
+        }
+        // The socket of a program that ended without closing it: nothing answered on it.
+        QLocalServer::removeServer(m_server_name);
+        if (!m_server->listen(m_server_name)) {
+            delete m_server;
+            m_server = nullptr;
+            return false;
+        }
+    }
+    answer_later_starts();
+    return true;
+}
+
+void SingleInstance::answer_later_starts()
+{
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->canReadLine())
+                    return;
+                if (socket->readLine() == kShowRequest) {
+                    socket->write(kShowAnswer);
+                    emit show_requested();
+                }
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+QString SingleInstance::server_name_for(const QString& user, const QStringList& locations)
+{
+    const QByteArray key = (user + QLatin1Char('\n') + locations.join(QLatin1Char('\n'))).toUtf8();
+    return QStringLiteral("qinghe-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+QString SingleInstance::server_name_for_this_program()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    return server_name_for(user,
+                           {QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
+}
