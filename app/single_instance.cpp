@@ -4,6 +4,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <memory>
 
 namespace {
 
@@ -23,10 +24,14 @@ bool SingleInstance::claim()
 {
     if (hand_over())
         return false;
-    if (listen())
+    if (listen() != Listening::in_use)
         return true;
-    // Another start won the race to listen between our attempt to reach one and our own listen.
-    return !hand_over();
+    // Either another start began to listen since we tried to reach it, or the socket is left
+    // over from a program that ended without closing it: only one that nobody answers is stale.
+    if (hand_over())
+        return false;
+    QLocalServer::removeServer(m_server_name);
+    return listen() != Listening::in_use || !hand_over();
 }
 
 bool SingleInstance::hand_over() const
@@ -43,27 +48,18 @@ bool SingleInstance::hand_over() const
     return true;
 }
 
-bool SingleInstance::listen()
+SingleInstance::Listening SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_server_name)) {
-        if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
-            delete m_server;
-            m_server = nullptr;
-            // Nothing can listen here (no writable socket folder): running alone matters more.
-            return true;
-        }
-        // The socket of a program that ended without closing it: nothing answered on it.
-        QLocalServer::removeServer(m_server_name);
-        if (!m_server->listen(m_server_name)) {
-            delete m_server;
-            m_server = nullptr;
-            return false;
-        }
+    auto server = std::make_unique<QLocalServer>(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_server_name)) {
+        // Where nothing can listen (no writable socket folder), running alone matters more.
+        return server->serverError() == QAbstractSocket::AddressInUseError ? Listening::in_use
+                                                                           : Listening::unavailable;
     }
+    m_server = server.release();
     answer_later_starts();
-    return true;
+    return Listening::listening;
 }
 
 void SingleInstance::answer_later_starts()

@@ -33,9 +33,16 @@ class SingleInstance final : public QObject
     void show_requested();
 
   private:
+    enum class Listening
+    {
+        listening,
+        in_use,      // a socket of that name exists
+        unavailable, // no socket can be made
+    };
+
     // Whether a running program took the request to show its window.
     bool hand_over() const;
-    bool listen();
+    Listening listen();
     void answer_later_starts();
 
     QString m_server_name;
