@@ -69,6 +69,11 @@ bool TrayIcon::show_if_available()
     return true;
 }
 
+bool TrayIcon::shown() const
+{
+    return tray_available() && m_tray->isVisible();
+}
+
 void TrayIcon::show_run(const RunDisplay& display)
 {
     m_display = display;

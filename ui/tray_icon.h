@@ -26,6 +26,8 @@ class TrayIcon final : public QObject
     static bool tray_available();
     // Shows the icon where the desktop has a tray; true when it does.
     bool show_if_available();
+    // Whether the icon is in the tray now: what MinimizeToTray asks before it hides the window.
+    bool shown() const;
 
     void show_run(const RunDisplay& display);
     const RunDisplay& shown_run() const { return m_display; }
