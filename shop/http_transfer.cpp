@@ -303,6 +303,7 @@ HttpResult http_exchange(const HttpRequest& request)
                                    deadline - std::chrono::steady_clock::now())
                                    .count();
         HttpResult result;
+        result.ended_on_other_host = host_of(hop.url) != first_host;
         if (time_left <= 0) {
             result.error = "no reply within " + std::to_string(http_timeouts().total_ms) + " ms";
             return result;

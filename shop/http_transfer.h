@@ -50,6 +50,9 @@ struct HttpResult
     std::string error; // why the exchange failed; empty when it did not
     // The first bytes of a reply refused for being larger than kMaxReplyBytes.
     std::string refused_head;
+    // The last exchange of the chain went to a host other than the request's own (any scheme or
+    // port); set also when that exchange failed.
+    bool ended_on_other_host = false;
     bool failed() const { return !error.empty(); }
 };
 

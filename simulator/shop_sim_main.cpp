@@ -3,6 +3,7 @@
 #include "simulator/sim_names.h"
 #include "simulator/simulated_marketplace.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -11,8 +12,16 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
+
+// A session event that shop-sim applies by itself, this long after the first login.
+struct ScheduledSessionEvent
+{
+    SimSessionEvent event;
+    std::chrono::seconds after;
+};
 
 struct SimOptions
 {
@@ -25,6 +34,7 @@ struct SimOptions
     std::optional<std::chrono::milliseconds> trickle_interval;
     SimReplyForm form;
     std::string redirect_base;
+    std::vector<ScheduledSessionEvent> session_events; // in the order given
 };
 
 template <typename Value> std::string joined(const SimNames<Value>& names)
@@ -37,24 +47,77 @@ template <typename Value> std::string joined(const SimNames<Value>& names)
 
 void print_usage(std::FILE* out, const char* program)
 {
-    std::fprintf(out,
-                 "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
-                 "          [--trickle-interval MS] [--shape NAME]... [--redirect-to URL]\n"
-                 "          [--refuse-logins]\n"
-                 "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
-                 "port)\n"
-                 "  --demo                fill the shop with the demo coupons and visitors\n"
-                 "  --latency MS          wait MS milliseconds before answering each request\n"
-                 "  --fault NAME          answer every service call with a fault: %s\n"
-                 "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n"
-                 "  --shape NAME          write the replies in this shape (repeatable): %s\n"
-                 "  --redirect-to URL     redirect every service call to URL followed by its "
-                 "path;\n"
-                 "                        this server's own address makes a redirect loop\n"
-                 "  --refuse-logins       answer the login form without a session; logins kept\n"
-                 "                        by a browser still work\n",
-                 program, joined(sim_fault_names()).c_str(),
-                 joined(sim_reply_form_names()).c_str());
+    std::fprintf(
+        out,
+        "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
+        "          [--trickle-interval MS] [--shape NAME]... [--redirect-to URL]\n"
+        "          [--refuse-logins] [--session-event NAME:SECONDS]...\n"
+        "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
+        "port)\n"
+        "  --demo                fill the shop with the demo coupons and visitors\n"
+        "  --latency MS          wait MS milliseconds before answering each request\n"
+        "  --fault NAME          answer every service call with a fault: %s\n"
+        "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n"
+        "  --shape NAME          write the replies in this shape (repeatable): %s\n"
+        "  --redirect-to URL     redirect every service call to URL followed by its "
+        "path;\n"
+        "                        this server's own address makes a redirect loop\n"
+        "  --refuse-logins       answer the login form without a session; logins kept\n"
+        "                        by a browser still work\n"
+        "  --session-event NAME:SECONDS\n"
+        "                        SECONDS after the first login, do this to the logins "
+        "made\n"
+        "                        so far (repeatable): %s\n"
+        "While it runs, the same events are applied at once by\n"
+        "  curl -X POST 'http://127.0.0.1:PORT/sim/session?event=NAME'\n"
+        "  end-session     the session ends: the seller page deletes the token cookie and\n"
+        "                  asks for a login, service calls get the login page\n"
+        "  refuse-session  service calls are redirected to the login page on another "
+        "host\n"
+        "                  while the cookie remains\n"
+        "  renew-session   the session ends, but the seller page renews it from the\n"
+        "                  browser's long-lived login cookie\n"
+        "  normal          refused sessions are accepted again\n",
+        program, joined(sim_fault_names()).c_str(), joined(sim_reply_form_names()).c_str(),
+        joined(sim_session_event_names()).c_str());
+}
+
+// "NAME:SECONDS"; nothing when either part is not valid.
+std::optional<ScheduledSessionEvent> scheduled_session_event(const std::string& text)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const auto event = sim_value_named(sim_session_event_names(), text.substr(0, colon));
+    const auto seconds = whole_number_option(text.c_str() + colon + 1);
+    if (!event || !seconds)
+        return std::nullopt;
+    return ScheduledSessionEvent{*event, std::chrono::seconds(*seconds)};
+}
+
+// Waits for a stop signal, applying each scheduled session event when its time after the first
+// login comes.
+void serve_until_stopped(SimulatedMarketplace& marketplace, const sigset_t& stop_signals,
+                         std::vector<ScheduledSessionEvent> events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.after < b.after; });
+    std::size_t next = 0;
+    // A short step: the first login is not an event that the main thread could wait for.
+    timespec step{0, 100'000'000};
+    while (next < events.size()) {
+        if (sigtimedwait(&stop_signals, nullptr, &step) > 0)
+            return;
+        const auto first_login = marketplace.sessions().first_login();
+        while (next < events.size() && first_login &&
+               std::chrono::steady_clock::now() >= *first_login + events[next].after) {
+            marketplace.apply_session_event(events[next++].event);
+            std::printf("session event applied\n");
+            std::fflush(stdout);
+        }
+    }
+    int received = 0;
+    sigwait(&stop_signals, &received);
 }
 
 // The options of the command line; nothing when one is unknown or lacks a valid value.
@@ -90,6 +153,13 @@ std::optional<SimOptions> parse_options(int argc, char** argv)
             if (!shape)
                 return std::nullopt;
             options.form.*(*shape) = true;
+            continue;
+        }
+        if (option == "--session-event") {
+            const auto scheduled = scheduled_session_event(value);
+            if (!scheduled)
+                return std::nullopt;
+            options.session_events.push_back(*scheduled);
             continue;
         }
         if (option == "--redirect-to") {
@@ -142,8 +212,7 @@ int main(int argc, char** argv)
                     marketplace.base_url().c_str(), marketplace.base_url().c_str());
         std::printf("port %d\n", marketplace.port());
         std::fflush(stdout);
-        int received = 0;
-        sigwait(&stop_signals, &received);
+        serve_until_stopped(marketplace, stop_signals, options->session_events);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "shop-sim: %s\n", error.what());
         return 1;

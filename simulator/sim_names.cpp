@@ -15,6 +15,17 @@ const SimNames<SimFault>& sim_fault_names()
     return names;
 }
 
+const SimNames<SimSessionEvent>& sim_session_event_names()
+{
+    static const SimNames<SimSessionEvent> names = {
+        {"end-session", SimSessionEvent::end},
+        {"refuse-session", SimSessionEvent::refuse},
+        {"renew-session", SimSessionEvent::renew},
+        {"normal", SimSessionEvent::accept},
+    };
+    return names;
+}
+
 const SimNames<bool SimReplyForm::*>& sim_reply_form_names()
 {
     static const SimNames<bool SimReplyForm::*> names = {

@@ -13,6 +13,9 @@ template <typename Value> using SimNames = std::vector<std::pair<std::string, Va
 
 const SimNames<SimFault>& sim_fault_names();
 
+// end-session, refuse-session, renew-session and normal (refused sessions accepted again).
+const SimNames<SimSessionEvent>& sim_session_event_names();
+
 // Each switch of SimReplyForm by name.
 const SimNames<bool SimReplyForm::*>& sim_reply_form_names();
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
 
 namespace {
 
@@ -294,35 +293,4 @@ std::string SimShop::cancel_reply(const std::string& coupon_id)
     const bool found = removed != m_coupons.end();
     m_coupons.erase(removed, m_coupons.end());
     return url_encode(message_reply(found ? "删除成功" : "优惠券不存在", found), true);
-}
-
-std::string SimShop::issue_token(const std::string& account)
-{
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    char token[40];
-    std::snprintf(token, sizeof token, "%016llx%016llx",
-                  static_cast<unsigned long long>(generator()),
-                  static_cast<unsigned long long>(generator()));
-    std::lock_guard guard(m_lock);
-    m_tokens[token] = account;
-    return token;
-}
-
-void SimShop::revoke_token(const std::string& token)
-{
-    std::lock_guard guard(m_lock);
-    m_tokens.erase(token);
-}
-
-bool SimShop::token_valid(const std::string& token) const
-{
-    std::lock_guard guard(m_lock);
-    return m_tokens.count(token) != 0;
-}
-
-std::string SimShop::account_of(const std::string& token) const
-{
-    std::lock_guard guard(m_lock);
-    const auto found = m_tokens.find(token);
-    return found == m_tokens.end() ? std::string() : found->second;
 }

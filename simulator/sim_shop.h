@@ -81,13 +81,6 @@ class SimShop final
     // Percent-encoded, as the service answers a cancellation.
     std::string cancel_reply(const std::string& coupon_id);
 
-    // Session tokens: the value of the "_tb_token_" cookie of a login, with the account that
-    // logged in.
-    std::string issue_token(const std::string& account);
-    void revoke_token(const std::string& token);
-    bool token_valid(const std::string& token) const;
-    std::string account_of(const std::string& token) const;
-
   private:
     std::string create_coupon(const std::map<std::string, std::string>& form);
     // The send's plain reply; the caller holds the lock.
@@ -98,6 +91,5 @@ class SimShop final
     std::vector<SimVisitor> m_visitors;
     std::vector<SimGrant> m_grants;
     SimReplyForm m_form;
-    std::map<std::string, std::string> m_tokens;
     long long m_next_id = 300001;
 };

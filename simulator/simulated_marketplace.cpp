@@ -1,7 +1,6 @@
 #include "simulator/simulated_marketplace.h"
 
 #include "simulator/sim_pages.h"
-#include "text/url_coding.h"
 
 #include <httplib.h>
 #include <stdexcept>
@@ -23,33 +22,6 @@ bool added_by_server(const std::string& name)
     return false;
 }
 
-// The value of cookie `name` in a request's cookie header; empty when missing.
-std::string cookie_value(const httplib::Request& request, const std::string& name)
-{
-    const std::string header = request.get_header_value("cookie");
-    std::size_t at = 0;
-    while (at < header.size()) {
-        const auto end = std::min(header.find(';', at), header.size());
-        std::string item = header.substr(at, end - at);
-        item.erase(0, item.find_first_not_of(' '));
-        if (item.compare(0, name.size() + 1, name + "=") == 0)
-            return item.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return {};
-}
-
-// The "sn" cookie's account text: "shop:sub-account"; a bare name gets a sub-account of its own.
-std::string sn_account(const std::string& account)
-{
-    return account.find(':') == std::string::npos ? account + ":客服" : account;
-}
-
-std::string shop_name_of(const std::string& account)
-{
-    return account.substr(0, account.find(':'));
-}
-
 } // namespace
 
 std::string RecordedRequest::header(const std::string& name) const
@@ -64,6 +36,7 @@ std::string RecordedRequest::header(const std::string& name) const
 SimulatedMarketplace::SimulatedMarketplace(int port) : m_server(std::make_unique<httplib::Server>())
 {
     serve_login_pages();
+    serve_session_control();
     const auto service = [this](const httplib::Request& request, httplib::Response& response) {
         if (begin_request(request, response))
             serve_service(request, response);
@@ -103,13 +76,6 @@ void SimulatedMarketplace::stop()
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
-}
-
-std::string SimulatedMarketplace::issue_session_token(const std::string& account)
-{
-    const std::string full_account = sn_account(account);
-    return "_tb_token_=" + m_shop.issue_token(full_account) +
-           "; sn=" + url_encode(full_account, true);
 }
 
 std::vector<RecordedRequest> SimulatedMarketplace::requests() const
@@ -193,12 +159,6 @@ void SimulatedMarketplace::record(const httplib::Request& request)
     m_requests.push_back(std::move(recorded));
 }
 
-bool SimulatedMarketplace::session_valid(const httplib::Request& request) const
-{
-    const std::string token = cookie_value(request, "_tb_token_");
-    return !token.empty() && m_shop.token_valid(token);
-}
-
 bool SimulatedMarketplace::begin_request(const httplib::Request& request,
                                          httplib::Response& response)
 {
@@ -229,11 +189,8 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
         response.set_redirect(redirect_base + request.target, 302);
         return;
     }
-    if (!session_valid(request)) {
-        response.status = 403;
-        response.set_content(session_error_page(), kHtml);
+    if (refuse_without_session(request, response))
         return;
-    }
     SimFault fault;
     {
         std::lock_guard guard(m_lock);
@@ -326,48 +283,4 @@ void SimulatedMarketplace::apply_fault(SimFault fault, std::string reply,
         return;
     }
     }
-}
-
-void SimulatedMarketplace::serve_login_pages()
-{
-    m_server->Get(
-        "/seller_admin.htm", [this](const httplib::Request& request, httplib::Response& response) {
-            if (!begin_request(request, response))
-                return;
-            const std::string token = cookie_value(request, "_tb_token_");
-            const std::string account = token.empty() ? std::string() : m_shop.account_of(token);
-            response.set_content(seller_admin_page(shop_name_of(account)), kHtml);
-        });
-    m_server->Post("/login", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!begin_request(request, response))
-            return;
-        const std::string account = request.get_param_value("account");
-        if (account.empty() || request.get_param_value("password").empty()) {
-            response.set_content(seller_admin_page({}, "请输入账户名和密码"), kHtml);
-            return;
-        }
-        {
-            std::lock_guard guard(m_lock);
-            if (m_logins_refused) {
-                response.set_content(seller_admin_page({}, "登录暂不可用"), kHtml);
-                return;
-            }
-        }
-        // Persistent, as the marketplace's own session cookies are: a login outlives a restart
-        // of the browser.
-        const std::string full_account = sn_account(account);
-        response.set_header("Set-Cookie", "_tb_token_=" + m_shop.issue_token(full_account) +
-                                              "; Path=/; Max-Age=86400; HttpOnly");
-        response.set_header("Set-Cookie",
-                            "sn=" + url_encode(full_account, true) + "; Path=/; Max-Age=86400");
-        response.set_redirect("/seller_admin.htm", 303);
-    });
-    m_server->Get("/logout", [this](const httplib::Request& request, httplib::Response& response) {
-        if (!begin_request(request, response))
-            return;
-        m_shop.revoke_token(cookie_value(request, "_tb_token_"));
-        response.set_header("Set-Cookie", "_tb_token_=deleted; Path=/; "
-                                          "Expires=Thu, 01 Jan 1970 00:00:00 GMT; HttpOnly");
-        response.set_redirect("/seller_admin.htm", 303);
-    });
 }

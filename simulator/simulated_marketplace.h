@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulator/sim_sessions.h"
 #include "simulator/sim_shop.h"
 
 #include <chrono>
@@ -32,6 +33,26 @@ enum class SimFault
     trickling_body, // the whole body, one byte per trickle interval
 };
 
+// What the marketplace does, at one moment, to the logins made so far. A login made afterwards is
+// accepted as usual.
+enum class SimSessionEvent
+{
+    // Every session ends with its long-lived login: the seller page deletes the token cookie and
+    // shows the login form, and the service answers calls with the login page (200, HTML).
+    end,
+    // The service refuses the sessions while their cookies remain: each call is redirected (302)
+    // to the login page on the login host, and the seller page shows the login form.
+    refuse,
+    // Every session ends, but the seller page, loaded with the long-lived login cookie, sets a
+    // fresh token cookie for the same account.
+    renew,
+    // Refused sessions are accepted again.
+    accept,
+};
+
+// The cookie that keeps a browser's login for a month, beside the session's token.
+inline constexpr const char* kSimLongLoginCookie = "_tb_keep_";
+
 // One request as the simulated marketplace received it.
 struct RecordedRequest
 {
@@ -48,7 +69,9 @@ struct RecordedRequest
 
 // The marketplace's traffic-tool service and seller-admin page, served over HTTP on 127.0.0.1
 // from a thread of its own, with a shop held in memory. Every service call must carry the cookie
-// "_tb_token_" of a login. The destructor stops the server.
+// "_tb_token_" of a login. "POST /sim/session?event=NAME" (NAME from sim_session_event_names)
+// applies a session event while it runs; such a request is not recorded. The destructor stops
+// the server.
 class SimulatedMarketplace final
 {
   public:
@@ -65,6 +88,11 @@ class SimulatedMarketplace final
     void stop();
 
     SimShop& shop() { return m_shop; }
+    SimSessions& sessions() { return m_sessions; }
+    void apply_session_event(SimSessionEvent event);
+    // The login page that a refused call is redirected to: on "localhost", a host other than the
+    // service's 127.0.0.1.
+    std::string login_page_url() const;
 
     // A login made without the browser: the cookie text ("_tb_token_=...; sn=...") to send.
     // `account` is the "shop:sub-account" text that the "sn" cookie carries.
@@ -97,14 +125,18 @@ class SimulatedMarketplace final
     bool begin_request(const httplib::Request& request, httplib::Response& response);
     void serve_service(const httplib::Request& request, httplib::Response& response);
     std::string service_reply(const httplib::Request& request);
-    bool session_valid(const httplib::Request& request) const;
+    // The answer to a call without a live session; false when the session is live.
+    bool refuse_without_session(const httplib::Request& request, httplib::Response& response);
     void record(const httplib::Request& request);
     void apply_fault(SimFault fault, std::string reply, httplib::Response& response);
     void serve_login_pages();
+    void serve_seller_page(const httplib::Request& request, httplib::Response& response);
+    void serve_session_control();
     // Waits for `duration` or until the server stops; false when it stopped.
     bool wait_unless_stopping(std::chrono::milliseconds duration);
 
     SimShop m_shop;
+    SimSessions m_sessions;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

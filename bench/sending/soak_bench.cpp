@@ -214,7 +214,7 @@ class Soak
             marketplace.set_latency(std::chrono::milliseconds(150));
             break;
         case Fault::session_revoked:
-            marketplace.shop().revoke_token(m_program.session().session_state().session_token);
+            marketplace.sessions().revoke_token(m_program.session().session_state().session_token);
             break;
         }
     }

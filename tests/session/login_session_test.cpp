@@ -170,7 +170,7 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     EXPECT_FALSE(marketplace_session.session_state().session_token.empty());
     EXPECT_TRUE(cookie_value(header, "_tb_token_") ==
                 marketplace_session.session_state().session_token);
-    EXPECT_TRUE(marketplace.shop().token_valid(marketplace_session.session_state().session_token));
+    EXPECT_TRUE(marketplace.sessions().token_valid(marketplace_session.session_state().session_token));
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
     EXPECT_TRUE(timer("时钟_刷新")->isActive());

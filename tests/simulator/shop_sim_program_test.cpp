@@ -63,15 +63,21 @@ class ShopSimProgram final
     // The port that the program names on its standard output; 0 when it names none in time.
     int port()
     {
-        std::string text;
-        while (text.find("\nport ") == std::string::npos ||
-               text.find('\n', text.find("\nport ") + 1) == std::string::npos) {
+        if (!wait_for_output("\nport ") || !wait_for_output("\n", m_output.find("\nport ") + 1))
+            return 0;
+        return std::atoi(m_output.c_str() + m_output.find("\nport ") + 6);
+    }
+
+    // Whether the standard output comes to hold `text` after `from`, read as it arrives.
+    bool wait_for_output(const std::string& text, std::size_t from = 0)
+    {
+        while (m_output.find(text, from) == std::string::npos) {
             const std::string more = read_some(m_out);
             if (more.empty())
-                return 0;
-            text += more;
+                return false;
+            m_output += more;
         }
-        return std::atoi(text.c_str() + text.find("\nport ") + 6);
+        return true;
     }
 
     // The exit status of a program that ends by itself, and what it wrote to standard error.
@@ -101,6 +107,7 @@ class ShopSimProgram final
     int m_out = -1;
     int m_err = -1;
     bool m_exited = false;
+    std::string m_output;
 };
 
 struct TimedReply
@@ -154,6 +161,8 @@ TEST(ShopSimProgram, RejectsUnknownOptionsAndListsTheNames)
 {
     for (const std::vector<std::string>& options : {std::vector<std::string>{"--fault", "slow"},
                                                     {"--latency", "-5"},
+                                                    {"--session-event", "end-session"},
+                                                    {"--session-event", "forget:5"},
                                                     {"--latency"},
                                                     {"--colour", "red"}}) {
         SCOPED_TRACE(options.front());
@@ -162,8 +171,27 @@ TEST(ShopSimProgram, RejectsUnknownOptionsAndListsTheNames)
         EXPECT_EQ(program.exit_status(usage), 2);
         for (const auto& [name, fault] : sim_fault_names())
             EXPECT_NE(usage.find(name), std::string::npos) << name;
+        for (const auto& [name, event] : sim_session_event_names())
+            EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_NE(usage.find("--latency MS"), std::string::npos);
     }
+}
+
+TEST(ShopSimProgram, EndsTheSessionWhenItsScheduledEventComes)
+{
+    ShopSimProgram program({"--session-event", "end-session:0"});
+    const int port = program.port();
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    const auto login =
+        client.Post("/login", "account=a&password=b", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
+    const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+    ASSERT_TRUE(program.wait_for_output("session event applied"));
+    const auto reply = client.Get("/rest/coupon-toolkit/livecoupons", cookie);
+    ASSERT_TRUE(reply);
+    EXPECT_NE(reply->body.find("id=\"login-account\""), std::string::npos);
 }
 
 } // namespace

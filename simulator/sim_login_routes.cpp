@@ -1,0 +1,199 @@
+#include "simulator/sim_names.h"
+#include "simulator/sim_pages.h"
+#include "simulator/simulated_marketplace.h"
+#include "text/url_coding.h"
+
+#include <httplib.h>
+
+// The marketplace's side of logins: the seller page, the login form and page, the logout, the
+// session events and how the service answers a call without a live session.
+
+namespace {
+
+const char* const kHtml = "text/html;charset=UTF-8";
+const char* const kTokenCookie = "_tb_token_";
+const std::string kDeletedCookieTail = "=deleted; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT";
+
+// The value of cookie `name` in a request's cookie header; empty when missing.
+std::string cookie_value(const httplib::Request& request, const std::string& name)
+{
+    const std::string header = request.get_header_value("cookie");
+    std::size_t at = 0;
+    while (at < header.size()) {
+        const auto end = std::min(header.find(';', at), header.size());
+        std::string item = header.substr(at, end - at);
+        item.erase(0, item.find_first_not_of(' '));
+        if (item.compare(0, name.size() + 1, name + "=") == 0)
+            return item.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+// The "sn" cookie's account text: "shop:sub-account"; a bare name gets a sub-account of its own.
+std::string sn_account(const std::string& account)
+{
+    return account.find(':') == std::string::npos ? account + ":客服" : account;
+}
+
+std::string shop_name_of(const std::string& account)
+{
+    return account.substr(0, account.find(':'));
+}
+
+// Persistent, as the marketplace's own session cookies are: a login outlives a restart of the
+// browser.
+void set_token_cookie(httplib::Response& response, const std::string& token)
+{
+    response.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + token +
+                                          "; Path=/; Max-Age=86400; HttpOnly");
+}
+
+void delete_cookie(httplib::Response& response, const std::string& name)
+{
+    response.set_header("Set-Cookie", name + kDeletedCookieTail + "; HttpOnly");
+}
+
+} // namespace
+
+std::string SimulatedMarketplace::issue_session_token(const std::string& account)
+{
+    const std::string full_account = sn_account(account);
+    return std::string(kTokenCookie) + "=" + m_sessions.issue_token(full_account) +
+           "; sn=" + url_encode(full_account, true);
+}
+
+std::string SimulatedMarketplace::login_page_url() const
+{
+    return "http://localhost:" + std::to_string(m_port) + "/login.htm";
+}
+
+void SimulatedMarketplace::apply_session_event(SimSessionEvent event)
+{
+    switch (event) {
+    case SimSessionEvent::end:
+        m_sessions.end_all(true);
+        return;
+    case SimSessionEvent::refuse:
+        m_sessions.refuse_all();
+        return;
+    case SimSessionEvent::renew:
+        m_sessions.end_all(false);
+        return;
+    case SimSessionEvent::accept:
+        m_sessions.accept_all();
+        return;
+    }
+}
+
+bool SimulatedMarketplace::refuse_without_session(const httplib::Request& request,
+                                                  httplib::Response& response)
+{
+    const std::string token = cookie_value(request, kTokenCookie);
+    if (token.empty()) {
+        response.status = 403;
+        response.set_content(session_error_page(), kHtml);
+        return true;
+    }
+    switch (m_sessions.token_state(token)) {
+    case SimTokenState::live:
+        return false;
+    case SimTokenState::refused:
+        response.set_redirect(login_page_url() +
+                                  "?redirect_url=" + url_encode(base_url() + request.target, true),
+                              302);
+        return true;
+    case SimTokenState::unknown:
+        response.set_content(seller_admin_page({}), kHtml);
+        return true;
+    }
+    return true;
+}
+
+void SimulatedMarketplace::serve_seller_page(const httplib::Request& request,
+                                             httplib::Response& response)
+{
+    const std::string token = cookie_value(request, kTokenCookie);
+    const SimTokenState state = m_sessions.token_state(token);
+    if (state == SimTokenState::live) {
+        response.set_content(seller_admin_page(shop_name_of(m_sessions.account_of(token))), kHtml);
+        return;
+    }
+    if (state == SimTokenState::refused) {
+        response.set_content(seller_admin_page({}), kHtml);
+        return;
+    }
+    const std::string renewed_account =
+        m_sessions.account_of_long_login(cookie_value(request, kSimLongLoginCookie));
+    if (!renewed_account.empty()) {
+        set_token_cookie(response, m_sessions.issue_token(renewed_account));
+        response.set_content(seller_admin_page(shop_name_of(renewed_account)), kHtml);
+        return;
+    }
+    if (!token.empty())
+        delete_cookie(response, kTokenCookie);
+    response.set_content(seller_admin_page({}), kHtml);
+}
+
+void SimulatedMarketplace::serve_login_pages()
+{
+    m_server->Get("/seller_admin.htm",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      if (begin_request(request, response))
+                          serve_seller_page(request, response);
+                  });
+    m_server->Get("/login.htm",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      if (begin_request(request, response))
+                          response.set_content(seller_admin_page({}), kHtml);
+                  });
+    m_server->Post("/login", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!begin_request(request, response))
+            return;
+        const std::string account = request.get_param_value("account");
+        if (account.empty() || request.get_param_value("password").empty()) {
+            response.set_content(seller_admin_page({}, "请输入账户名和密码"), kHtml);
+            return;
+        }
+        {
+            std::lock_guard guard(m_lock);
+            if (m_logins_refused) {
+                response.set_content(seller_admin_page({}, "登录暂不可用"), kHtml);
+                return;
+            }
+        }
+        const std::string full_account = sn_account(account);
+        set_token_cookie(response, m_sessions.issue_token(full_account));
+        response.set_header("Set-Cookie",
+                            "sn=" + url_encode(full_account, true) + "; Path=/; Max-Age=86400");
+        response.set_header("Set-Cookie", std::string(kSimLongLoginCookie) + "=" +
+                                              m_sessions.issue_long_login(full_account) +
+                                              "; Path=/; Max-Age=2592000; HttpOnly");
+        response.set_redirect("/seller_admin.htm", 303);
+    });
+    m_server->Get("/logout", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!begin_request(request, response))
+            return;
+        m_sessions.revoke_token(cookie_value(request, kTokenCookie));
+        m_sessions.revoke_long_login(cookie_value(request, kSimLongLoginCookie));
+        delete_cookie(response, kTokenCookie);
+        delete_cookie(response, kSimLongLoginCookie);
+        response.set_redirect("/seller_admin.htm", 303);
+    });
+}
+
+void SimulatedMarketplace::serve_session_control()
+{
+    m_server->Post(
+        "/sim/session", [this](const httplib::Request& request, httplib::Response& response) {
+            const auto event =
+                sim_value_named(sim_session_event_names(), request.get_param_value("event"));
+            if (!event) {
+                response.status = 400;
+                response.set_content("unknown session event\n", "text/plain");
+                return;
+            }
+            apply_session_event(*event);
+            response.set_content("ok\n", "text/plain");
+        });
+}

@@ -1,0 +1,135 @@
+#include "ui/minimize_to_tray.h"
+#include "ui/tray_icon.h"
+#include "ui/tray_state_icons.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TrayIcon, ShowsTheRunInTooltipAndMenu)
+{
+    struct Case
+    {
+        RunDisplay display;
+        const char* tool_tip;
+        const char* pause_text;
+        bool auto_send_enabled;
+    };
+    const Case cases[] = {
+        {{TrayPhase::stopped, false, -1, 0},
+         "青禾助手：未在发券\n今日成功发券：0张",
+         "暂停发券",
+         true},
+        {{TrayPhase::running, false, 754, 12},
+         "青禾助手：自动发券中\n下次发券：12分34秒后\n今日成功发券：12张",
+         "暂停发券",
+         false},
+        {{TrayPhase::running, false, -1, 3},
+         "青禾助手：自动发券中\n今日成功发券：3张",
+         "暂停发券",
+         false},
+        {{TrayPhase::paused, false, 60, 5},
+         "青禾助手：已暂停发券\n今日成功发券：5张",
+         "恢复发券",
+         false},
+        {{TrayPhase::running, true, 59, 7},
+         "青禾助手：登陆已失效，请重新登陆\n下次发券：0分59秒后\n今日成功发券：7张",
+         "暂停发券",
+         false},
+    };
+    TrayIcon tray;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool_tip);
+        tray.show_run(c.display);
+        EXPECT_EQ(tray.tool_tip(), QString::fromUtf8(c.tool_tip));
+        EXPECT_EQ(tray.pause_action()->text(), QString::fromUtf8(c.pause_text));
+        EXPECT_EQ(tray.auto_send_action()->isEnabled(), c.auto_send_enabled);
+        EXPECT_EQ(tray.pause_action()->isEnabled(), !c.auto_send_enabled);
+        EXPECT_EQ(tray.stop_action()->isEnabled(), !c.auto_send_enabled);
+        EXPECT_TRUE(tray.show_window_action()->isEnabled());
+        EXPECT_TRUE(tray.quit_action()->isEnabled());
+    }
+}
+
+TEST(TrayIcon, EachStateHasAnIconOfItsOwn)
+{
+    const std::pair<TrayPhase, bool> states[] = {{TrayPhase::stopped, false},
+                                                {TrayPhase::running, false},
+                                                {TrayPhase::paused, false},
+                                                {TrayPhase::running, true}};
+    std::vector<QImage> images;
+    for (const auto& [phase, login_lost] : states)
+        images.push_back(tray_state_icon(phase, login_lost).pixmap(32, 32).toImage());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        EXPECT_FALSE(images[i].isNull());
+        for (std::size_t j = i + 1; j < images.size(); ++j)
+            EXPECT_NE(images[i], images[j]) << i << " " << j;
+    }
+
+    TrayIcon tray;
+    tray.show_run({TrayPhase::paused, false, -1, 0});
+    EXPECT_EQ(tray.system_tray_icon()->icon().pixmap(32, 32).toImage(), images[2]);
+}
+
+TEST(TrayIcon, EachMenuEntryEmitsItsSignalWhereItsButtonWouldWork)
+{
+    TrayIcon tray;
+    const RunDisplay stopped{TrayPhase::stopped, false, -1, 0};
+    const RunDisplay running{TrayPhase::running, false, 10, 0};
+    const RunDisplay paused{TrayPhase::paused, false, -1, 0};
+    const struct
+    {
+        RunDisplay display;
+        QAction* action;
+        void (TrayIcon::*signal)();
+    } entries[] = {
+        {stopped, tray.show_window_action(), &TrayIcon::show_window_requested},
+        {stopped, tray.auto_send_action(), &TrayIcon::auto_send_requested},
+        {running, tray.pause_action(), &TrayIcon::pause_requested},
+        {paused, tray.pause_action(), &TrayIcon::pause_requested},
+        {paused, tray.stop_action(), &TrayIcon::stop_requested},
+        {running, tray.quit_action(), &TrayIcon::quit_requested},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.action->text().toStdString());
+        tray.show_run(entry.display);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto& other : entries)
+            spies.push_back(std::make_unique<QSignalSpy>(&tray, other.signal));
+        entry.action->trigger();
+        for (std::size_t j = 0; j < spies.size(); ++j)
+            EXPECT_EQ(spies[j]->count(), entries[j].signal == entry.signal ? 1 : 0) << j;
+    }
+    QSignalSpy shown(&tray, &TrayIcon::show_window_requested);
+    emit tray.system_tray_icon()->activated(QSystemTrayIcon::Trigger);
+    emit tray.system_tray_icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(shown.count(), 1);
+}
+
+TEST(MinimizeToTray, HidesTheMinimizedWindowOnlyWhileTheTrayShowsTheIcon)
+{
+    for (const bool tray_shown : {true, false}) {
+        SCOPED_TRACE(tray_shown);
+        QMainWindow window;
+        new MinimizeToTray(window, [tray_shown] { return tray_shown; });
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setWindowState(Qt::WindowMinimized);
+        if (tray_shown) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isHidden(); }));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window.isVisible());
+        }
+        bring_window_back(window);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.isMinimized());
+    }
+}
+
+} // namespace

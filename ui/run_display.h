@@ -1,0 +1,17 @@
+#pragma once
+
+// What the window and the tray show of a run, as plain values.
+enum class TrayPhase
+{
+    stopped,
+    running,
+    paused,
+};
+
+struct RunDisplay
+{
+    TrayPhase phase = TrayPhase::stopped;
+    bool login_lost = false;
+    int seconds_to_next_cycle = -1; // -1: no countdown under way
+    int successes_today = 0;
+};

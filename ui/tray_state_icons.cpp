@@ -1,0 +1,69 @@
+#include "ui/tray_state_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+constexpr int kSize = 64;
+
+QColor disc_colour(TrayPhase phase, bool login_lost)
+{
+    if (login_lost)
+        return QColor(0xd3, 0x2f, 0x2f);
+    switch (phase) {
+    case TrayPhase::running:
+        return QColor(0x2e, 0x7d, 0x32);
+    case TrayPhase::paused:
+        return QColor(0xef, 0x8f, 0x00);
+    case TrayPhase::stopped:
+        break;
+    }
+    return QColor(0x75, 0x75, 0x75);
+}
+
+void draw_sign(QPainter& painter, TrayPhase phase, bool login_lost)
+{
+    painter.setBrush(Qt::white);
+    painter.setPen(Qt::NoPen);
+    if (login_lost) {
+        painter.drawRoundedRect(QRectF(28, 12, 8, 28), 3, 3);
+        painter.drawEllipse(QRectF(27, 44, 10, 10));
+        return;
+    }
+    switch (phase) {
+    case TrayPhase::running: {
+        QPainterPath triangle;
+        triangle.moveTo(24, 16);
+        triangle.lineTo(50, 32);
+        triangle.lineTo(24, 48);
+        triangle.closeSubpath();
+        painter.drawPath(triangle);
+        return;
+    }
+    case TrayPhase::paused:
+        painter.drawRect(QRectF(20, 18, 9, 28));
+        painter.drawRect(QRectF(35, 18, 9, 28));
+        return;
+    case TrayPhase::stopped:
+        painter.drawRect(QRectF(20, 20, 24, 24));
+        return;
+    }
+}
+
+} // namespace
+
+QIcon tray_state_icon(TrayPhase phase, bool login_lost)
+{
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc_colour(phase, login_lost));
+    painter.drawEllipse(QRectF(2, 2, kSize - 4, kSize - 4));
+    draw_sign(painter, phase, login_lost);
+    painter.end();
+    return QIcon(pixmap);
+}
