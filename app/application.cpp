@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/program_wiring.h"
+#include "app/single_instance.h"
 #include "app/teardown.h"
 #include "history/history_recorder.h"
 #include "sending/run_controls.h"
@@ -9,8 +10,11 @@
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
+#include "ui/daily_log_file.h"
 #include "ui/main_window.h"
+#include "ui/minimize_to_tray.h"
 #include "ui/program_end.h"
+#include "ui/run_log.h"
 #include "ui/settings_store.h"
 #include "ui/skins.h"
 #include "ui/translations.h"
@@ -39,6 +43,11 @@ int run_application(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
+    // A second start hands over to the running program before it touches the browser profile or
+    // the history.
+    SingleInstance instance(SingleInstance::server_name_for_this_program());
+    if (!instance.claim())
+        return 0;
     load_chinese_translations();
     set_end_program_handler(end_program_after_teardown);
     http_global_init();
@@ -46,6 +55,8 @@ int run_application(int argc, char** argv)
     set_shop_settings(settings_for_this_run());
 
     apply_skin(28);
+    DailyLogFile log_file;
+    attach_log_file(&log_file);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
     // session and the shop client that reads it outlive everything that uses them, the history
     // outlives the window, whose run controls and pages use it, and the window outlives the login
@@ -58,11 +69,14 @@ int run_application(int argc, char** argv)
     wire_history(window, history);
     wire_rules(window, history);
     window.show();
+    QObject::connect(&instance, &SingleInstance::show_requested, &window,
+                     [&window] { bring_window_back(window); });
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, session, browser_storage_directory());
     wire_login_session(run_controls, login_session);
     set_teardown_parts(&login_session, &session);
     const int exit_code = QApplication::exec();
     set_teardown_parts(nullptr, nullptr);
+    attach_log_file(nullptr);
     return exit_code;
 }

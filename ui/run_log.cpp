@@ -1,5 +1,7 @@
 #include "ui/run_log.h"
 
+#include "ui/daily_log_file.h"
+#include "ui/log_view_cap.h"
 #include "ui/text_bridge.h"
 
 #include <QCoreApplication>
@@ -13,11 +15,16 @@
 
 namespace {
 
+// The newest part of the log kept in memory: between this and twice as much.
+constexpr std::size_t kKeptBytes = 256 * 1024;
+
 struct RunLog
 {
     std::mutex lock;
     std::string text;
+    std::size_t dropped = 0; // bytes of the log before `text`
     QPointer<QPlainTextEdit> box;
+    DailyLogFile* file = nullptr;
     // Window thread only: entries are carried out there.
     bool line_closed = false;
 };
@@ -32,14 +39,23 @@ void append_on_window_thread(const std::string& local_text, bool end_line)
 {
     RunLog& log = run_log();
     QPointer<QPlainTextEdit> box;
+    DailyLogFile* file = nullptr;
     {
         std::lock_guard guard(log.lock);
         log.text += local_text;
         if (end_line)
             log.text += "\r\n";
+        if (log.text.size() > 2 * kKeptBytes) {
+            const std::size_t drop = log.text.size() - kKeptBytes;
+            log.text.erase(0, drop);
+            log.dropped += drop;
+        }
         box = log.box;
+        file = log.file;
     }
     log.line_closed = end_line;
+    if (file)
+        file->append(to_qstring(local_text), end_line);
     if (!box)
         return;
     QTextCursor cursor(box->document());
@@ -79,11 +95,18 @@ void append_log(const QString& text, bool end_line)
     append_log(to_local(text), end_line);
 }
 
-std::string run_log_text()
+std::size_t run_log_end()
 {
     RunLog& log = run_log();
     std::lock_guard guard(log.lock);
-    return log.text;
+    return log.dropped + log.text.size();
+}
+
+std::string run_log_since(std::size_t position)
+{
+    RunLog& log = run_log();
+    std::lock_guard guard(log.lock);
+    return position <= log.dropped ? log.text : log.text.substr(position - log.dropped);
 }
 
 QString stamped_log_text(const QString& message)
@@ -108,7 +131,15 @@ void attach_run_log(QPlainTextEdit* box)
     RunLog& log = run_log();
     std::lock_guard guard(log.lock);
     log.box = box;
-    if (box)
-        box->setPlainText(
-            to_qstring(log.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (!box)
+        return;
+    cap_log_view(*box);
+    box->setPlainText(to_qstring(log.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void attach_log_file(DailyLogFile* file)
+{
+    RunLog& log = run_log();
+    std::lock_guard guard(log.lock);
+    log.file = file;
 }

@@ -3,8 +3,10 @@
 #include "engine/local_clock.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
+class DailyLogFile;
 class QPlainTextEdit;
 
 // The run log: the program's only record of what it does. An entry stays open until an entry
@@ -13,8 +15,11 @@ class QPlainTextEdit;
 void append_log(const std::string& local_text = {}, bool end_line = false);
 void append_log(const QString& text, bool end_line = false);
 
-// The whole log as a local text, lines ended by "\r\n".
-std::string run_log_text();
+// The log as a local text, lines ended by "\r\n", counted in bytes from the program's start. Only
+// the newest entries stay in memory (the daily log file has them all): what lies before them is
+// left out.
+std::size_t run_log_end();
+std::string run_log_since(std::size_t position);
 
 // ">>", the stamp of the current local time, then the message (which begins with "：").
 QString stamped_log_text(const QString& message);
@@ -26,5 +31,8 @@ QString date_time_text(const LocalDateTime& time);
 // True once the last entry closed its line, false while a line is open.
 bool log_line_closed();
 
-// The main window hands its log box over; null detaches it.
+// The main window hands its log box over; null detaches it. The box holds the newest lines only.
 void attach_run_log(QPlainTextEdit* box);
+
+// Every entry from now on also goes to `file`, which must outlive its use; null stops that.
+void attach_log_file(DailyLogFile* file);

@@ -85,10 +85,10 @@ class HistoryFileTest : public ::testing::Test
     ~HistoryFileTest() override { set_local_clock({}); }
 
     QString path() const { return m_directory.filePath(QStringLiteral("data/history.sqlite")); }
-    QString log_added() const { return to_qstring(run_log_text().substr(m_log_start)); }
+    QString log_added() const { return to_qstring(run_log_since(m_log_start)); }
 
     QTemporaryDir m_directory;
-    std::size_t m_log_start = run_log_text().size();
+    std::size_t m_log_start = run_log_end();
 };
 
 TEST_F(HistoryFileTest, RecordsSurviveClosingAndReopeningNewestFirst)
@@ -182,7 +182,7 @@ TEST_F(HistoryFileTest, AnUnusableFileIsMovedAsideAndANewOneStarted)
         else
             run_on_file(path(), c.statements);
         const QByteArray before = file_bytes(path());
-        const std::size_t log_start = run_log_text().size();
+        const std::size_t log_start = run_log_end();
 
         {
             HistoryRecorder recorder(path());
@@ -195,7 +195,7 @@ TEST_F(HistoryFileTest, AnUnusableFileIsMovedAsideAndANewOneStarted)
         ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
         EXPECT_EQ(file_bytes(QFileInfo(path()).absolutePath() + '/' + aside[0]), before);
         EXPECT_EQ(read_all(path()).size(), 1u);
-        const QString logged = to_qstring(run_log_text().substr(log_start));
+        const QString logged = to_qstring(run_log_since(log_start));
         EXPECT_EQ(logged.count(QStringLiteral("发券记录文件无法使用")), 1);
         EXPECT_TRUE(logged.contains(aside[0]));
     }

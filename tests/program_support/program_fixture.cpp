@@ -22,7 +22,7 @@ ProgramFixture::ProgramFixture()
     });
     m_window = std::make_unique<MainWindow>();
     m_controls = &wire_main_window(*m_window, m_session.client(), m_history);
-    m_log_start = run_log_text().size();
+    m_log_start = run_log_end();
     marketplace().shop().add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
     marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
 }
@@ -111,7 +111,7 @@ std::vector<RecordedRequest> ProgramFixture::requests_to(const std::string& path
 
 QString ProgramFixture::log_added() const
 {
-    return to_qstring(run_log_text().substr(m_log_start));
+    return to_qstring(run_log_since(m_log_start));
 }
 
 QString row_text(QTreeWidget* table, int row, int column)

@@ -53,7 +53,7 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms = kPatien
 
 bool log_holds(const QString& text)
 {
-    return to_qstring(run_log_text()).contains(text);
+    return to_qstring(run_log_since(0)).contains(text);
 }
 
 const QString kPageLoadedLog = QStringLiteral(
@@ -170,7 +170,8 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     EXPECT_FALSE(marketplace_session.session_state().session_token.empty());
     EXPECT_TRUE(cookie_value(header, "_tb_token_") ==
                 marketplace_session.session_state().session_token);
-    EXPECT_TRUE(marketplace.sessions().token_valid(marketplace_session.session_state().session_token));
+    EXPECT_TRUE(
+        marketplace.sessions().token_valid(marketplace_session.session_state().session_token));
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
     EXPECT_TRUE(timer("时钟_刷新")->isActive());
@@ -215,7 +216,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_EQ(messages[0].text, QStringLiteral("店铺没有可用优惠券为空，请先创建！"));
     EXPECT_EQ(messages[0].title, QStringLiteral("错误信息"));
     EXPECT_EQ(messages[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(to_qstring(run_log_text()).endsWith(QStringLiteral("正在刷新优惠券信息...")));
+    EXPECT_TRUE(to_qstring(run_log_since(0)).endsWith(QStringLiteral("正在刷新优惠券信息...")));
     EXPECT_FALSE(timer("时钟_倒计时")->isActive());
 
     login_window().show();
@@ -237,11 +238,11 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     login_window().navigate(QString::fromStdString(marketplace_session.marketplace().base_url()) +
                             QStringLiteral("/logout"));
     ASSERT_TRUE(wait_until([this] { return browser_token().empty(); }));
-    const std::string log_before = run_log_text();
+    const std::string log_before = run_log_since(0);
     login->keeper().keep_alive_tick();
     EXPECT_EQ(marketplace_session.session_state().logged_in, 0);
     EXPECT_TRUE(marketplace_session.session_state().session_token.empty());
-    EXPECT_EQ(run_log_text(), log_before);
+    EXPECT_EQ(run_log_since(0), log_before);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：未登陆账号"));
 }
 
@@ -299,7 +300,7 @@ TEST_F(LoginSessionTest, APageThatNeverLoadsKeepsItsLineOpenAndTheWindowStillClo
         wait_until([] { return log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...")); }));
     QTest::qWait(1500);
     EXPECT_TRUE(
-        to_qstring(run_log_text()).endsWith(QStringLiteral("正在打开【淘宝官方登陆页面】...")));
+        to_qstring(run_log_since(0)).endsWith(QStringLiteral("正在打开【淘宝官方登陆页面】...")));
     // The login-page thread is still asking; the window's end must not wait on it for long.
     login.reset();
 }

@@ -1,11 +1,17 @@
+#include "engine/local_clock.h"
 #include "tests/qt_support/qt_test_environment.h"
+#include "ui/daily_log_file.h"
+#include "ui/log_view_cap.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -17,7 +23,7 @@ namespace {
 class RunLogTest : public ::testing::Test
 {
   protected:
-    std::string added() const { return run_log_text().substr(m_start); }
+    std::string added() const { return run_log_since(m_start); }
     QString box_text() const
     {
         return window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().mid(m_box_start);
@@ -30,7 +36,7 @@ class RunLogTest : public ::testing::Test
     void SetUp() override
     {
         append_log(std::string(), true);
-        m_start = run_log_text().size();
+        m_start = run_log_end();
         m_box_start = window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().size();
     }
 
@@ -106,6 +112,40 @@ TEST(StampedLogText, StampsWithTheProgramClock)
     EXPECT_EQ(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")),
               QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表..."));
     set_local_clock({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunLogTest, ALongRunKeepsTheNewestLinesAndEveryLineInTheDaysFile)
+{
+    QTemporaryDir folder;
+    set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
+    DailyLogFile file(folder.path());
+    attach_log_file(&file);
+    const std::size_t start = run_log_end();
+    const std::string line(100, 'x');
+    constexpr int kLines = 8000;
+    for (int i = 0; i < kLines; ++i)
+        append_log(line + std::to_string(i), true);
+    attach_log_file(nullptr);
+    set_local_clock({});
+
+    // Every byte is counted; memory keeps only the newest part, which ends with the last line.
+    EXPECT_EQ(run_log_end() - start, kLines * (line.size() + 2) + 30890u)
+        << "the digits of 0..7999 take 30890 bytes";
+    const std::string kept = run_log_since(start);
+    EXPECT_LT(kept.size(), 600u * 1024u);
+    EXPECT_TRUE(kept.ends_with(line + std::to_string(kLines - 1) + "\r\n"));
+    // The window holds the last lines only.
+    auto* box = window.control<QPlainTextEdit>("超级编辑框_日志");
+    EXPECT_LE(box->blockCount(), kLogViewLines + 1);
+    EXPECT_TRUE(box->toPlainText().endsWith(QString::fromStdString(line) + "7999\n"));
+    // The day's file has them all.
+    QFile day(file.path_for(QDate(2015, 1, 30)));
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    EXPECT_EQ(day.readAll().count('\n'), kLines);
 }
 
 } // namespace
