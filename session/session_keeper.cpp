@@ -35,7 +35,9 @@ void SessionKeeper::login_clicked()
 void SessionKeeper::login_check_tick()
 {
     set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 0);
-    if (session_state.logged_in == 0)
+    // A second press of the login button fires the check again inside the waiting capture; that
+    // one capture takes the login for both.
+    if (session_state.logged_in == 0 && !m_capturing)
         capture_session();
 }
 
@@ -49,10 +51,12 @@ void SessionKeeper::read_session_cookies()
 void SessionKeeper::capture_session()
 {
     // No time-out: the seller may take as long as they like to log in.
+    m_capturing = true;
     while (session_state.session_token.empty()) {
         read_session_cookies();
         pump_wait(500);
     }
+    m_capturing = false;
     session_state.account = account_name(session_state.cookie_header());
     session_state.logged_in = 1;
     m_login_window.hide();

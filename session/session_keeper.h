@@ -36,4 +36,6 @@ class SessionKeeper final : public QObject
 
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;
+    // A capture is waiting for the login.
+    bool m_capturing = false;
 };
