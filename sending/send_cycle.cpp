@@ -157,6 +157,8 @@ void SendCycle::start(FetchMode mode)
     FetchMode next = mode;
     for (;;) {
         run_cycle(next);
+        // A pause clicked during the cycle's last request leaves the run paused, not pausing.
+        settle_pause();
         if (!m_run.pending_start)
             break;
         next = *std::exchange(m_run.pending_start, std::nullopt);
@@ -178,11 +180,15 @@ void SendCycle::show_running()
     m_controls.show_state(m_run);
 }
 
-bool SendCycle::hold_while_paused(const StopTicket& ticket) const
+void SendCycle::settle_pause() const
 {
-    // A pause clicked while a request awaited its reply is settled now that the reply is in.
     if (m_run.apply(RunEvent::pause_settled))
         m_controls.show_state(m_run);
+}
+
+bool SendCycle::hold_while_paused(const StopTicket& ticket) const
+{
+    settle_pause();
     while (m_run.held() && !ticket.stopped())
         pump_wait(kHoldCheckMs);
     return !ticket.stopped();

@@ -48,6 +48,8 @@ class SendCycle final
   private:
     void run_cycle(FetchMode mode);
     void show_running();
+    // A pause clicked while a request of the cycle awaited its reply takes hold once it is in.
+    void settle_pause() const;
     // Each returns false when the cycle was stopped meanwhile.
     bool hold_while_paused(const StopTicket& ticket) const;
     bool fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket);

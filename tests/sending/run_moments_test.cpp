@@ -300,4 +300,22 @@ INSTANTIATE_TEST_SUITE_P(
         MomentCase{Control::stop, Moment::pool_destroyed, RunPhase::idle, End::stopped},
         MomentCase{Control::auto_send, Moment::unwinding, RunPhase::idle, End::completes}));
 
+TEST(RunPauseAtTheEndTest, APauseDuringTheLastSendLeavesTheRunPausedWithTheCountdownHeld)
+{
+    ProgramFixture program;
+    program.add_visitors(4);
+    program.fill_coupon_table();
+    program.marketplace().set_latency(std::chrono::milliseconds(150));
+    // uv4, the last visitor, is the second one sent a coupon.
+    program.click_when("按钮_暂停发券", [&] { return program.sends().size() >= 2; });
+
+    program.click("按钮_自动发券");
+
+    EXPECT_EQ(program.controls().state().phase, RunPhase::paused);
+    EXPECT_EQ(program.control<QPushButton>("按钮_暂停发券")->text(), QStringLiteral("恢复发券 "));
+    EXPECT_FALSE(program.control<QTimer>("时钟_倒计时")->isActive());
+    EXPECT_EQ(program.control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 4);
+    EXPECT_EQ(program.control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
+}
+
 } // namespace
