@@ -30,10 +30,10 @@ void handle_window_events()
 
 RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history)
 {
-    // The window owns the run controls.
-    auto* run_controls = new RunControls(window, shop, shop.session(), history);
-    wire_coupon_buttons(window, shop);
-    return *run_controls;
+    // The window owns the coupon buttons and the run controls.
+    auto* coupon_buttons = new CouponButtons(window, shop_client, session_state);
+    return *new RunControls(window, shop_client, session_state, history,
+                            coupon_buttons->refresher());
 }
 
 void wire_history(MainWindow& window, HistoryRecorder& recorder)

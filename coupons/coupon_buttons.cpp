@@ -1,6 +1,6 @@
 #include "coupons/coupon_buttons.h"
 
-#include "coupons/coupon_table_view.h"
+#include "coupons/coupon_refresher.h"
 #include "coupons/create_coupon_window.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
@@ -12,50 +12,53 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
-
-void open_create_window(MainWindow& window, const ShopClient& shop)
+CouponButtons::CouponButtons(MainWindow& window, const ShopClient& shop,
+                             const SessionState& session)
+    : QObject(&window), m_window(window), m_shop(shop), m_session(session),
+      m_refresher(new CouponRefresher(window.control<QTreeWidget>("超级列表框_优惠券"),
+                                      window.control<QPushButton>("按钮_优惠券_刷新"), shop,
+                                      session, this))
 {
-    if (!shop.session().logged_in) {
+    connect(window.control<QPushButton>("按钮_优惠券_创建"), &QPushButton::clicked, this,
+            &CouponButtons::open_create_window);
+    connect(window.control<QPushButton>("按钮_优惠券_删除"), &QPushButton::clicked, this,
+            &CouponButtons::delete_selected_coupon);
+}
+
+void CouponButtons::open_create_window()
+{
+    if (!m_session.logged_in) {
         show_login_required();
         return;
     }
     // There is never a second coupon window: a click brings the open one to the front.
-    auto* open_window = window.findChild<CreateCouponWindow*>();
+    auto* open_window = m_window.findChild<CreateCouponWindow*>();
     if (!open_window)
-        open_window =
-            new CreateCouponWindow(window.control<QTreeWidget>("超级列表框_优惠券"), shop, &window);
+        open_window = new CreateCouponWindow(*m_refresher, m_shop, &m_window);
     open_window->show();
     open_window->raise();
     open_window->activateWindow();
 }
 
-void delete_selected_coupon(QTreeWidget* coupons, const ShopClient& shop)
+void CouponButtons::delete_selected_coupon()
 {
-    if (!shop.session().logged_in) {
+    if (m_cancelling)
+        return;
+    if (!m_session.logged_in) {
         show_login_required();
         return;
     }
-    const auto selected = coupons->selectedItems();
+    const auto selected = m_window.control<QTreeWidget>("超级列表框_优惠券")->selectedItems();
     if (selected.isEmpty()) {
         show_message(QStringLiteral("请选中优惠券"), QStringLiteral("请选中优惠券"),
                      MessageIcon::None);
         return;
     }
-    const std::string message = shop.cancel_coupon(to_local(selected.first()->text(kCouponId)));
+    const std::string coupon_id = to_local(selected.first()->text(kCouponId));
+    m_cancelling = true;
+    // Handles window events until the reply is there: a second click meets the flag.
+    const std::string message = m_shop.cancel_coupon(coupon_id);
+    m_cancelling = false;
     show_message(to_qstring(message), QStringLiteral("提示信息"), MessageIcon::None);
-    refresh_coupon_table(coupons, shop);
-}
-
-} // namespace
-
-void wire_coupon_buttons(MainWindow& window, const ShopClient& shop)
-{
-    auto* coupons = window.control<QTreeWidget>("超级列表框_优惠券");
-    QObject::connect(window.control<QPushButton>("按钮_优惠券_刷新"), &QPushButton::clicked,
-                     coupons, [coupons, &shop] { refresh_coupons_clicked(coupons, shop); });
-    QObject::connect(window.control<QPushButton>("按钮_优惠券_创建"), &QPushButton::clicked,
-                     &window, [&window, &shop] { open_create_window(window, shop); });
-    QObject::connect(window.control<QPushButton>("按钮_优惠券_删除"), &QPushButton::clicked,
-                     coupons, [coupons, &shop] { delete_selected_coupon(coupons, shop); });
+    m_refresher->refresh();
 }

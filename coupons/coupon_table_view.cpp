@@ -1,18 +1,16 @@
 #include "coupons/coupon_table_view.h"
 
-#include "shop/session_state.h"
 #include "shop/shop_client.h"
-#include "ui/message_box.h"
 #include "ui/report_columns.h"
 #include "ui/text_bridge.h"
 
 #include <QTreeWidget>
 
-void refresh_coupon_table(QTreeWidget* table, const ShopClient& shop)
+void show_coupons(QTreeWidget* table, const std::vector<CouponRecord>& coupons)
 {
+    const auto selected = table->selectedItems();
+    const QString selected_id = selected.isEmpty() ? QString() : selected.first()->text(kCouponId);
     table->clear();
-    std::vector<CouponRecord> coupons;
-    shop.fetch_coupons(coupons);
     int row_number = 0;
     for (const CouponRecord& coupon : coupons) {
         auto* row = new QTreeWidgetItem(table);
@@ -22,13 +20,7 @@ void refresh_coupon_table(QTreeWidget* table, const ShopClient& shop)
         row->setText(kCouponValidity, to_qstring(coupon.validity));
         row->setText(kCouponLeft, to_qstring(coupon.left_num));
         row->setText(kCouponId, to_qstring(coupon.id));
+        if (!selected_id.isEmpty() && row->text(kCouponId) == selected_id)
+            table->setCurrentItem(row);
     }
-}
-
-void refresh_coupons_clicked(QTreeWidget* table, const ShopClient& shop)
-{
-    if (shop.session().logged_in)
-        refresh_coupon_table(table, shop);
-    else
-        show_login_required();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <vector>
+
 class QTreeWidget;
-class ShopClient;
+struct CouponRecord;
 
-// Refills the coupon table with the shop's live coupons; the hidden column 5 holds each id.
-void refresh_coupon_table(QTreeWidget* table, const ShopClient& shop);
-
-// The refresh button: refills the table when a login is held, otherwise says to log in first.
-void refresh_coupons_clicked(QTreeWidget* table, const ShopClient& shop);
+// Shows `coupons` in the coupon table in place of its rows; the hidden column 5 holds each id. The
+// coupon that was selected stays selected while the shop still has it.
+void show_coupons(QTreeWidget* table, const std::vector<CouponRecord>& coupons);

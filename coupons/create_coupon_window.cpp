@@ -1,6 +1,6 @@
 #include "coupons/create_coupon_window.h"
 
-#include "coupons/coupon_table_view.h"
+#include "coupons/coupon_refresher.h"
 #include "shop/shop_client.h"
 #include "ui/message_box.h"
 #include "ui/number_text.h"
@@ -10,9 +10,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -47,9 +47,9 @@ QRadioButton* place_radio(QWidget* row, const QString& name, QRect geometry, con
 
 } // namespace
 
-CreateCouponWindow::CreateCouponWindow(QTreeWidget* coupon_table, const ShopClient& shop,
+CreateCouponWindow::CreateCouponWindow(CouponRefresher& refresher, const ShopClient& shop,
                                        QWidget* parent)
-    : QWidget(parent, Qt::Window), m_coupon_table(coupon_table), m_shop(shop)
+    : QWidget(parent, Qt::Window), m_refresher(refresher), m_shop(shop)
 {
     setObjectName(QStringLiteral("CreateCouponWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -109,6 +109,8 @@ QString CreateCouponWindow::checked_value(std::span<const QString> values,
 
 void CreateCouponWindow::create_clicked()
 {
+    if (m_creating)
+        return;
     const QString denomination = checked_value(kDenominations, QStringLiteral("元"));
     const QString validity = checked_value(kValidities, QStringLiteral("天"));
     QString threshold;
@@ -119,14 +121,20 @@ void CreateCouponWindow::create_clicked()
     const QString name = findChild<QLineEdit*>(QStringLiteral("编辑框_方案名称"))->text();
     const QString quantity = findChild<QLineEdit*>(QStringLiteral("编辑框_发放数量"))->text();
 
+    m_creating = true;
+    // Handles window events until the reply is there: the window may be closed meanwhile.
+    const QPointer<CreateCouponWindow> self(this);
+    CouponRefresher& refresher = m_refresher;
     const std::string message =
         m_shop.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
                           to_local(quantity), to_local(validity));
+    if (self)
+        m_creating = false;
     const QString shown = to_qstring(message);
     if (number_from_text(shown) - 10000 > kTolerance) {
         show_message(QStringLiteral("创建优惠券成功"), QStringLiteral("提示信息"),
                      MessageIcon::None);
-        refresh_coupon_table(m_coupon_table, m_shop);
+        refresher.refresh();
         return;
     }
     show_message(shown.isEmpty() ? QStringLiteral("创建优惠券失败") : shown,

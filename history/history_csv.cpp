@@ -12,9 +12,18 @@ namespace {
 
 QAtomicInt export_connections;
 
+// A spreadsheet runs a cell that begins like a formula; a leading apostrophe keeps it a text.
+bool looks_like_formula(const QString& text)
+{
+    static const QString formula_starts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && formula_starts.contains(text.front());
+}
+
 QByteArray csv_field(const QString& text)
 {
     QByteArray field = text.toUtf8();
+    if (looks_like_formula(text))
+        field.prepend('\'');
     if (!field.contains(',') && !field.contains('"') && !field.contains('\n') &&
         !field.contains('\r'))
         return field;

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -20,11 +21,17 @@ QStringList list_entries(const QString& text)
     return entries;
 }
 
+// Digits, colons and dashes as a Chinese input method types them (full width) read as ASCII.
+QString half_width(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_KC).trimmed();
+}
+
 // A count the seller may leave empty (0); otherwise a whole number, never negative.
 std::optional<int> count_from(const QString& text, const QString& caption, ParsedRules& parsed,
                               const char* rule)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = half_width(text);
     if (trimmed.isEmpty())
         return 0;
     bool number = false;
@@ -32,9 +39,16 @@ std::optional<int> count_from(const QString& text, const QString& caption, Parse
     if (number && value >= 0)
         return value;
     static const QRegularExpression negative(QStringLiteral("^-\\s*\\d+$"));
-    parsed.problem = negative.match(trimmed).hasMatch()
-                         ? QStringLiteral("%1不能是负数：%2").arg(caption, trimmed)
-                         : QStringLiteral("%1须是 0 或正整数：%2").arg(caption, trimmed);
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+    if (negative.match(trimmed).hasMatch())
+        parsed.problem = QStringLiteral("%1不能是负数：%2").arg(caption, text.trimmed());
+    else if (digits.match(trimmed).hasMatch())
+        parsed.problem = QStringLiteral("%1超过上限（最大 %2）：%3")
+                             .arg(caption)
+                             .arg(std::numeric_limits<int>::max())
+                             .arg(text.trimmed());
+    else
+        parsed.problem = QStringLiteral("%1须是 0 或正整数：%2").arg(caption, text.trimmed());
     parsed.problem_rule = QString::fromLatin1(rule);
     return std::nullopt;
 }
@@ -44,7 +58,7 @@ std::optional<SendHours> hours_from(const QString& text)
 {
     static const QRegularExpression form(
         QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*[-－~～]\\s*(\\d{1,2}):(\\d{2})\\s*$"));
-    const QRegularExpressionMatch match = form.match(text);
+    const QRegularExpressionMatch match = form.match(half_width(text));
     if (!match.hasMatch())
         return std::nullopt;
     const int start_hour = match.captured(1).toInt();
@@ -55,8 +69,9 @@ std::optional<SendHours> hours_from(const QString& text)
         (end_hour == 24 && end_minute != 0))
         return std::nullopt;
     const SendHours hours{start_hour * 60 + start_minute, end_hour * 60 + end_minute};
-    // The same start and end would leave it open whether the whole day or none is meant.
-    if (hours.start == hours.end % kMinutesPerDay)
+    // The same start and end would leave it open whether the whole day or none is meant; from
+    // 00:00 to 24:00 is the whole day.
+    if (hours.start == hours.end % kMinutesPerDay && hours.end != kMinutesPerDay)
         return std::nullopt;
     return hours;
 }

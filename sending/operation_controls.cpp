@@ -1,5 +1,6 @@
 #include "sending/operation_controls.h"
 
+#include "coupons/coupon_refresher.h"
 #include "ui/main_window.h"
 #include "ui/number_text.h"
 
@@ -11,11 +12,10 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-OperationControls::OperationControls(const MainWindow& window)
+OperationControls::OperationControls(const MainWindow& window, CouponRefresher& refresher)
     : auto_send(window.control<QPushButton>("按钮_自动发券")),
       pause(window.control<QPushButton>("按钮_暂停发券")),
       stop(window.control<QPushButton>("按钮_停止发券")),
-      refresh_coupons(window.control<QPushButton>("按钮_优惠券_刷新")),
       create_coupon(window.control<QPushButton>("按钮_优惠券_创建")),
       delete_coupon(window.control<QPushButton>("按钮_优惠券_删除")),
       coupons(window.control<QTreeWidget>("超级列表框_优惠券")),
@@ -26,7 +26,7 @@ OperationControls::OperationControls(const MainWindow& window)
       visitor_count(window.control<QLabel>("透明标签_访客数")),
       success_count(window.control<QLabel>("透明标签_成功数")),
       frequency(window.control<QLineEdit>("编辑框_发券频率")),
-      countdown(window.control<QTimer>("时钟_倒计时"))
+      countdown(window.control<QTimer>("时钟_倒计时")), refresher(&refresher)
 {}
 
 void OperationControls::show_progress(const QString& caption, double percent) const
@@ -35,19 +35,16 @@ void OperationControls::show_progress(const QString& caption, double percent) co
     progress_text->setText(caption + percent_text(percent) + QStringLiteral("%"));
 }
 
-void OperationControls::show_running(bool running) const
+void OperationControls::show_state(const RunState& run) const
 {
+    const bool running = run.phase != RunPhase::idle;
     auto_send->setEnabled(!running);
     pause->setEnabled(running);
     stop->setEnabled(running);
-    refresh_coupons->setEnabled(!running);
+    refresher->allow_clicks(!running);
     create_coupon->setEnabled(!running);
     delete_coupon->setEnabled(!running);
-}
-
-void OperationControls::show_phase(RunPhase phase) const
-{
-    switch (phase) {
+    switch (run.phase) {
     case RunPhase::idle:
     case RunPhase::running:
         pause->setText(QStringLiteral("暂停发券 "));
@@ -63,5 +60,5 @@ void OperationControls::show_phase(RunPhase phase) const
 
 void OperationControls::resume_countdown(const RunState& run) const
 {
-    set_timer_period(countdown, run.paused() ? 0 : 1000);
+    set_timer_period(countdown, run.phase == RunPhase::running ? 1000 : 0);
 }

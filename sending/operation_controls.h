@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CouponRefresher;
 class MainWindow;
 class QLabel;
 class QLineEdit;
@@ -16,22 +17,19 @@ class QTreeWidget;
 // once by their names. They show the run's state; nothing reads it back from them.
 struct OperationControls
 {
-    explicit OperationControls(const MainWindow& window);
+    OperationControls(const MainWindow& window, CouponRefresher& refresher);
 
     // The progress bar at the truncated percentage, its label at the rounded one after `caption`.
     void show_progress(const QString& caption, double percent) const;
-    // Auto-send and the coupon buttons off and pause and stop on while a run is on; the reverse
-    // when it is idle.
-    void show_running(bool running) const;
-    // The pause button's caption for the run's phase.
-    void show_phase(RunPhase phase) const;
-    // The countdown ticks on each second, unless the run is paused.
+    // The buttons for the run's phase: auto-send and the coupon buttons off and pause and stop on
+    // while a run is on, the reverse when it is idle; the pause button's caption says the phase.
+    void show_state(const RunState& run) const;
+    // The countdown ticks on each second while the run goes on; a pausing or paused run holds it.
     void resume_countdown(const RunState& run) const;
 
     QPushButton* auto_send;
     QPushButton* pause;
     QPushButton* stop;
-    QPushButton* refresh_coupons;
     QPushButton* create_coupon;
     QPushButton* delete_coupon;
     QTreeWidget* coupons;
@@ -43,4 +41,6 @@ struct OperationControls
     QLabel* success_count;
     QLineEdit* frequency;
     QTimer* countdown;
+    // Owns whether the refresh button is on: off during a run and during a refresh.
+    CouponRefresher* refresher;
 };

@@ -1,5 +1,6 @@
 #include "sending/run_controls.h"
 
+#include "coupons/coupon_refresher.h"
 #include "engine/thread_pool.h"
 #include "shop/http_transfer.h"
 #include "ui/main_window.h"
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,8 +26,8 @@ constexpr double kMaxSeconds = 1e15;
 } // namespace
 
 RunControls::RunControls(MainWindow& window, const ShopClient& shop, const SessionState& session,
-                         SendHistory& history)
-    : QObject(&window), m_shop(shop), m_controls(window),
+                         SendHistory& history, CouponRefresher& refresher)
+    : QObject(&window), m_controls(window, refresher),
       m_cycle(shop, session, history, m_state, m_controls)
 {
     connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
@@ -34,11 +36,26 @@ RunControls::RunControls(MainWindow& window, const ShopClient& shop, const Sessi
     connect(m_controls.frequency, &QLineEdit::textEdited, this, &RunControls::frequency_changed);
     connect(m_controls.pause, &QPushButton::clicked, this, &RunControls::pause_or_resume);
     connect(m_controls.stop, &QPushButton::clicked, this, &RunControls::stop);
+    // Queued: the cycle starts from the window's own loop, not inside the refresh that ended.
+    connect(&refresher, &CouponRefresher::refreshed, this, &RunControls::start_after_refresh,
+            Qt::QueuedConnection);
 }
 
 void RunControls::auto_send()
 {
+    // The coupon table is being refilled: the cycle starts once it holds the shop's coupons.
+    if (m_controls.refresher->refreshing()) {
+        m_state.start_after_refresh = true;
+        return;
+    }
+    m_state.start_after_refresh = false;
     m_cycle.start(FetchMode::pooled);
+}
+
+void RunControls::start_after_refresh()
+{
+    if (std::exchange(m_state.start_after_refresh, false))
+        m_cycle.start(FetchMode::pooled);
 }
 
 void RunControls::countdown_tick()
@@ -75,40 +92,59 @@ void RunControls::frequency_changed()
 
 void RunControls::pause_or_resume()
 {
-    if (m_state.phase == RunPhase::idle || m_state.phase == RunPhase::running) {
-        show_phase(RunPhase::pausing);
-        pool_pause(m_state.current_pool, 1, kPoolWaitMs);
-        show_phase(RunPhase::paused);
-        set_timer_period(m_controls.countdown, 0);
-    } else {
-        set_timer_period(m_controls.countdown, 1000);
-        pool_resume(m_state.current_pool);
-        show_phase(RunPhase::running);
-    }
-    m_controls.auto_send->setEnabled(false);
-    m_controls.pause->setEnabled(true);
-    m_controls.stop->setEnabled(true);
+    if (m_state.phase == RunPhase::running)
+        pause();
+    else
+        resume();
+}
+
+void RunControls::pause()
+{
+    if (!apply(RunEvent::pause))
+        return;
+    set_timer_period(m_controls.countdown, 0);
+    // Waits, handling clicks, for the page task being fetched; the cycle itself holds before its
+    // next request. A resume or a stop clicked meanwhile has moved the phase on, and then the
+    // settled pause changes nothing. A request the cycle awaits beneath this click settles the
+    // pause once its reply is in.
+    pool_pause(m_state.current_pool, 1, kPoolWaitMs);
+    if (!m_state.request_in_flight)
+        apply(RunEvent::pause_settled);
+}
+
+void RunControls::resume()
+{
+    if (!apply(RunEvent::resume))
+        return;
+    pool_resume(m_state.current_pool);
+    // A cycle in progress arms the countdown when it ends.
+    if (!m_state.cycle_running)
+        m_controls.resume_countdown(m_state);
 }
 
 void RunControls::stop()
 {
-    // A request in flight (of the cycle or of a page task) would hold the stop until it ends.
-    abort_http_exchanges();
-    if (!pool_destroy(m_state.current_pool, 0, kPoolWaitMs))
-        return;
+    apply(RunEvent::stop);
+    // Whatever the phase and whatever the pool is doing: the cycle sees its ticket at its next
+    // step, asks for nothing more and destroys its pool as it returns; pages not yet fetched ask
+    // for nothing.
     m_cycle.end_running_cycles();
+    // The count and the pages in flight end at once; a coupon send in flight runs to its reply,
+    // which its cycle records, while the window goes on.
+    abort_http_exchanges();
     m_controls.stop->setText(QStringLiteral("停止发券 "));
-    m_controls.show_running(false);
-    show_phase(RunPhase::idle);
+    m_controls.show_state(m_state);
     m_controls.show_progress(QStringLiteral("发券进度："), 0);
     if (!log_line_closed())
         append_log(std::string(), true);
     set_timer_period(m_controls.countdown, 0);
     m_state.countdown_elapsed = 0;
+    m_controls.countdown_text->setText(QStringLiteral("发券倒计时：停止"));
 }
 
-void RunControls::show_phase(RunPhase phase)
+bool RunControls::apply(RunEvent event)
 {
-    m_state.phase = phase;
-    m_controls.show_phase(phase);
+    const bool moved = m_state.apply(event);
+    m_controls.show_state(m_state);
+    return moved;
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+class CouponRefresher;
 class MainWindow;
 class SendHistory;
 class SessionState;
@@ -21,7 +22,7 @@ class RunControls final : public QObject
 
   public:
     RunControls(MainWindow& window, const ShopClient& shop, const SessionState& session,
-                SendHistory& history);
+                SendHistory& history, CouponRefresher& refresher);
 
     void auto_send();
     void countdown_tick();
@@ -35,7 +36,11 @@ class RunControls final : public QObject
     const ShopClient& shop() const { return m_shop; }
 
   private:
-    void show_phase(RunPhase phase);
+    void start_after_refresh();
+    void pause();
+    void resume();
+    // Moves the run by `event` and shows its state; false when the phase has no such move.
+    bool apply(RunEvent event);
 
     const ShopClient& m_shop;
     OperationControls m_controls;

@@ -3,7 +3,7 @@
 #include <optional>
 
 // Where the automatic sending stands: idle before the first start and after a stop, running,
-// waiting for the pool to pause, paused.
+// waiting for the work in flight to end before it holds, holding.
 enum class RunPhase
 {
     idle,
@@ -11,6 +11,40 @@ enum class RunPhase
     pausing,
     paused,
 };
+
+// What moves the run from one phase to another.
+enum class RunEvent
+{
+    start,         // a cycle starts, from auto-send or the countdown
+    pause,         // the pause button while the run goes on
+    pause_settled, // the work in flight when the pause was clicked has ended
+    resume,        // the pause button while the run is pausing or paused
+    stop,          // the stop button
+};
+
+struct RunTransition
+{
+    RunPhase from;
+    RunEvent event;
+    RunPhase to;
+};
+
+// Every move the run makes; any other event leaves the phase as it is. A resume or a stop clicked
+// while a pause waits has moved the phase on by the time the wait ends, so the settled pause finds
+// no row and changes nothing: the later click wins.
+inline constexpr RunTransition kRunTransitions[] = {
+    {RunPhase::idle, RunEvent::start, RunPhase::running},
+    {RunPhase::running, RunEvent::pause, RunPhase::pausing},
+    {RunPhase::pausing, RunEvent::pause_settled, RunPhase::paused},
+    {RunPhase::pausing, RunEvent::resume, RunPhase::running},
+    {RunPhase::paused, RunEvent::resume, RunPhase::running},
+    {RunPhase::running, RunEvent::stop, RunPhase::idle},
+    {RunPhase::pausing, RunEvent::stop, RunPhase::idle},
+    {RunPhase::paused, RunEvent::stop, RunPhase::idle},
+};
+
+// The phase `event` leads to from `from`, or none when the table has no such move.
+std::optional<RunPhase> next_phase(RunPhase from, RunEvent event);
 
 // How a cycle fetches its visitor pages: one after another on the window thread, or on a worker
 // pool while the window keeps handling events.
@@ -29,13 +63,22 @@ struct RunState
     int countdown_elapsed = 0;
     // The handle of the worker pool of the running cycle; 0 while there is none.
     int current_pool = 0;
+    // The cycle awaits the reply of a request of its own (the count, a page fetched on the window
+    // thread, a send): a pause clicked meanwhile settles when the cycle next looks.
+    bool request_in_flight = false;
     // One cycle at a time: a start that arrives while one runs waits here until it returns.
     bool cycle_running = false;
     std::optional<FetchMode> pending_start;
+    // Auto-send was pressed while the coupon table was being refilled; it starts once it is.
+    bool start_after_refresh = false;
     // Raised by each stop; a cycle's stop ticket compares it with the value at its start.
     int stops = 0;
 
+    // Moves the phase by the transition table; false when it has no move for `event` here.
+    bool apply(RunEvent event);
     bool paused() const { return phase == RunPhase::paused; }
+    // A cycle holds where it is, asking nothing of the marketplace, until a resume or a stop.
+    bool held() const { return phase == RunPhase::pausing || phase == RunPhase::paused; }
 };
 
 // Whether the stop control has ended the cycle that took this ticket at its start. Checked after

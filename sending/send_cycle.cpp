@@ -34,17 +34,26 @@ namespace {
 
 constexpr int kPostSpacingMs = 500;
 constexpr int kPoolWaitMs = 10000;
+// How often a held cycle looks whether it was resumed; clicks are handled all the while.
+constexpr int kHoldCheckMs = 50;
 
 // Destroys the cycle's pool however the fetch ends, so that a stop never leaves its threads; pages
 // that have not started by then ask for nothing.
 class PoolOwner
 {
   public:
-    PoolOwner(int handle, PageTaskTarget& target) : m_handle(handle), m_target(target) {}
+    PoolOwner(RunState& run, PageTaskTarget*& published, PageTaskTarget& target)
+        : m_run(run), m_handle(run.current_pool), m_published(published), m_target(target)
+    {
+        m_published = &m_target;
+    }
     ~PoolOwner()
     {
+        m_published = nullptr;
         m_target.close();
         pool_destroy(m_handle, 0, kPoolWaitMs);
+        if (m_run.current_pool == m_handle)
+            m_run.current_pool = 0;
     }
     // Ends the pool once every page posted to it has been fetched, also pages that a pause holds
     // at its gate: dropped, their visitors would miss the cycle.
@@ -53,8 +62,23 @@ class PoolOwner
     PoolOwner& operator=(const PoolOwner&) = delete;
 
   private:
+    RunState& m_run;
     int m_handle;
+    PageTaskTarget*& m_published;
     PageTaskTarget& m_target;
+};
+
+// Marks a request of the cycle that awaits its reply on the window thread.
+class RequestInFlight
+{
+  public:
+    explicit RequestInFlight(RunState& run) : m_run(run) { m_run.request_in_flight = true; }
+    ~RequestInFlight() { m_run.request_in_flight = false; }
+    RequestInFlight(const RequestInFlight&) = delete;
+    RequestInFlight& operator=(const RequestInFlight&) = delete;
+
+  private:
+    RunState& m_run;
 };
 
 // The coupon the cycle sends: its id and the text of its row in the coupon table.
@@ -133,6 +157,8 @@ void SendCycle::start(FetchMode mode)
     FetchMode next = mode;
     for (;;) {
         run_cycle(next);
+        // A pause clicked during the cycle's last request leaves the run paused, not pausing.
+        settle_pause();
         if (!m_run.pending_start)
             break;
         next = *std::exchange(m_run.pending_start, std::nullopt);
@@ -144,13 +170,28 @@ void SendCycle::end_running_cycles()
 {
     ++m_run.stops;
     m_run.pending_start.reset();
+    if (m_page_target)
+        m_page_target->close();
 }
 
 void SendCycle::show_running()
 {
-    if (m_run.phase == RunPhase::idle)
-        m_run.phase = RunPhase::running;
-    m_controls.show_running(true);
+    m_run.apply(RunEvent::start);
+    m_controls.show_state(m_run);
+}
+
+void SendCycle::settle_pause() const
+{
+    if (m_run.apply(RunEvent::pause_settled))
+        m_controls.show_state(m_run);
+}
+
+bool SendCycle::hold_while_paused(const StopTicket& ticket) const
+{
+    settle_pause();
+    while (m_run.held() && !ticket.stopped())
+        pump_wait(kHoldCheckMs);
+    return !ticket.stopped();
 }
 
 void SendCycle::show_fetch_progress(const CollectedVisitors& visitors) const
@@ -165,7 +206,12 @@ void SendCycle::show_fetch_progress(const CollectedVisitors& visitors) const
 bool SendCycle::fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket)
 {
     for (int page = 1; page <= m_counts.page_count; ++page) {
-        const int found = fetch_page_into(m_shop, page, visitors);
+        if (!hold_while_paused(ticket))
+            return false;
+        const int found = [&] {
+            const RequestInFlight request(m_run);
+            return fetch_page_into(m_shop, page, visitors);
+        }();
         if (ticket.stopped())
             return false;
         show_fetch_progress(visitors);
@@ -183,13 +229,16 @@ bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
     // The target outlives the pool, so that no task of it looks for a target that is gone.
     PageTaskTarget target(m_shop, visitors);
     m_run.current_pool = pool_create({}, m_counts.fetch_parallelism);
-    const PoolOwner pool(m_run.current_pool, target);
+    const PoolOwner pool(m_run, m_page_target, target);
     process_events();
     if (ticket.stopped())
         return false;
 
     int page = 1;
     while (m_counts.fetch_parallelism != 0) {
+        // A paused fetch posts nothing: the page posted last waits at the pool's closed gate.
+        if (!hold_while_paused(ticket))
+            return false;
         if (pool_executing(m_run.current_pool) < m_counts.fetch_parallelism) {
             pool_post(m_run.current_pool, PageTaskTarget::run_page_task, page, target.key());
             pump_wait(kPostSpacingMs);
@@ -209,7 +258,8 @@ bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
 
     for (;;) {
         process_events();
-        if (ticket.stopped())
+        // Ending the pool now would open its gate to the pages a pause holds.
+        if (!hold_while_paused(ticket))
             return false;
         if (pool_executing(m_run.current_pool) < 1)
             break;
@@ -238,6 +288,8 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     bool budget_logged = false;
 
     for (int i = 1; i <= m_counts.visitor_total; ++i) {
+        if (!hold_while_paused(ticket))
+            return false;
         const VisitorRecord& visitor = visitors[static_cast<std::size_t>(i - 1)];
         auto* row = new QTreeWidgetItem(m_controls.visitors);
         row->setText(kVisitorNumber, QString::number(i));
@@ -257,13 +309,15 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         } else if (budget_used_up(budget, budget_logged)) {
             outcome.shown = kOutcomeOverBudget;
         } else {
-            // The send handles window events: the row is looked up again after it.
+            // The send handles window events: the row is looked up again after it. A stop meanwhile
+            // lets it run to its reply, which is shown and recorded like any other.
             std::string reply_text;
             std::string failure;
-            const std::string message =
-                m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text, &failure);
-            if (ticket.stopped())
-                return false;
+            const std::string message = [&] {
+                const RequestInFlight request(m_run);
+                return m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text,
+                                          &failure);
+            }();
             sent = true;
             if (contains_local(message, success_word)) {
                 ++m_counts.success_count;
@@ -284,6 +338,8 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         m_history.record({record_time_now(), shop_account_text(m_session), coupon.id, coupon.text,
                           to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown,
                           sent, outcome.reply});
+        if (ticket.stopped())
+            return false;
         m_controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / m_counts.visitor_total);
     }
     m_controls.show_progress(QStringLiteral("发券进度："), 100);
@@ -325,8 +381,11 @@ void SendCycle::run_cycle(FetchMode mode)
     VisitorCountOutcome counted = VisitorCountOutcome::failed;
     std::string page_count_text;
     std::string failure;
-    m_counts.visitor_total =
-        m_shop.fetch_visitor_count(&page_count_text, nullptr, nullptr, &counted, &failure);
+    {
+        const RequestInFlight request(m_run);
+        m_counts.visitor_total =
+            m_shop.fetch_visitor_count(&page_count_text, nullptr, nullptr, &counted, &failure);
+    }
     if (ticket.stopped())
         return;
     m_controls.visitor_count->setText(QStringLiteral("访客数：") +

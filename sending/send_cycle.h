@@ -5,6 +5,7 @@
 #include <memory>
 
 class CollectedVisitors;
+class PageTaskTarget;
 class SendHistory;
 class SessionState;
 class ShopClient;
@@ -37,8 +38,9 @@ class SendCycle final
 
     void start(FetchMode mode);
     // Ends every cycle that is running at its next step: it starts no further request, sends
-    // nothing more and leaves the countdown alone; a start that waits for it is dropped. The stop
-    // control calls this once it has destroyed the pool.
+    // nothing more and leaves the countdown alone; pages not yet fetched ask for nothing, and a
+    // start that waits for it is dropped. A coupon send in flight still has its reply shown and
+    // recorded. The stop control calls this.
     void end_running_cycles();
 
     CycleCounts& counts() { return m_counts; }
@@ -46,7 +48,10 @@ class SendCycle final
   private:
     void run_cycle(FetchMode mode);
     void show_running();
+    // A pause clicked while a request of the cycle awaited its reply takes hold once it is in.
+    void settle_pause() const;
     // Each returns false when the cycle was stopped meanwhile.
+    bool hold_while_paused(const StopTicket& ticket) const;
     bool fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket);
     bool fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors, const StopTicket& ticket);
     bool send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
@@ -59,4 +64,6 @@ class SendCycle final
     RunState& m_run;
     const OperationControls& m_controls;
     CycleCounts m_counts{};
+    // The target of the pooled fetch in progress, closed by a stop; none outside that fetch.
+    PageTaskTarget* m_page_target = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -124,13 +125,16 @@ size_t collect_body(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-bool aborted_since(std::uint64_t generation)
+// The abort generation an exchange started in; none for an exchange that no abort ends.
+using AbortWatch = std::optional<std::uint64_t>;
+
+bool aborted_since(AbortWatch generation)
 {
-    return abort_generation.load() != generation;
+    return generation && abort_generation.load() != *generation;
 }
 
 // Runs the transfer on a multi handle of its own so that an abort can wake it at once.
-CURLcode perform_abortably(CURL* curl, std::uint64_t generation)
+CURLcode perform_abortably(CURL* curl, AbortWatch generation)
 {
     const std::unique_ptr<CURLM, MultiHandleDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
@@ -165,7 +169,7 @@ struct Reply
 };
 
 // One request without following redirects; the reason when it fails, empty when it does not.
-std::string exchange_once(const HttpRequest& request, long time_left_ms, std::uint64_t generation,
+std::string exchange_once(const HttpRequest& request, long time_left_ms, AbortWatch generation,
                           Reply& reply)
 {
     const std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
@@ -292,7 +296,8 @@ void http_global_init()
 HttpResult http_exchange(const HttpRequest& request)
 {
     http_global_init();
-    const std::uint64_t generation = abort_generation.load();
+    const AbortWatch generation =
+        request.abortable ? AbortWatch(abort_generation.load()) : std::nullopt;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(http_timeouts().total_ms);
     const std::string first_host = host_of(request.url);

@@ -36,6 +36,9 @@ struct HttpRequest
     // A redirect sends the "cookie" header only to the request's own host (any scheme or port)
     // or to a host within this domain; anywhere else the session would leak.
     std::string cookie_domain;
+    // False for a request that may change something at the other end (a coupon granted): it runs
+    // to its reply, within the time limits, so that its outcome is known.
+    bool abortable = true;
 };
 
 // The largest reply the program takes: far above any reply of the service (a page of visitors is a
@@ -58,6 +61,6 @@ struct HttpResult
 
 HttpResult http_exchange(const HttpRequest& request);
 
-// Fails every exchange that is in flight right now, on any thread, as soon as it notices
+// Fails every abortable exchange that is in flight right now, on any thread, as soon as it notices
 // (within milliseconds); exchanges started afterwards are not affected.
 void abort_http_exchanges();

@@ -34,10 +34,18 @@ HttpResult exchange_handling_events(const HttpRequest& request)
     return result;
 }
 
+// What a call does to the shop: a read may be abandoned by a stop; a change (a coupon granted,
+// created or cancelled) runs to its reply, so that its outcome is known.
+enum class ServiceCall
+{
+    reads,
+    changes,
+};
+
 // One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a POST
 // when a form is given.
 HttpResult call_service(const std::string& path_and_query, const std::string& cookie,
-                        const std::string* form = nullptr)
+                        const std::string* form = nullptr, ServiceCall call = ServiceCall::reads)
 {
     const ShopSettings settings = shop_settings();
     HttpRequest request;
@@ -45,6 +53,7 @@ HttpResult call_service(const std::string& path_and_query, const std::string& co
     request.url = settings.traffic_service_base + path_and_query;
     request.headers = {{"cookie", cookie}, {"User-Agent", kServiceUserAgent}};
     request.cookie_domain = settings.cookie_domain;
+    request.abortable = call == ServiceCall::reads;
     if (form)
         request.body = *form;
     process_events();
@@ -159,7 +168,7 @@ std::string ShopClient::send_coupon(const std::string& coupon_id, const std::str
     const HttpResult reply =
         call_service("/rest/coupon-toolkit/sendlive?id=" + encode_query_value(coupon_id) +
                          "&uv=" + encode_query_value(visitor),
-                     sent_cookie);
+                     sent_cookie, nullptr, ServiceCall::changes);
     const std::string text = utf8_to_local(reply.body);
     store(response, text);
     store(failure, failure_reason(reply));
@@ -172,7 +181,7 @@ std::string ShopClient::cancel_coupon(const std::string& coupon_id, std::string*
     const std::string sent_cookie = cookie_to_send(cookie);
     const std::string text = url_decode(
         call_service("/rest/coupon-toolkit/cancellivecoupon?id=" + encode_query_value(coupon_id),
-                     sent_cookie)
+                     sent_cookie, nullptr, ServiceCall::changes)
             .body,
         true);
     store(response, text);
@@ -186,8 +195,8 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
 {
     const std::string form = coupon_form(name, start_fee, discount, quantity, validity_days);
     const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string text =
-        utf8_to_local(call_service("/rest/coupon-toolkit/add", sent_cookie, &form).body);
+    const std::string text = utf8_to_local(
+        call_service("/rest/coupon-toolkit/add", sent_cookie, &form, ServiceCall::changes).body);
     store(response, text);
     return parse_message(text);
 }

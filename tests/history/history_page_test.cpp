@@ -180,6 +180,43 @@ TEST_F(HistoryPageTest, TheCsvOfTheFixtureByteForByte)
     EXPECT_EQ(buffer.data(), kFixtureCsv);
 }
 
+TEST(HistoryCsvTest, CellsThatASpreadsheetWouldRunAsFormulasStayTexts)
+{
+    const struct
+    {
+        const char* visitor;
+        QByteArray field;
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1+2", "'+1+2"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"uv=1+2", "uv=1+2"},
+    };
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("history.sqlite"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.visitor);
+        QFile::remove(path);
+        {
+            HistoryStore store(path, QStringLiteral("formula_filler"));
+            ASSERT_TRUE(store.append({"2015-01-30 09:05:07", "青禾小店", "1001", "满百减十",
+                                      QString::fromUtf8(c.visitor), "杭州", kOutcomeSucceeded, true,
+                                      QString::fromUtf8(c.visitor)}));
+        }
+        const HistoryReader reader(path, QStringLiteral("formula_reader"));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_EQ(write_history_csv(reader, {QDate(2015, 1, 1), QDate(2015, 1, 30), {}}, buffer),
+                  1);
+        EXPECT_TRUE(
+            buffer.data().contains(",满百减十," + c.field + ",杭州,发券成功," + c.field + ",1,"))
+            << buffer.data().toStdString();
+    }
+}
+
 TEST_F(HistoryPageTest, ExportWritesTheShownRecordsToTheChosenFile)
 {
     find<QDateEdit>("日期框_起始日期")->setDate(QDate(2015, 1, 1));

@@ -1,7 +1,7 @@
 #include "tests/program_support/program_fixture.h"
 
 #include "app/program_wiring.h"
-#include "coupons/coupon_table_view.h"
+#include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <utility>
 
 ProgramFixture::ProgramFixture()
 {
@@ -46,13 +47,18 @@ void ProgramFixture::click_later(const char* button, int delay_ms)
 
 void ProgramFixture::click_when(const char* button, std::function<bool()> reached)
 {
+    when(std::move(reached), [this, button] { click(button); });
+}
+
+void ProgramFixture::when(std::function<bool()> reached, std::function<void()> action)
+{
     auto* poll = new QTimer(m_window.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, button, reached] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, reached, action] {
         if (!reached())
             return;
         poll->stop();
         poll->deleteLater();
-        click(button);
+        action();
     });
     poll->start(5);
 }
@@ -74,7 +80,7 @@ void ProgramFixture::add_visitors(int count)
 
 void ProgramFixture::fill_coupon_table()
 {
-    refresh_coupon_table(control<QTreeWidget>("超级列表框_优惠券"), m_session.client());
+    controls().controls().refresher->refresh();
 }
 
 std::vector<std::string> ProgramFixture::sends()

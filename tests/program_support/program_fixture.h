@@ -44,6 +44,8 @@ class ProgramFixture
     // Clicks `button` as soon as `reached` holds, checked every few milliseconds while the window
     // thread handles events: a click at a state, whatever the machine's speed.
     void click_when(const char* button, std::function<bool()> reached);
+    // Runs `action` on the window thread as soon as `reached` holds, checked the same way.
+    void when(std::function<bool()> reached, std::function<void()> action);
 
     // Adds `count` visitors uv1, uv2, ... whose cstatus runs 0, 1, 2, 3 in turn.
     void add_visitors(int count);

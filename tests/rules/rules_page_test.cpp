@@ -129,7 +129,12 @@ TEST_F(RulesPageTest, RefusesAWrongValueWithAMessageAndStoresNothing)
         {"编辑框_发券时段", "25:00-03:00", hours_problem + QStringLiteral("25:00-03:00")},
         {"编辑框_发券时段", "09:00-24:30", hours_problem + QStringLiteral("09:00-24:30")},
         {"编辑框_发券时段", "08:00-08:00", hours_problem + QStringLiteral("08:00-08:00")},
-        {"编辑框_发券时段", "00:00-24:00", hours_problem + QStringLiteral("00:00-24:00")},
+        {"编辑框_每日上限", "99999999999",
+         QStringLiteral("每日发券上限超过上限（最大 2147483647）：99999999999")},
+        {"编辑框_最少访问", "３０００００００００",
+         QStringLiteral("最少访问次数超过上限（最大 2147483647）：３０００００００００")},
+        {"编辑框_发券时段", "００：００－００：００",
+         hours_problem + QStringLiteral("００：００－００：００")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,6 +156,36 @@ TEST_F(RulesPageTest, RefusesAWrongValueWithAMessageAndStoresNothing)
         EXPECT_TRUE(check_text().isEmpty());
     }
     EXPECT_EQ(today_text(), QStringLiteral("今日已成功发券 2 / 5 张"));
+}
+
+TEST_F(RulesPageTest, TakesTheWholeDayAndFullWidthDigitsAsASellerTypesThem)
+{
+    const struct
+    {
+        const char* box;
+        const char* text;
+    } cases[] = {
+        {"编辑框_发券时段", "00:00-24:00"},
+        {"编辑框_发券时段", "０９：００－２２：３０"},
+        {"编辑框_每日上限", "１２"},
+        {"编辑框_最少访问", "３"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        type(c.box, QString::fromUtf8(c.text));
+        EXPECT_TRUE(check_text().isEmpty()) << check_text().toStdString();
+    }
+    click("按钮_保存规则");
+    EXPECT_TRUE(messages().empty());
+
+    const ParsedRules parsed = parse_send_rules(read_rule_texts());
+    ASSERT_TRUE(parsed.sound()) << parsed.problem.toStdString();
+    EXPECT_EQ(parsed.rules.daily_limit, 12);
+    EXPECT_EQ(parsed.rules.min_visits, 3);
+    ASSERT_TRUE(parsed.rules.hours);
+    EXPECT_EQ(parsed.rules.hours->text(), QStringLiteral("09:00-22:30"));
+    EXPECT_TRUE(parse_send_rules({"", "00:00-24:00", "", "", "", ""}).rules.sends_at(23, 59));
+    EXPECT_TRUE(parse_send_rules({"", "00:00-24:00", "", "", "", ""}).rules.sends_at(0, 0));
 }
 
 } // namespace

@@ -98,6 +98,7 @@ TEST_F(RunControlsTest, PauseKeepsTheCountAndResumeGoesOnFromIt)
     countdown->start(1000);
     controls().state().countdown_elapsed = 800;
     auto* pause = control<QPushButton>("按钮_暂停发券");
+    controls().state().phase = RunPhase::running;
     pause->setEnabled(true);
 
     controls().pause_or_resume();
@@ -119,7 +120,6 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
     countdown->start(1000);
     controls().state().countdown_elapsed = 5;
     controls().countdown_tick();
-    const QString label = countdown_label();
     append_log(std::string("open entry"));
 
     controls().stop();
@@ -130,7 +130,8 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
     EXPECT_FALSE(control<QPushButton>("按钮_暂停发券")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());
     EXPECT_TRUE(control<QPushButton>("按钮_优惠券_创建")->isEnabled());
-    EXPECT_EQ(countdown_label(), label);
+    // As before the first run: a number left there would say the countdown goes on.
+    EXPECT_EQ(countdown_label(), QStringLiteral("发券倒计时：停止"));
     EXPECT_TRUE(log_line_closed());
     EXPECT_TRUE(log_added().endsWith(QStringLiteral("open entry\r\n")));
 }

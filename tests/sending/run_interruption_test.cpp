@@ -183,12 +183,13 @@ TEST_P(RunInterruptionTest, ControlsActDuringTheRequestInFlight)
         EXPECT_EQ(log.contains(first_line_end), phase == Phase::sending);
         auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
         if (phase == Phase::sending) {
-            // Rows up to the visitor whose coupon was in flight; that one has no outcome.
+            // Rows up to the visitor whose coupon was in flight; that send ran to its reply,
+            // which the row shows.
             const int shown = visitors->topLevelItemCount();
             ASSERT_GE(shown, 2);
             EXPECT_EQ(row_text(visitors, shown - 1, 1),
                       QString::fromStdString(sends().back().substr(sends().back().find('/') + 1)));
-            EXPECT_TRUE(row_text(visitors, shown - 1, 2).isEmpty());
+            EXPECT_EQ(row_text(visitors, shown - 1, 2), QStringLiteral("发券成功"));
         } else {
             EXPECT_EQ(visitors->topLevelItemCount(), 0);
         }

@@ -198,7 +198,7 @@ TEST_F(SendCycleTest, ThreeVisitorsShowThirdsOfProgressAndNoVisitorsEndAtOnce)
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
 }
 
-TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCountdownAndResumeRearmsIt)
+TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCycleAndResumeGoesOnAndRearmsTheCountdown)
 {
     add_visitors(25);
     fill_coupon_table();
@@ -207,22 +207,20 @@ TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCountdownAndResumeRearmsIt)
 
     marketplace().clear_requests();
     // Paused once the first page is asked for: the count has come back and the fetch runs.
-    const auto fetch_begun = [this](std::size_t requests_before) {
-        return [this, requests_before] {
-            return visitor_pages_requested().size() >= requests_before + 2;
-        };
-    };
-    click_when("按钮_暂停发券", fetch_begun(0));
+    click_when("按钮_暂停发券", [this] { return visitor_pages_requested().size() >= 2; });
+    // Resumed once the page in flight has come back and the cycle holds.
+    std::size_t pages_when_paused = 0;
+    when([this] { return controls().state().phase == RunPhase::paused; },
+         [&, this] {
+             pages_when_paused = visitor_pages_requested().size();
+             EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
+             click("按钮_暂停发券");
+         });
     click("按钮_自动发券");
-    // Pages held at the closed gate still run when the cycle ends its pool, so every visitor is
-    // served; only the countdown stays stopped.
-    EXPECT_EQ(pause->text(), QStringLiteral("恢复发券 "));
-    EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
-    EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 25);
 
-    // The next cycle starts paused; a resume during its fetch re-arms the countdown at its end.
-    click_when("按钮_暂停发券", fetch_begun(visitor_pages_requested().size()));
-    controls().auto_send();
+    EXPECT_EQ(pages_when_paused, 2u) << "no page asked for while paused";
+    // The count and each of the three pages once: nothing lost, nothing fetched twice.
+    EXPECT_EQ(visitor_pages_requested().size(), 4u);
     EXPECT_EQ(pause->text(), QStringLiteral("暂停发券 "));
     EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 25);

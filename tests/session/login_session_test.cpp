@@ -205,6 +205,41 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     EXPECT_TRUE(wait_until([] { return log_holds(QStringLiteral("本次发券已完成！")); }));
 }
 
+TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnce)
+{
+    SimulatedMarketplace& marketplace = marketplace_session.marketplace();
+    load_demo_shop(marketplace.shop());
+    start_login_session();
+    ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+    auto* login_button = window->control<QPushButton>("按钮_登陆");
+    // Run inside the waiting capture: once its check has fired, the button is pressed again; once
+    // that second check has fired too, the seller logs in.
+    int presses = 1;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (timer("时钟_登陆判断")->isActive())
+            return;
+        if (presses == 1) {
+            ++presses;
+            QTest::mouseClick(login_button, Qt::LeftButton);
+        } else {
+            steps.stop();
+            submit_login_form(QStringLiteral("青禾小店:小青"));
+        }
+    });
+    steps.start(5);
+    QTest::mouseClick(login_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([] { return log_holds(QStringLiteral("完成！")); }));
+
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(to_qstring(run_log_text()).count(QStringLiteral("您当前的登陆账号为【青禾小店】")),
+              1);
+    std::size_t coupon_lists = 0;
+    for (const RecordedRequest& request : marketplace.requests())
+        coupon_lists += request.path == "/rest/coupon-toolkit/livecoupons";
+    EXPECT_EQ(coupon_lists, 1u);
+}
+
 TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketplaceEndsIt)
 {
     start_login_session();

@@ -1,0 +1,66 @@
+#include "coupons/coupon_refresher.h"
+
+#include "coupons/coupon_table_view.h"
+#include "shop/session_state.h"
+#include "shop/shop_client.h"
+#include "ui/message_box.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+#include <utility>
+
+CouponRefresher::CouponRefresher(QTreeWidget* table, QPushButton* button, const ShopClient& shop,
+                                 const SessionState& session, QObject* parent)
+    : QObject(parent), m_table(table), m_button(button), m_shop(shop), m_session(session)
+{
+    connect(button, &QPushButton::clicked, this, &CouponRefresher::refresh_clicked);
+}
+
+void CouponRefresher::refresh_clicked()
+{
+    if (m_session.logged_in)
+        refresh();
+    else
+        show_login_required();
+}
+
+void CouponRefresher::refresh(std::function<void()> then)
+{
+    if (then)
+        m_waiting.push_back(std::move(then));
+    if (m_refreshing) {
+        m_asked_again = true;
+        return;
+    }
+    m_refreshing = true;
+    show_button();
+    std::vector<std::function<void()>> done;
+    do {
+        m_asked_again = false;
+        // Those waiting now are served by this request's reply; later ones by the next.
+        std::vector<std::function<void()>> served = std::exchange(m_waiting, {});
+        std::vector<CouponRecord> coupons;
+        // Handles window events until the reply is there: any handler may run meanwhile.
+        m_shop.fetch_coupons(coupons);
+        if (m_table)
+            show_coupons(m_table, coupons);
+        done.insert(done.end(), served.begin(), served.end());
+    } while (m_asked_again);
+    m_refreshing = false;
+    show_button();
+    for (const auto& continuation : done)
+        continuation();
+    emit refreshed();
+}
+
+void CouponRefresher::allow_clicks(bool allowed)
+{
+    m_clicks_allowed = allowed;
+    show_button();
+}
+
+void CouponRefresher::show_button() const
+{
+    if (m_button)
+        m_button->setEnabled(m_clicks_allowed && !m_refreshing);
+}
