@@ -31,9 +31,8 @@ void handle_window_events()
 RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history)
 {
     // The window owns the coupon buttons and the run controls.
-    auto* coupon_buttons = new CouponButtons(window, shop_client, session_state);
-    return *new RunControls(window, shop_client, session_state, history,
-                            coupon_buttons->refresher());
+    auto* coupon_buttons = new CouponButtons(window, shop, shop.session());
+    return *new RunControls(window, shop, shop.session(), history, coupon_buttons->refresher());
 }
 
 void wire_history(MainWindow& window, HistoryRecorder& recorder)

@@ -33,7 +33,6 @@ class RunControls final : public QObject
     RunState& state() { return m_state; }
     const OperationControls& controls() const { return m_controls; }
     SendCycle& cycle() { return m_cycle; }
-    const ShopClient& shop() const { return m_shop; }
 
   private:
     void start_after_refresh();
@@ -42,7 +41,6 @@ class RunControls final : public QObject
     // Moves the run by `event` and shows its state; false when the phase has no such move.
     bool apply(RunEvent event);
 
-    const ShopClient& m_shop;
     OperationControls m_controls;
     RunState m_state;
     SendCycle m_cycle;

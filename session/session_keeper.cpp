@@ -38,7 +38,7 @@ void SessionKeeper::login_check_tick()
     set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 0);
     // A second press of the login button fires the check again inside the waiting capture; that
     // one capture takes the login for both.
-    if (session_state.logged_in == 0 && !m_capturing)
+    if (m_session.logged_in == 0 && !m_capturing)
         capture_session();
 }
 
@@ -53,13 +53,13 @@ void SessionKeeper::capture_session()
 {
     // No time-out: the seller may take as long as they like to log in.
     m_capturing = true;
-    while (session_state.session_token.empty()) {
+    while (m_session.session_token.empty()) {
         read_session_cookies();
         pump_wait(500);
     }
     m_capturing = false;
-    session_state.account = account_name(session_state.cookie_header());
-    session_state.logged_in = 1;
+    m_session.account = account_name(m_session.cookie_header());
+    m_session.logged_in = 1;
     m_login_window.hide();
     m_login_window.keep_page_only_while_shown();
     set_timer_period(m_login_window.control<QTimer>("时钟_刷新"), 60000);

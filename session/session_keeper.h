@@ -38,6 +38,7 @@ class SessionKeeper final : public QObject
 
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;
+    SessionState& m_session;
     // A capture is waiting for the login.
     bool m_capturing = false;
 };

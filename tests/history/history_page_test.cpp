@@ -65,7 +65,11 @@ class HistoryPageTest : public ::testing::Test, public ProgramFixture
         window().show();
         click("超级按钮_发券记录");
     }
-    ~HistoryPageTest() override { set_export_path_chooser({}); }
+    ~HistoryPageTest() override
+    {
+        close_window();
+        set_export_path_chooser({});
+    }
 
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
     QSqlQueryModel* model() { return qobject_cast<QSqlQueryModel*>(table()->model()); }

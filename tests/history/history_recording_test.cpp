@@ -24,6 +24,7 @@ namespace {
 class HistoryRecordingTest : public ::testing::Test, public ProgramFixture
 {
   protected:
+    ~HistoryRecordingTest() override { close_window(); }
     HistoryRecordingTest()
     {
         m_recorder = std::make_unique<HistoryRecorder>(history_path());
@@ -167,6 +168,7 @@ TEST_F(HistoryRecordingTest, CyclesAMinuteApartAddRecordsOnlyForWhatIsNew)
 TEST_F(HistoryRecordingTest, NoCookieReachesTheHistoryFile)
 {
     run_cycle_and_check_its_results();
+    close_window();
     m_recorder.reset();
     QFile file(history_path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -29,6 +29,9 @@ class ProgramFixture
     RunControls& controls() { return *m_controls; }
     // The history the program records into and counts the day's budget with; none by default.
     void use_history(SendHistory& history) { m_history.use(&history); }
+    // Ends the window first: a fixture whose pages use parts of its own (a history recorder) ends
+    // the window before those parts go.
+    void close_window() { m_window.reset(); }
     SimulatedMarketplace& marketplace() { return m_session.marketplace(); }
     MarketplaceSession& session() { return m_session; }
     const std::vector<ShownMessage>& messages() const { return m_messages; }

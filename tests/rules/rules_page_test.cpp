@@ -30,6 +30,7 @@ QSettings stored_settings()
 class RulesPageTest : public ::testing::Test, public ProgramFixture
 {
   protected:
+    ~RulesPageTest() override { close_window(); }
     RulesPageTest()
     {
         {

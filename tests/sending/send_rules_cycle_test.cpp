@@ -142,6 +142,7 @@ const RulesCase kCases[] = {
 class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public ProgramFixture
 {
   protected:
+    ~SendRulesCycleTest() override { close_window(); }
     SendRulesCycleTest()
     {
         const RulesCase& c = GetParam();

@@ -232,7 +232,7 @@ TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnc
     ASSERT_TRUE(wait_until([] { return log_holds(QStringLiteral("完成！")); }));
 
     EXPECT_EQ(presses, 2);
-    EXPECT_EQ(to_qstring(run_log_text()).count(QStringLiteral("您当前的登陆账号为【青禾小店】")),
+    EXPECT_EQ(to_qstring(run_log_since(0)).count(QStringLiteral("您当前的登陆账号为【青禾小店】")),
               1);
     std::size_t coupon_lists = 0;
     for (const RecordedRequest& request : marketplace.requests())
