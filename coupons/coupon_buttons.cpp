@@ -14,10 +14,10 @@
 
 CouponButtons::CouponButtons(MainWindow& window, const ShopClient& shop,
                              const SessionState& session)
-    : QObject(&window), m_window(window), m_shop(shop), m_session(session),
-      m_refresher(new CouponRefresher(window.control<QTreeWidget>("超级列表框_优惠券"),
-                                      window.control<QPushButton>("按钮_优惠券_刷新"), shop,
-                                      session, this))
+    : QObject(&window), m_window(window),
+      m_coupons(window.control<QTreeWidget>("超级列表框_优惠券")), m_shop(shop), m_session(session),
+      m_refresher(new CouponRefresher(m_coupons, window.control<QPushButton>("按钮_优惠券_刷新"),
+                                      shop, session, this))
 {
     connect(window.control<QPushButton>("按钮_优惠券_创建"), &QPushButton::clicked, this,
             &CouponButtons::open_create_window);
@@ -32,12 +32,11 @@ void CouponButtons::open_create_window()
         return;
     }
     // There is never a second coupon window: a click brings the open one to the front.
-    auto* open_window = m_window.findChild<CreateCouponWindow*>();
-    if (!open_window)
-        open_window = new CreateCouponWindow(*m_refresher, m_shop, &m_window);
-    open_window->show();
-    open_window->raise();
-    open_window->activateWindow();
+    if (!m_create_window)
+        m_create_window = new CreateCouponWindow(*m_refresher, m_shop, &m_window);
+    m_create_window->show();
+    m_create_window->raise();
+    m_create_window->activateWindow();
 }
 
 void CouponButtons::delete_selected_coupon()
@@ -48,7 +47,7 @@ void CouponButtons::delete_selected_coupon()
         show_login_required();
         return;
     }
-    const auto selected = m_window.control<QTreeWidget>("超级列表框_优惠券")->selectedItems();
+    const auto selected = m_coupons->selectedItems();
     if (selected.isEmpty()) {
         show_message(QStringLiteral("请选中优惠券"), QStringLiteral("请选中优惠券"),
                      MessageIcon::None);

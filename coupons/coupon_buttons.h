@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class CouponRefresher;
+class CreateCouponWindow;
+class QTreeWidget;
 class MainWindow;
 class SessionState;
 class ShopClient;
@@ -24,6 +27,8 @@ class CouponButtons final : public QObject
 
   private:
     MainWindow& m_window;
+    QTreeWidget* m_coupons;
+    QPointer<CreateCouponWindow> m_create_window;
     const ShopClient& m_shop;
     const SessionState& m_session;
     CouponRefresher* m_refresher;

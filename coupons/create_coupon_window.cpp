@@ -58,7 +58,8 @@ CreateCouponWindow::CreateCouponWindow(CouponRefresher& refresher, const ShopCli
     setFixedSize(428, 236);
 
     auto* name_row = place_row(this, "分组框4", 4, "透明标签1", QStringLiteral("方案名称："));
-    place<QLineEdit>(name_row, "编辑框_方案名称", {67, 10, 180, 20}, QStringLiteral("优惠券名称"));
+    m_name = place<QLineEdit>(name_row, "编辑框_方案名称", {67, 10, 180, 20},
+                              QStringLiteral("优惠券名称"));
     auto* create = place<QPushButton>(name_row, "按钮_创建优惠券", {249, 10, 92, 20},
                                       QStringLiteral("创建优惠券"));
     auto* cancel =
@@ -67,19 +68,24 @@ CreateCouponWindow::CreateCouponWindow(CouponRefresher& refresher, const ShopCli
     auto* amount_row = place_row(this, "分组框1", 40, "透明标签2", QStringLiteral("优惠金额："));
     const int amount_x[] = {67, 122, 177, 232, 287, 346};
     for (int i = 0; i < 6; ++i)
-        place_radio(amount_row, radio_name(kDenominations[i], QStringLiteral("元")),
-                    {amount_x[i], 14, 50, 16}, kDenominations[i] + QStringLiteral("元"), i == 0);
+        m_denominations.push_back(
+            {place_radio(amount_row, radio_name(kDenominations[i], QStringLiteral("元")),
+                         {amount_x[i], 14, 50, 16}, kDenominations[i] + QStringLiteral("元"),
+                         i == 0),
+             kDenominations[i]});
 
     auto* condition_row = place_row(this, "分组框2", 80, "透明标签3", QStringLiteral("使用条件："));
-    place_radio(condition_row, QStringLiteral("单选框_满多少"), {67, 13, 180, 18},
-                QStringLiteral("订单满       元(1-10000)"), true);
-    auto* threshold =
+    m_with_threshold =
+        place_radio(condition_row, QStringLiteral("单选框_满多少"), {67, 13, 180, 18},
+                    QStringLiteral("订单满       元(1-10000)"), true);
+    m_threshold =
         place<QLineEdit>(condition_row, "编辑框_满多少", {124, 10, 36, 20}, QStringLiteral("100"));
-    place_radio(condition_row, QStringLiteral("单选框_无门槛"), {264, 11, 64, 20},
-                QStringLiteral("无门槛"));
+    m_no_threshold = place_radio(condition_row, QStringLiteral("单选框_无门槛"), {264, 11, 64, 20},
+                                 QStringLiteral("无门槛"));
 
     auto* quantity_row = place_row(this, "分组框3", 120, "透明标签4", QStringLiteral("发放数量："));
-    place<QLineEdit>(quantity_row, "编辑框_发放数量", {67, 11, 48, 20}, QStringLiteral("1000"));
+    m_quantity =
+        place<QLineEdit>(quantity_row, "编辑框_发放数量", {67, 11, 48, 20}, QStringLiteral("1000"));
     place<QLabel>(quantity_row, "透明标签5", {122, 8, 278, 24},
                   QStringLiteral("张   每位买家仅送一张，一次最多送1000张。"));
 
@@ -87,23 +93,24 @@ CreateCouponWindow::CreateCouponWindow(CouponRefresher& refresher, const ShopCli
     const QRect validity_geometry[] = {
         {67, 14, 40, 16}, {113, 14, 40, 16}, {159, 14, 40, 16}, {205, 14, 51, 16}};
     for (int i = 0; i < 4; ++i)
-        place_radio(validity_row, radio_name(kValidities[i], QStringLiteral("天")),
-                    validity_geometry[i], kValidities[i] + QStringLiteral("天"), i == 2);
+        m_validities.push_back(
+            {place_radio(validity_row, radio_name(kValidities[i], QStringLiteral("天")),
+                         validity_geometry[i], kValidities[i] + QStringLiteral("天"), i == 2),
+             kValidities[i]});
     place<QLabel>(validity_row, "透明标签7", {270, 8, 130, 24},
                   QStringLiteral("从今天开始，包含今天。"));
 
     connect(create, &QPushButton::clicked, this, &CreateCouponWindow::create_clicked);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     // Every change counts, the window's own corrections included: they lie in range.
-    connect(threshold, &QLineEdit::textChanged, this, &CreateCouponWindow::threshold_changed);
+    connect(m_threshold, &QLineEdit::textChanged, this, &CreateCouponWindow::threshold_changed);
 }
 
-QString CreateCouponWindow::checked_value(std::span<const QString> values,
-                                          const QString& unit) const
+QString CreateCouponWindow::checked_value(std::span<const Choice> choices)
 {
-    for (const QString& value : values)
-        if (findChild<QRadioButton*>(radio_name(value, unit))->isChecked())
-            return value;
+    for (const Choice& choice : choices)
+        if (choice.button->isChecked())
+            return choice.value;
     return {};
 }
 
@@ -111,15 +118,15 @@ void CreateCouponWindow::create_clicked()
 {
     if (m_creating)
         return;
-    const QString denomination = checked_value(kDenominations, QStringLiteral("元"));
-    const QString validity = checked_value(kValidities, QStringLiteral("天"));
+    const QString denomination = checked_value(m_denominations);
+    const QString validity = checked_value(m_validities);
     QString threshold;
-    if (findChild<QRadioButton*>(QStringLiteral("单选框_满多少"))->isChecked())
-        threshold = findChild<QLineEdit*>(QStringLiteral("编辑框_满多少"))->text();
-    else if (findChild<QRadioButton*>(QStringLiteral("单选框_无门槛"))->isChecked())
+    if (m_with_threshold->isChecked())
+        threshold = m_threshold->text();
+    else if (m_no_threshold->isChecked())
         threshold = QStringLiteral("0");
-    const QString name = findChild<QLineEdit*>(QStringLiteral("编辑框_方案名称"))->text();
-    const QString quantity = findChild<QLineEdit*>(QStringLiteral("编辑框_发放数量"))->text();
+    const QString name = m_name->text();
+    const QString quantity = m_quantity->text();
 
     m_creating = true;
     // Handles window events until the reply is there: the window may be closed meanwhile.
@@ -143,10 +150,9 @@ void CreateCouponWindow::create_clicked()
 
 void CreateCouponWindow::threshold_changed()
 {
-    auto* threshold = findChild<QLineEdit*>(QStringLiteral("编辑框_满多少"));
-    const double value = number_from_text(threshold->text());
+    const double value = number_from_text(m_threshold->text());
     if (value - 10000 > kTolerance)
-        threshold->setText(QStringLiteral("10000"));
+        m_threshold->setText(QStringLiteral("10000"));
     else if (value - 1 < -kTolerance)
-        threshold->setText(QStringLiteral("1"));
+        m_threshold->setText(QStringLiteral("1"));
 }

@@ -2,8 +2,11 @@
 
 #include <QWidget>
 #include <span>
+#include <vector>
 
 class CouponRefresher;
+class QLineEdit;
+class QRadioButton;
 class ShopClient;
 
 // The window in which the seller describes a new coupon: name, denomination, threshold, quantity
@@ -22,10 +25,23 @@ class CreateCouponWindow final : public QWidget
     void threshold_changed();
 
   private:
-    // The value of the checked radio button of a group named "单选框_" + value + unit.
-    QString checked_value(std::span<const QString> values, const QString& unit) const;
+    // A choice among radio buttons and the value each stands for.
+    struct Choice
+    {
+        QRadioButton* button;
+        QString value;
+    };
+    // The value of the checked button of `choices`; empty when none is checked.
+    static QString checked_value(std::span<const Choice> choices);
 
     CouponRefresher& m_refresher;
     const ShopClient& m_shop;
+    QLineEdit* m_name;
+    std::vector<Choice> m_denominations;
+    QRadioButton* m_with_threshold;
+    QLineEdit* m_threshold;
+    QRadioButton* m_no_threshold;
+    QLineEdit* m_quantity;
+    std::vector<Choice> m_validities;
     bool m_creating = false;
 };

@@ -17,25 +17,25 @@
 
 SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
                              SessionState& session)
-    : m_window(window), m_login_window(login_window), m_session(session)
+    : m_window(window), m_login_window(login_window), m_session(session),
+      m_login_check(window.control<QTimer>("时钟_登陆判断")),
+      m_keep_alive(login_window.control<QTimer>("时钟_刷新"))
 {
     connect(m_window.control<QPushButton>("按钮_登陆"), &QPushButton::clicked, this,
             &SessionKeeper::login_clicked);
-    connect(m_window.control<QTimer>("时钟_登陆判断"), &QTimer::timeout, this,
-            &SessionKeeper::login_check_tick);
-    connect(m_login_window.control<QTimer>("时钟_刷新"), &QTimer::timeout, this,
-            &SessionKeeper::keep_alive_tick);
+    connect(m_login_check, &QTimer::timeout, this, &SessionKeeper::login_check_tick);
+    connect(m_keep_alive, &QTimer::timeout, this, &SessionKeeper::keep_alive_tick);
 }
 
 void SessionKeeper::login_clicked()
 {
     m_login_window.show();
-    set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 1000);
+    set_timer_period(m_login_check, 1000);
 }
 
 void SessionKeeper::login_check_tick()
 {
-    set_timer_period(m_window.control<QTimer>("时钟_登陆判断"), 0);
+    set_timer_period(m_login_check, 0);
     // A second press of the login button fires the check again inside the waiting capture; that
     // one capture takes the login for both.
     if (m_session.logged_in == 0 && !m_capturing)
@@ -62,7 +62,7 @@ void SessionKeeper::capture_session()
     m_session.logged_in = 1;
     m_login_window.hide();
     m_login_window.keep_page_only_while_shown();
-    set_timer_period(m_login_window.control<QTimer>("时钟_刷新"), 60000);
+    set_timer_period(m_keep_alive, 60000);
 
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
     static const std::string account_closing = local_literal("】");

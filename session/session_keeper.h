@@ -4,6 +4,7 @@
 
 class LoginBrowserWindow;
 class MainWindow;
+class QTimer;
 class SessionState;
 
 // Captures the shop login made in the login browser into the session state, shows it on the main
@@ -39,6 +40,8 @@ class SessionKeeper final : public QObject
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;
     SessionState& m_session;
+    QTimer* m_login_check;
+    QTimer* m_keep_alive;
     // A capture is waiting for the login.
     bool m_capturing = false;
 };
