@@ -3,6 +3,7 @@
 #include "history/storage/history_reader.h"
 #include "history/storage/history_store.h"
 #include "history/storage/send_record.h"
+#include "tests/history/foreign_connection.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
@@ -28,20 +29,6 @@ void write_file(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// Runs statements on a plain connection of the test's own, as another program would.
-void run_on_file(const QString& path, const std::vector<QString>& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "test_maker");
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        for (const QString& statement : statements)
-            ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("test_maker");
 }
 
 SendRecord record(const QString& time, const QString& uv, const QString& outcome)
