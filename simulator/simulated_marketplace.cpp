@@ -124,10 +124,11 @@ void SimulatedMarketplace::clear_requests()
     m_requests.clear();
 }
 
-void SimulatedMarketplace::set_fault(SimFault fault)
+void SimulatedMarketplace::set_fault(SimFault fault, int calls_answered_first)
 {
     std::lock_guard guard(m_lock);
     m_fault = fault;
+    m_calls_before_fault = calls_answered_first;
 }
 
 void SimulatedMarketplace::set_stall_duration(std::chrono::milliseconds duration)
@@ -234,10 +235,13 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
         response.set_content(session_error_page(), kHtml);
         return;
     }
-    SimFault fault;
+    SimFault fault = SimFault::none;
     {
         std::lock_guard guard(m_lock);
-        fault = m_fault;
+        if (m_calls_before_fault > 0)
+            --m_calls_before_fault;
+        else
+            fault = m_fault;
     }
     apply_fault(fault, service_reply(request), response);
 }
