@@ -271,6 +271,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Each figure as it comes, also into a file: the whole run takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // Settings of its own: the seller's days of history are not the benchmark's to use.
