@@ -90,10 +90,11 @@ void SimulatedMarketplace::clear_requests()
     m_requests.clear();
 }
 
-void SimulatedMarketplace::set_fault(SimFault fault)
+void SimulatedMarketplace::set_fault(SimFault fault, int calls_answered_first)
 {
     std::lock_guard guard(m_lock);
     m_fault = fault;
+    m_calls_before_fault = calls_answered_first;
 }
 
 void SimulatedMarketplace::set_stall_duration(std::chrono::milliseconds duration)
@@ -191,10 +192,13 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
     }
     if (refuse_without_session(request, response))
         return;
-    SimFault fault;
+    SimFault fault = SimFault::none;
     {
         std::lock_guard guard(m_lock);
-        fault = m_fault;
+        if (m_calls_before_fault > 0)
+            --m_calls_before_fault;
+        else
+            fault = m_fault;
     }
     apply_fault(fault, service_reply(request), response);
 }

@@ -101,7 +101,9 @@ class SimulatedMarketplace final
     std::vector<RecordedRequest> requests() const;
     void clear_requests();
 
-    void set_fault(SimFault fault);
+    // The next `calls_answered_first` service calls are still answered as usual, and every later
+    // one meets `fault`: a fault that starts at a given call of a cycle, however fast it runs.
+    void set_fault(SimFault fault, int calls_answered_first = 0);
     // Waited before each request is answered.
     void set_latency(std::chrono::milliseconds latency);
     // While set, the login form is answered with a notice and no session: only a login made
@@ -146,6 +148,7 @@ class SimulatedMarketplace final
     bool m_stopping = false;
     std::vector<RecordedRequest> m_requests;
     SimFault m_fault = SimFault::none;
+    int m_calls_before_fault = 0;
     std::chrono::milliseconds m_latency{0};
     std::chrono::milliseconds m_trickle_interval{1000};
     std::chrono::milliseconds m_stall_duration{std::chrono::minutes(10)};

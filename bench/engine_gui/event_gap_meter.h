@@ -3,15 +3,21 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
 
 // Stands for the window's events with a 1 ms repeating timer and keeps the longest gap between
-// two of its ticks: the longest time the thread went without handling an event.
+// two of its ticks: the longest time the thread went without handling an event. Given a function
+// that tells the phase of what is measured, it keeps the longest gap per phase, each gap counted
+// in the phase it ended in.
 class EventGapMeter final
 {
   public:
     using Clock = std::chrono::steady_clock;
 
-    EventGapMeter()
+    explicit EventGapMeter(std::function<int()> phase = {}, int phases = 1)
+        : m_phase(std::move(phase)), m_longest(static_cast<std::size_t>(std::max(phases, 1)))
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { note_event(); });
@@ -22,21 +28,30 @@ class EventGapMeter final
     void restart()
     {
         m_last = Clock::now();
-        m_longest = Clock::duration::zero();
+        std::fill(m_longest.begin(), m_longest.end(), Clock::duration::zero());
         m_ticks = 0;
         m_counting = true;
     }
 
-    // Ends the measurement now; later gaps no longer count.
+    // Ends the measurement now, when what is measured has returned: the time since the last
+    // handled event is a gap too, the one a call that ends without handling events would hide.
     void finish()
     {
         note_event();
         m_counting = false;
     }
 
-    double longest_ms() const
+    double longest_ms(int phase = 0) const
     {
-        return std::chrono::duration<double, std::milli>(m_longest).count();
+        return std::chrono::duration<double, std::milli>(m_longest[static_cast<std::size_t>(phase)])
+            .count();
+    }
+    // The longest gap in any phase.
+    double longest_overall_ms() const
+    {
+        return std::chrono::duration<double, std::milli>(
+                   *std::max_element(m_longest.begin(), m_longest.end()))
+            .count();
     }
     int ticks() const { return m_ticks; }
 
@@ -46,14 +61,18 @@ class EventGapMeter final
         if (!m_counting)
             return;
         const Clock::time_point now = Clock::now();
-        m_longest = std::max(m_longest, now - m_last);
+        const int phase =
+            m_phase ? std::clamp(m_phase(), 0, static_cast<int>(m_longest.size()) - 1) : 0;
+        Clock::duration& longest = m_longest[static_cast<std::size_t>(phase)];
+        longest = std::max(longest, now - m_last);
         m_last = now;
         ++m_ticks;
     }
 
+    std::function<int()> m_phase;
     QTimer m_timer;
     Clock::time_point m_last = Clock::now();
-    Clock::duration m_longest{};
+    std::vector<Clock::duration> m_longest;
     int m_ticks = 0;
-    bool m_counting = true;
+    bool m_counting = false;
 };

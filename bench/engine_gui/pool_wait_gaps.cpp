@@ -36,6 +36,7 @@ void report(const char* name, EventGapMeter& meter, const std::function<void()>&
     meter.restart();
     const Clock::time_point start = Clock::now();
     wait();
+    meter.finish();
     const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::printf("%-40s took %7.1f ms, %4d ticks, longest gap %6.2f ms\n", name, took, meter.ticks(),
                 meter.longest_ms());

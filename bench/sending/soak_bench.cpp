@@ -2,12 +2,17 @@
 // sending would, and watches what a slow leak or a stuck cycle would show. Each cycle is started
 // by the countdown's tick handler with the countdown at its last second; a seeded share of the
 // cycles meets a fault of the simulated marketplace (refused, a short stall, an error page, a
-// cut-off body, latency, the session revoked and restored afterwards). Every 100 cycles it
-// prints the resident memory, the live threads, the open descriptors, the cycles that completed,
-// those that ended on a fault and the longest gap in the window's event handling.
+// cut-off body, latency, the session revoked and restored afterwards). The send history is
+// recorded into a file in a temporary folder, as in the program. Every 100 cycles it prints the
+// resident memory, the live threads, the open descriptors, the cycles that completed, those that
+// ended on a fault and the longest gap in the window's event handling, each cycle measured up to
+// its end.
 //
 //     soak_bench [--cycles N] [--visitors N] [--seed N] [--fault-percent N]
 
+#include "app/program_wiring.h"
+#include "bench/engine_gui/event_gap_meter.h"
+#include "history/history_recorder.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
@@ -15,8 +20,10 @@
 #include "tests/program_support/program_fixture.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -34,8 +41,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct SoakOptions
 {
@@ -113,8 +118,12 @@ class Soak
 {
   public:
     explicit Soak(const SoakOptions& options)
-        : m_options(options), m_random(options.seed), m_refused_port(closed_port())
+        : m_options(options),
+          m_history(m_history_folder.filePath(QStringLiteral("history.sqlite"))),
+          m_random(options.seed), m_refused_port(closed_port())
     {
+        m_program.use_history(m_history);
+        wire_history(m_program.window(), m_history);
         m_coupon_id = m_program.marketplace().shop().add_coupon(
             {"全天券", 0, 3, "2015-01-30", "2015-02-06", 100000000, 0});
         m_program.fill_coupon_table();
@@ -124,9 +133,6 @@ class Soak
                 coupons->setCurrentItem(coupons->topLevelItem(row));
         m_program.control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
 
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { note_event(); });
-        m_ticker.start(1);
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
             ++m_stopped_by_watchdog;
@@ -148,6 +154,12 @@ class Soak
                 report(cycle);
         }
         const bool all_ended = m_not_ended == 0 && m_stopped_by_watchdog == 0;
+        m_history.flush();
+        std::printf(
+            "send history: %.1f MB\n",
+            static_cast<double>(QFileInfo(m_history.path()).size() +
+                                QFileInfo(m_history.path() + QStringLiteral("-wal")).size()) /
+                1048576.0);
         std::printf("every cycle ended: %s (%d without the countdown armed again, %d stopped as "
                     "stuck)\n",
                     all_ended ? "yes" : "NO", m_not_ended, m_stopped_by_watchdog);
@@ -156,16 +168,6 @@ class Soak
     }
 
   private:
-    void note_event()
-    {
-        const Clock::time_point now = Clock::now();
-        if (m_in_cycle)
-            m_longest_gap_ms =
-                std::max(m_longest_gap_ms,
-                         std::chrono::duration<double, std::milli>(now - m_last_event).count());
-        m_last_event = now;
-    }
-
     // Visitors who may all get a coupon again, and no record of the last cycle's requests: the
     // simulator's own growth stays out of the figures.
     void refill_shop()
@@ -257,12 +259,12 @@ class Soak
         m_program.control<QLabel>("透明标签_成功数")->setText(QString());
         // The countdown at its last second: the next tick starts the cycle.
         m_program.controls().state().countdown_elapsed = 59;
-        m_in_cycle = true;
-        m_last_event = Clock::now();
+        m_gaps.restart();
         m_watchdog.start(kCycleLimitMs);
         m_program.controls().countdown_tick();
         m_watchdog.stop();
-        m_in_cycle = false;
+        m_gaps.finish();
+        m_longest_gap_ms = std::max(m_longest_gap_ms, m_gaps.longest_ms());
         undo(fault);
 
         if (!countdown->isActive())
@@ -289,13 +291,13 @@ class Soak
 
     SoakOptions m_options;
     ProgramFixture m_program;
+    QTemporaryDir m_history_folder;
+    HistoryRecorder m_history;
     std::mt19937 m_random;
     int m_refused_port;
     long long m_coupon_id = 0;
-    QTimer m_ticker;
+    EventGapMeter m_gaps;
     QTimer m_watchdog;
-    bool m_in_cycle = false;
-    Clock::time_point m_last_event = Clock::now();
     double m_longest_gap_ms = 0;
     std::optional<double> m_baseline_mb;
     int m_completed = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,19 @@ TEST_F(SimulatedMarketplaceTest, RecordsEveryRequest)
     EXPECT_EQ(requests[0].query, "x=1");
     EXPECT_EQ(requests[0].body, "a=%41");
     EXPECT_EQ(requests[0].header("content-type"), "text/plain");
+}
+
+TEST_F(SimulatedMarketplaceTest, FaultStartsAfterTheCallsAnsweredFirst)
+{
+    m_session.marketplace().set_fault(SimFault::error_page, 2);
+    const httplib::Headers headers{{"Cookie", m_session.cookie()}};
+    std::vector<int> statuses;
+    for (int call = 0; call < 4; ++call) {
+        auto result = client().Get("/rest/coupon-toolkit/livecoupons", headers);
+        ASSERT_TRUE(result);
+        statuses.push_back(result->status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 500, 500}));
 }
 
 TEST_F(SimulatedMarketplaceTest, CancelReplyIsPercentEncoded)
