@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -287,7 +288,17 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     DailyBudget budget(m_history, rules.daily_limit);
     bool budget_logged = false;
 
+    // Rows where nothing is sent handle no events of their own: the window gets its turn at least
+    // this often all the same.
+    constexpr std::chrono::milliseconds kEventInterval{10};
+    auto events_handled = std::chrono::steady_clock::now();
     for (int i = 1; i <= m_counts.visitor_total; ++i) {
+        if (std::chrono::steady_clock::now() - events_handled >= kEventInterval) {
+            process_events();
+            events_handled = std::chrono::steady_clock::now();
+            if (ticket.stopped())
+                return false;
+        }
         if (!hold_while_paused(ticket))
             return false;
         const VisitorRecord& visitor = visitors[static_cast<std::size_t>(i - 1)];
