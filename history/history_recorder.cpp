@@ -92,11 +92,12 @@ int HistoryRecorder::earlier_successes_on(QDate day)
         const HistoryReader reader(m_path, QStringLiteral("history_budget"));
         QSqlQuery query(reader.database());
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome = ?"
+        query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome ="
+                                     " (SELECT id FROM texts WHERE text = ?)"
                                      " AND time >= ? AND time < ? AND id < ?"));
         query.addBindValue(kOutcomeSucceeded);
-        query.addBindValue(day.toString(kRecordDayFormat));
-        query.addBindValue(day.addDays(1).toString(kRecordDayFormat));
+        query.addBindValue(day_start_seconds(day));
+        query.addBindValue(day_start_seconds(day.addDays(1)));
         query.addBindValue(m_writer.opened().first_new_id);
         if (query.exec() && query.next())
             count = query.value(0).toInt();

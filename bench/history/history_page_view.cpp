@@ -28,7 +28,7 @@ QDateTime last_record_time(const QString& path)
 {
     const HistoryReader reader(path, QStringLiteral("view_last_record"));
     QSqlQuery query(reader.database());
-    if (query.exec(QStringLiteral("SELECT max(coalesce(last_seen, time)) FROM records")) &&
+    if (query.exec(QStringLiteral("SELECT max(last_seen) FROM record_texts")) &&
         query.next() && !query.value(0).isNull())
         return QDateTime::fromString(query.value(0).toString(),
                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -29,16 +29,16 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
 {
     QSqlQuery query(database());
     query.setForwardOnly(forward_only);
-    // A day's records lie between that day's text and the next day's.
+    // A day's records lie between the first second of that day and that of the next.
     QString statement = QStringLiteral(
         "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply,"
-        " count, coalesce(last_seen, time) FROM records WHERE time >= ? AND time < ?");
+        " count, last_seen FROM record_texts WHERE seconds >= ? AND seconds < ?");
     if (!filter.outcome.isEmpty())
         statement += QStringLiteral(" AND outcome = ?");
-    statement += QStringLiteral(" ORDER BY time DESC, id DESC");
+    statement += QStringLiteral(" ORDER BY seconds DESC, id DESC");
     query.prepare(statement);
-    query.addBindValue(filter.from.toString(kRecordDayFormat));
-    query.addBindValue(filter.to.addDays(1).toString(kRecordDayFormat));
+    query.addBindValue(day_start_seconds(filter.from));
+    query.addBindValue(day_start_seconds(filter.to.addDays(1)));
     if (!filter.outcome.isEmpty())
         query.addBindValue(filter.outcome);
     query.exec();

@@ -16,54 +16,85 @@
 
 namespace {
 
-// Each statement on its own: the driver runs one statement per call.
-const char* const kSchema[] = {
+// The tables, indexes and views of the current version, each statement on its own (the driver
+// runs one statement per call). A record is kept small, for a year of a busy shop: its time is a
+// number of seconds (the local date and time counted as if it were UTC, so that a day is 86400 of
+// them), and texts that repeat (account, coupon, city, outcome, reply) are kept once in `texts`.
+const char* const kTables[] = {
+    "CREATE TABLE texts (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE)",
     "CREATE TABLE records ("
     " id INTEGER PRIMARY KEY,"
-    " time TEXT NOT NULL,"
-    " shop_account TEXT NOT NULL,"
-    " coupon_id TEXT NOT NULL,"
-    " coupon_text TEXT NOT NULL,"
+    " time INTEGER NOT NULL,"
+    " shop_account INTEGER NOT NULL,"
+    " coupon_id INTEGER NOT NULL,"
+    " coupon_text INTEGER NOT NULL,"
     " visitor_uv TEXT NOT NULL,"
-    " city TEXT NOT NULL,"
-    " outcome TEXT NOT NULL,"
+    " city INTEGER NOT NULL,"
+    " outcome INTEGER NOT NULL,"
     " sent INTEGER NOT NULL,"
-    " reply TEXT NOT NULL,"
+    " reply INTEGER NOT NULL,"
     " count INTEGER NOT NULL DEFAULT 1,"
-    " last_seen TEXT)",
-    // Newest first within a date range, with or without an outcome, straight off an index.
+    " last_seen INTEGER)",
+    // Newest first within a date range, straight off an index.
     "CREATE INDEX records_by_time ON records (time)",
-    "CREATE INDEX records_by_outcome ON records (outcome, time)",
-    "CREATE TABLE daily_counts ("
-    " day TEXT PRIMARY KEY,"
-    " seen INTEGER NOT NULL,"
-    " sent INTEGER NOT NULL,"
-    " succeeded INTEGER NOT NULL) WITHOUT ROWID",
-};
-
-// What the second version adds to the first; a file of the first gets these, and keeps its
-// records.
-const char* const kSecondVersion[] = {
     // The day's record of a visitor who was sent nothing, found again when the visitor shows the
     // same outcome later that day.
     "CREATE INDEX records_unsent_by_day ON records"
-    " (substr(time, 1, 10), visitor_uv, coupon_id, outcome) WHERE sent = 0",
+    " (time / 86400, visitor_uv, coupon_id, outcome) WHERE sent = 0",
     // The visitors of the last days that already count in the day's figures; older days never
     // get new records, so they are removed as the days pass.
     "CREATE TABLE daily_visitors ("
     " day TEXT NOT NULL,"
     " visitor_uv TEXT NOT NULL,"
     " PRIMARY KEY (day, visitor_uv)) WITHOUT ROWID",
+    // The records as texts, for reading: `seconds` is the stored time, for ranges and order.
+    "CREATE VIEW record_texts AS SELECT r.id AS id, r.time AS seconds,"
+    " strftime('%Y-%m-%d %H:%M:%S', r.time, 'unixepoch') AS time,"
+    " account.text AS shop_account, coupon.text AS coupon_id, coupon_text.text AS coupon_text,"
+    " r.visitor_uv AS visitor_uv, city.text AS city, outcome.text AS outcome, r.sent AS sent,"
+    " reply.text AS reply, r.count AS count,"
+    " strftime('%Y-%m-%d %H:%M:%S', coalesce(r.last_seen, r.time), 'unixepoch') AS last_seen"
+    " FROM records r JOIN texts account ON account.id = r.shop_account"
+    " JOIN texts coupon ON coupon.id = r.coupon_id"
+    " JOIN texts coupon_text ON coupon_text.id = r.coupon_text"
+    " JOIN texts city ON city.id = r.city JOIN texts outcome ON outcome.id = r.outcome"
+    " JOIN texts reply ON reply.id = r.reply",
 };
 
-// Turns a file of the first version into one of the second: the new columns, the once-a-day
-// records' index, and the day's visitors counted once.
-const char* const kFromFirstVersion[] = {
-    "ALTER TABLE records ADD COLUMN count INTEGER NOT NULL DEFAULT 1",
-    "ALTER TABLE records ADD COLUMN last_seen TEXT",
+// The chart's figures per day, as a file of the first version has them already.
+const char* const kDailyCounts = "CREATE TABLE daily_counts ("
+                                 " day TEXT PRIMARY KEY,"
+                                 " seen INTEGER NOT NULL,"
+                                 " sent INTEGER NOT NULL,"
+                                 " succeeded INTEGER NOT NULL) WITHOUT ROWID";
+
+// A file of the first version: its records and their indexes make way for the current ones; the
+// records are copied over, every one of them, and the day's visitors counted once.
+const char* const kFirstVersionAside[] = {
     "DROP TRIGGER count_record",
+    "DROP INDEX records_by_time",
+    "DROP INDEX records_by_outcome",
+    "ALTER TABLE records RENAME TO first_version_records",
+};
+const char* const kFromFirstVersion[] = {
+    "INSERT OR IGNORE INTO texts (text)"
+    " SELECT shop_account FROM first_version_records UNION SELECT coupon_id"
+    " FROM first_version_records UNION SELECT coupon_text FROM first_version_records"
+    " UNION SELECT city FROM first_version_records UNION SELECT outcome"
+    " FROM first_version_records UNION SELECT reply FROM first_version_records",
+    "INSERT INTO records (id, time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+    " outcome, sent, reply)"
+    " SELECT v.id, CAST(strftime('%s', v.time) AS INTEGER),"
+    " (SELECT id FROM texts WHERE text = v.shop_account),"
+    " (SELECT id FROM texts WHERE text = v.coupon_id),"
+    " (SELECT id FROM texts WHERE text = v.coupon_text), v.visitor_uv,"
+    " (SELECT id FROM texts WHERE text = v.city), (SELECT id FROM texts WHERE text = v.outcome),"
+    " v.sent, (SELECT id FROM texts WHERE text = v.reply)"
+    " FROM first_version_records v ORDER BY v.id",
+    "DROP TABLE first_version_records",
     "UPDATE daily_counts SET seen = (SELECT count(DISTINCT visitor_uv) FROM records"
-    " WHERE time >= daily_counts.day AND time < date(daily_counts.day, '+1 day'))",
+    " WHERE time >= CAST(strftime('%s', daily_counts.day) AS INTEGER)"
+    " AND time < CAST(strftime('%s', daily_counts.day, '+1 day') AS INTEGER))",
 };
 
 // The chart's figures per day, kept as each record is written so that the chart never has to
@@ -74,14 +105,15 @@ QString count_trigger()
     return QStringLiteral(
                "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
                " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-               " VALUES (substr(NEW.time, 1, 10), 0, NEW.sent, NEW.outcome = '%1')"
+               " VALUES (date(NEW.time, 'unixepoch'), 0, NEW.sent,"
+               " NEW.outcome IN (SELECT id FROM texts WHERE text = '%1'))"
                " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
                " succeeded = succeeded + excluded.succeeded;"
-               " UPDATE daily_counts SET seen = seen + 1 WHERE day = substr(NEW.time, 1, 10)"
+               " UPDATE daily_counts SET seen = seen + 1 WHERE day = date(NEW.time, 'unixepoch')"
                " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
-               " WHERE day = substr(NEW.time, 1, 10) AND visitor_uv = NEW.visitor_uv);"
+               " WHERE day = date(NEW.time, 'unixepoch') AND visitor_uv = NEW.visitor_uv);"
                " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
-               " VALUES (substr(NEW.time, 1, 10), NEW.visitor_uv);"
+               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
                " END")
         .arg(kOutcomeSucceeded);
 }
@@ -89,8 +121,8 @@ QString count_trigger()
 // The visitors of the file's last two days, who already count in those days' figures.
 const char* const kRecentVisitors =
     "INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
-    " SELECT DISTINCT substr(time, 1, 10), visitor_uv FROM records"
-    " WHERE time >= date((SELECT max(time) FROM records), '-1 day')";
+    " SELECT DISTINCT date(time, 'unixepoch'), visitor_uv FROM records"
+    " WHERE time >= (SELECT max(time) FROM records) / 86400 * 86400 - 86400";
 
 bool run(QSqlDatabase& db, const QString& statement, QString& error)
 {
@@ -200,15 +232,19 @@ HistoryStore::Attempt HistoryStore::prepare_connection()
 bool HistoryStore::create_or_upgrade(QSqlDatabase& db, int version)
 {
     QStringList statements;
-    if (version == 0) {
-        for (const char* statement : kSchema)
+    if (version != 0) {
+        for (const char* statement : kFirstVersionAside)
             statements << QString::fromUtf8(statement);
+    }
+    for (const char* statement : kTables)
+        statements << QString::fromUtf8(statement);
+    if (version == 0) {
+        statements << QString::fromUtf8(kDailyCounts);
     } else {
         for (const char* statement : kFromFirstVersion)
             statements << QString::fromUtf8(statement);
     }
-    for (const char* statement : kSecondVersion)
-        statements << QString::fromUtf8(statement);
+    // The figures count from here on: the copied records are in them already.
     statements << count_trigger() << QString::fromUtf8(kRecentVisitors)
                << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);
     if (!db.transaction())
@@ -268,38 +304,75 @@ bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
         m_error = db.lastError().text();
         return false;
     }
-    QSqlQuery seen_again(db);
-    seen_again.prepare(QStringLiteral(
+    BatchStatements statements{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)};
+    statements.seen_again.prepare(QStringLiteral(
         "UPDATE records SET count = count + 1, last_seen = ?, reply = ?"
-        " WHERE id = (SELECT id FROM records WHERE substr(time, 1, 10) = ? AND visitor_uv = ?"
+        " WHERE id = (SELECT id FROM records WHERE time / 86400 = ? AND visitor_uv = ?"
         " AND coupon_id = ? AND outcome = ? AND sent = 0 ORDER BY id DESC LIMIT 1)"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(
+    statements.insert.prepare(QStringLiteral(
         "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
         " outcome, sent, reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    statements.add_text.prepare(QStringLiteral("INSERT OR IGNORE INTO texts (text) VALUES (?)"));
+    statements.find_text.prepare(QStringLiteral("SELECT id FROM texts WHERE text = ?"));
     for (const SendRecord& record : records) {
-        if (!write(seen_again, insert, record)) {
-            db.rollback();
+        if (!write(statements, record)) {
+            rollback(db);
             return false;
         }
     }
     if (db.commit())
         return true;
     m_error = db.lastError().text();
-    db.rollback();
+    rollback(db);
     return false;
 }
 
-bool HistoryStore::write(QSqlQuery& seen_again, QSqlQuery& insert, const SendRecord& record)
+void HistoryStore::rollback(QSqlDatabase& db)
 {
-    const auto text = [](const QString& value) {
-        return value.isNull() ? QStringLiteral("") : value;
-    };
+    db.rollback();
+    // Texts added in the transaction are gone with it.
+    m_text_ids.clear();
+}
+
+std::optional<qint64> HistoryStore::text_id(BatchStatements& statements, const QString& text)
+{
+    const QString value = text.isNull() ? QStringLiteral("") : text;
+    const auto known = m_text_ids.constFind(value);
+    if (known != m_text_ids.constEnd())
+        return *known;
+    statements.add_text.addBindValue(value);
+    statements.find_text.addBindValue(value);
+    if (!statements.add_text.exec() || !statements.find_text.exec() ||
+        !statements.find_text.next()) {
+        m_error = statements.add_text.lastError().text() + statements.find_text.lastError().text();
+        return std::nullopt;
+    }
+    const qint64 id = statements.find_text.value(0).toLongLong();
+    statements.find_text.finish();
+    m_text_ids.insert(value, id);
+    return id;
+}
+
+bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
+{
+    const qint64 seconds = record_seconds(record.time);
+    std::optional<qint64> ids[6];
+    const QString* texts[] = {&record.shop_account, &record.coupon_id, &record.coupon_text,
+                              &record.city,         &record.outcome,   &record.reply};
+    for (int i = 0; i < 6; ++i) {
+        ids[i] = text_id(statements, *texts[i]);
+        if (!ids[i])
+            return false;
+    }
+    const auto& [account, coupon_id, coupon_text, city, outcome, reply] = ids;
     // The values are bound, never spliced into the statement.
     if (!record.sent) {
-        for (const QString& value : {record.time, record.reply, record.time.left(10),
-                                     record.visitor_uv, record.coupon_id, record.outcome})
-            seen_again.addBindValue(text(value));
+        QSqlQuery& seen_again = statements.seen_again;
+        for (const QVariant& value :
+             {QVariant(seconds), QVariant(*reply), QVariant(seconds / kSecondsPerDay),
+              QVariant(record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv),
+              QVariant(*coupon_id), QVariant(*outcome)})
+            seen_again.addBindValue(value);
         if (!seen_again.exec()) {
             m_error = seen_again.lastError().text();
             return false;
@@ -307,12 +380,12 @@ bool HistoryStore::write(QSqlQuery& seen_again, QSqlQuery& insert, const SendRec
         if (seen_again.numRowsAffected() > 0)
             return true;
     }
-    for (const QString* value :
-         {&record.time, &record.shop_account, &record.coupon_id, &record.coupon_text,
-          &record.visitor_uv, &record.city, &record.outcome})
-        insert.addBindValue(text(*value));
-    insert.addBindValue(record.sent ? 1 : 0);
-    insert.addBindValue(text(record.reply));
+    QSqlQuery& insert = statements.insert;
+    for (const QVariant& value :
+         {QVariant(seconds), QVariant(*account), QVariant(*coupon_id), QVariant(*coupon_text),
+          QVariant(record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv),
+          QVariant(*city), QVariant(*outcome), QVariant(record.sent ? 1 : 0), QVariant(*reply)})
+        insert.addBindValue(value);
     if (insert.exec())
         return true;
     m_error = insert.lastError().text();
@@ -337,11 +410,13 @@ bool HistoryStore::remove_before(QDate first_kept_day)
     QSqlDatabase db = QSqlDatabase::database(m_connection_name, false);
     const QString day = first_kept_day.toString(kRecordDayFormat);
     bool removed = db.transaction();
-    for (const QString& statement : {QStringLiteral("DELETE FROM records WHERE time < ?"),
-                                     QStringLiteral("DELETE FROM daily_counts WHERE day < ?")}) {
+    const QVariant values[] = {day_start_seconds(first_kept_day), day};
+    const QString statements[] = {QStringLiteral("DELETE FROM records WHERE time < ?"),
+                                  QStringLiteral("DELETE FROM daily_counts WHERE day < ?")};
+    for (int i = 0; i < 2; ++i) {
         QSqlQuery query(db);
-        query.prepare(statement);
-        query.addBindValue(day);
+        query.prepare(statements[i]);
+        query.addBindValue(values[i]);
         removed = removed && query.exec();
         if (!removed)
             m_error = query.lastError().text();

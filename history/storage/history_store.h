@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <optional>
 #include <vector>
 
 class QSqlDatabase;
-class QSqlQuery;
 
 struct SendRecord;
 
@@ -68,7 +69,18 @@ class HistoryStore final
     Attempt try_open();
     Attempt prepare_connection();
     bool create_or_upgrade(QSqlDatabase& db, int version);
-    bool write(QSqlQuery& seen_again, QSqlQuery& insert, const SendRecord& record);
+    // The statements of one batch's transaction.
+    struct BatchStatements
+    {
+        QSqlQuery seen_again;
+        QSqlQuery insert;
+        QSqlQuery add_text;
+        QSqlQuery find_text;
+    };
+    bool write(BatchStatements& statements, const SendRecord& record);
+    // The id of `text` in the file's texts, added when it is new.
+    std::optional<qint64> text_id(BatchStatements& statements, const QString& text);
+    void rollback(QSqlDatabase& db);
     std::optional<int> single_number(const QSqlDatabase& db, const QString& statement);
     void close();
     bool move_aside();
@@ -78,6 +90,8 @@ class HistoryStore final
     Opening m_opening = Opening::Failed;
     QString m_moved_aside_to;
     QString m_error;
+    // Ids of texts known to be in the file, as of the last committed batch.
+    QHash<QString, qint64> m_text_ids;
 };
 
 // The schema version this program writes.

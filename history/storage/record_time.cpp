@@ -2,6 +2,7 @@
 
 #include "engine/local_clock.h"
 
+#include <QDateTime>
 #include <QTime>
 
 QDate local_today()
@@ -15,4 +16,18 @@ QString record_time_now()
     const LocalDateTime now = local_now();
     return QDate(now.year, now.month, now.day).toString(kRecordDayFormat) + QLatin1Char(' ') +
            QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
+}
+
+qint64 record_seconds(const QString& record_time)
+{
+    // Read as UTC from the start: a local time that daylight saving skips is still a record time.
+    const QDateTime time(QDate::fromString(record_time.left(10), kRecordDayFormat),
+                         QTime::fromString(record_time.mid(11), QStringLiteral("HH:mm:ss")),
+                         Qt::UTC);
+    return time.isValid() ? time.toSecsSinceEpoch() : 0;
+}
+
+qint64 day_start_seconds(QDate day)
+{
+    return QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
 }

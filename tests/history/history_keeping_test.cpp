@@ -66,7 +66,7 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
     }
     const QList<QVariantList> records =
         rows_of(path(), QStringLiteral("SELECT time, visitor_uv, coupon_id, outcome, count,"
-                                       " coalesce(last_seen, time) FROM records ORDER BY id"));
+                                       " last_seen FROM record_texts ORDER BY id"));
     const QList<QVariantList> expected = {
         {"2015-01-30 09:00:00", "a", "1001", kOutcomeAlreadySent, 2, "2015-01-30 09:30:00"},
         {"2015-01-30 09:00:00", "b", "1001", kOutcomeNotEligible, 2, "2015-01-30 09:30:00"},
@@ -126,8 +126,8 @@ TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRe
     EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA auto_vacuum"))[0][0].toInt(), 2)
         << "incremental";
     const QList<QVariantList> records =
-        rows_of(path(), QStringLiteral("SELECT visitor_uv, count, coalesce(last_seen, time)"
-                                       " FROM records ORDER BY id"));
+        rows_of(path(), QStringLiteral("SELECT visitor_uv, count, last_seen"
+                                       " FROM record_texts ORDER BY id"));
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0][1].toInt(), 1);
     EXPECT_EQ(records[1][1].toInt(), 2);

@@ -123,7 +123,7 @@ TEST_F(HistoryRecordingTest, CyclesAMinuteApartAddRecordsOnlyForWhatIsNew)
     const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
     QSqlQuery query(reader.database());
     ASSERT_TRUE(query.exec(QStringLiteral(
-        "SELECT visitor_uv, outcome, sent, count, time, coalesce(last_seen, time) FROM records"
+        "SELECT visitor_uv, outcome, sent, count, time, last_seen FROM record_texts"
         " ORDER BY id")));
     while (query.next()) {
         QStringList fields;
