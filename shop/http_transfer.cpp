@@ -8,7 +8,6 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 
 namespace {
@@ -125,12 +124,16 @@ size_t collect_body(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-// The abort generation an exchange started in; none for an exchange that no abort ends.
-using AbortWatch = std::optional<std::uint64_t>;
-
-bool aborted_since(AbortWatch generation)
+// The abort generation an exchange started in, for an exchange that an abort ends.
+struct AbortWatch
 {
-    return generation && abort_generation.load() != *generation;
+    bool abortable = false;
+    std::uint64_t generation = 0;
+};
+
+bool aborted_since(AbortWatch watch)
+{
+    return watch.abortable && abort_generation.load() != watch.generation;
 }
 
 // Runs the transfer on a multi handle of its own so that an abort can wake it at once.
@@ -296,8 +299,8 @@ void http_global_init()
 HttpResult http_exchange(const HttpRequest& request)
 {
     http_global_init();
-    const AbortWatch generation =
-        request.abortable ? AbortWatch(abort_generation.load()) : std::nullopt;
+    const AbortWatch generation{request.abortable,
+                                request.abortable ? abort_generation.load() : 0};
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(http_timeouts().total_ms);
     const std::string first_host = host_of(request.url);
