@@ -76,7 +76,7 @@ void RunControls::countdown_tick()
                                        QString::number(remaining) + QStringLiteral("秒"));
     if (remaining == 0) {
         m_state.countdown_elapsed = 0;
-        m_cycle.start(FetchMode::pooled);
+        m_cycle.start(FetchMode::pooled, SendCycle::StartedBy::program);
     }
 }
 

@@ -13,7 +13,9 @@
 #include "sending/collected_visitors.h"
 #include "sending/operation_controls.h"
 #include "sending/page_task_target.h"
+#include "sending/run_notices.h"
 #include "session/shop_account.h"
+#include "shop/session_renewal.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "text/local_search.h"
@@ -146,7 +148,7 @@ SendCycle::SendCycle(const ShopClient& shop, const SessionState& session, SendHi
     : m_shop(shop), m_session(session), m_history(history), m_run(run), m_controls(controls)
 {}
 
-void SendCycle::start(FetchMode mode)
+void SendCycle::start(FetchMode mode, StartedBy by)
 {
     if (m_run.cycle_running) {
         // Never nested inside the running cycle: it starts once that one has returned.
@@ -157,7 +159,9 @@ void SendCycle::start(FetchMode mode)
     m_run.cycle_running = true;
     FetchMode next = mode;
     for (;;) {
-        run_cycle(next);
+        run_cycle(next, by, false);
+        // A start kept for later is the program's, not a click the seller waits on.
+        by = StartedBy::program;
         // A pause clicked during the cycle's last request leaves the run paused, not pausing.
         settle_pause();
         if (!m_run.pending_start)
@@ -310,6 +314,7 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         const SelectedCoupon coupon = selected_coupon(coupons);
         SendOutcome outcome;
         bool sent = false;
+        bool refused = false;
         if (visitor.cstatus == not_eligible) {
             outcome.shown = kOutcomeNotEligible;
         } else if (visitor.cstatus == already_sent) {
@@ -317,13 +322,15 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         } else if (!rules.targets(to_qstring(visitor.locationName), to_qstring(visitor.refType),
                                   to_qstring(visitor.cnt))) {
             outcome.shown = kOutcomeOffRules;
-        } else if (budget_used_up(budget, budget_logged)) {
+        } else if (const bool told = budget_logged; budget_used_up(budget, budget_logged)) {
             outcome.shown = kOutcomeOverBudget;
+            if (!told && m_notices)
+                m_notices->budget_reached();
         } else {
             // The send handles window events: the row is looked up again after it. A stop meanwhile
             // lets it run to its reply, which is shown and recorded like any other.
             std::string reply_text;
-            std::string failure;
+            ExchangeFailure failure;
             const std::string message = [&] {
                 const RequestInFlight request(m_run);
                 return m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text,
@@ -339,10 +346,14 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
             } else {
                 // No reply at all is a failure, not a visitor who already has the coupon; the
                 // history keeps why.
-                outcome = reply_text.empty()
-                              ? SendOutcome{kOutcomeFailed, QString::fromStdString(failure)}
+                refused = failure.logged_out;
+                const bool failed = reply_text.empty() || refused;
+                outcome = failed
+                              ? SendOutcome{kOutcomeFailed, QString::fromStdString(failure.reason)}
                               : SendOutcome{kOutcomeAlreadySent, to_qstring(message)};
             }
+            if (m_notices)
+                m_notices->send_done(outcome.shown == kOutcomeFailed);
         }
         if (QTreeWidgetItem* shown = m_controls.visitors->topLevelItem(i - 1))
             shown->setText(kVisitorOutcome, outcome.shown);
@@ -352,17 +363,38 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         if (ticket.stopped())
             return false;
         m_controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / m_counts.visitor_total);
+        // A send refused for its session goes on only on a fresh one.
+        if (refused && !renew_refused_session()) {
+            append_log(QStringLiteral("登陆已失效，本次发券中止！"), true);
+            return true;
+        }
     }
     m_controls.show_progress(QStringLiteral("发券进度："), 100);
     append_log(QStringLiteral("本次发券已完成！"), true);
     return true;
 }
 
-void SendCycle::run_cycle(FetchMode mode)
+bool SendCycle::renew_refused_session()
+{
+    if (m_renewal && m_renewal->renew())
+        return true;
+    if (m_renewal)
+        m_renewal->give_up();
+    return false;
+}
+
+void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
 {
     set_timer_period(m_controls.countdown, 0);
     if (!m_session.logged_in) {
-        show_login_required();
+        if (by == StartedBy::seller) {
+            show_login_required();
+            return;
+        }
+        // The run goes on while the login is lost: nothing is sent, the countdown brings the next
+        // cycle, and a new login lets it send again.
+        append_log(stamped_log_text(QStringLiteral("：登陆已失效，本次不发券，请重新登陆")), true);
+        m_controls.resume_countdown(m_run);
         return;
     }
     if (m_controls.coupons->topLevelItemCount() == 0) {
@@ -391,7 +423,7 @@ void SendCycle::run_cycle(FetchMode mode)
 
     VisitorCountOutcome counted = VisitorCountOutcome::failed;
     std::string page_count_text;
-    std::string failure;
+    ExchangeFailure failure;
     {
         const RequestInFlight request(m_run);
         m_counts.visitor_total =
@@ -401,10 +433,19 @@ void SendCycle::run_cycle(FetchMode mode)
         return;
     m_controls.visitor_count->setText(QStringLiteral("访客数：") +
                                       QString::number(m_counts.visitor_total));
+    if (m_notices)
+        m_notices->count_done(failure.unreachable);
     if (counted == VisitorCountOutcome::failed) {
         // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
-        append_log(QStringLiteral("访客列表获取失败！（%1）").arg(QString::fromStdString(failure)),
-                   true);
+        append_log(
+            QStringLiteral("访客列表获取失败！（%1）").arg(QString::fromStdString(failure.reason)),
+            true);
+        // Refused for its session, the cycle runs again once on a fresh one.
+        if (failure.logged_out && !renewed && renew_refused_session()) {
+            if (!ticket.stopped())
+                run_cycle(mode, by, true);
+            return;
+        }
         m_controls.resume_countdown(m_run);
         return;
     }

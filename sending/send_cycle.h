@@ -5,6 +5,8 @@
 #include <memory>
 
 class CollectedVisitors;
+class RunNotices;
+class SessionRenewal;
 class PageTaskTarget;
 class SendHistory;
 class SessionState;
@@ -36,7 +38,17 @@ class SendCycle final
     SendCycle(const SendCycle&) = delete;
     SendCycle& operator=(const SendCycle&) = delete;
 
-    void start(FetchMode mode);
+    // Who started a cycle: only the seller's own click may answer with a message box.
+    enum class StartedBy
+    {
+        seller,
+        program,
+    };
+    void start(FetchMode mode, StartedBy by = StartedBy::seller);
+    // Where a cycle whose requests the marketplace refuses turns for a fresh session, and what
+    // tells the seller of the run outside the window; either may be missing.
+    void set_session_renewal(SessionRenewal* renewal) { m_renewal = renewal; }
+    void set_notices(RunNotices* notices) { m_notices = notices; }
     // Ends every cycle that is running at its next step: it starts no further request, sends
     // nothing more and leaves the countdown alone; pages not yet fetched ask for nothing, and a
     // start that waits for it is dropped. A coupon send in flight still has its reply shown and
@@ -46,7 +58,10 @@ class SendCycle final
     CycleCounts& counts() { return m_counts; }
 
   private:
-    void run_cycle(FetchMode mode);
+    void run_cycle(FetchMode mode, StartedBy by, bool renewed);
+    // After a reply that means the marketplace no longer accepts the session: true when a fresh
+    // session lets the cycle go on; otherwise the session is given up.
+    bool renew_refused_session();
     void show_running();
     // A pause clicked while a request of the cycle awaited its reply takes hold once it is in.
     void settle_pause() const;
@@ -66,4 +81,6 @@ class SendCycle final
     CycleCounts m_counts{};
     // The target of the pooled fetch in progress, closed by a stop; none outside that fetch.
     PageTaskTarget* m_page_target = nullptr;
+    SessionRenewal* m_renewal = nullptr;
+    RunNotices* m_notices = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "engine/process_events.h"
 #include "shop/error_report.h"
 #include "shop/http_transfer.h"
+#include "shop/logged_out_reply.h"
 #include "shop/response_parsers.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
@@ -69,14 +70,23 @@ HttpResult visitor_page_exchange(int page, const std::string& cookie)
     return result;
 }
 
-// Why an exchange got no reply, with the status of the last one when there was one; empty when a
-// reply came.
-std::string failure_reason(const HttpResult& result)
+// Why an exchange came to nothing: no reply (with the status of the last one when there was one),
+// or the marketplace's login page in its place. Nothing went wrong when the reason is empty.
+ExchangeFailure failure_of(const HttpResult& result)
 {
+    if (reply_means_logged_out(result))
+        return {"the marketplace asked for a login", true};
     if (!result.failed())
         return {};
-    return result.status > 0 ? result.error + " (HTTP " + std::to_string(result.status) + ")"
-                             : result.error;
+    return {result.status > 0 ? result.error + " (HTTP " + std::to_string(result.status) + ")"
+                              : result.error,
+            false, true};
+}
+
+void report(ExchangeFailure* failure, ExchangeFailure value)
+{
+    if (failure)
+        *failure = std::move(value);
 }
 
 void store(std::string* response, const std::string& text)
@@ -162,7 +172,7 @@ void ShopClient::fetch_coupons(std::vector<CouponRecord>& coupons, std::string* 
 
 std::string ShopClient::send_coupon(const std::string& coupon_id, const std::string& visitor,
                                     std::string* cookie, std::string* response,
-                                    std::string* failure) const
+                                    ExchangeFailure* failure) const
 {
     const std::string sent_cookie = cookie_to_send(cookie);
     const HttpResult reply =
@@ -171,7 +181,7 @@ std::string ShopClient::send_coupon(const std::string& coupon_id, const std::str
                      sent_cookie, nullptr, ServiceCall::changes);
     const std::string text = utf8_to_local(reply.body);
     store(response, text);
-    store(failure, failure_reason(reply));
+    report(failure, failure_of(reply));
     return text_between(text, "\"message\":\"", "\"");
 }
 
@@ -203,28 +213,28 @@ std::string ShopClient::add_coupon(const std::string& name, const std::string& s
 
 int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
                                     std::string* response, VisitorCountOutcome* outcome,
-                                    std::string* failure) const
+                                    ExchangeFailure* failure) const
 {
     const HttpResult reply = visitor_page_exchange(1, cookie_to_send(cookie));
     const std::string rewritten = rewrite_list_brackets(reply.body);
     store(response, rewritten);
     const auto count = parse_visitor_count(reply.body);
     if (!count) {
-        const std::string reason = reply.failed() ? failure_reason(reply)
-                                                  : "HTTP " + std::to_string(reply.status) +
-                                                        ", no visitor list in the reply";
+        ExchangeFailure why = failure_of(reply);
+        if (why.reason.empty())
+            why.reason = "HTTP " + std::to_string(reply.status) + ", no visitor list in the reply";
         // A reply refused for its size leaves its beginning, as a reply that was read would; a
         // request that got no reply leaves why.
         if (!reply.refused_head.empty())
             write_error_report(utf8_to_local(reply.refused_head));
         else
-            write_error_report(reply.failed() ? reason : rewritten);
-        store(failure, reason);
+            write_error_report(reply.failed() ? why.reason : rewritten);
+        report(failure, std::move(why));
         if (outcome)
             *outcome = VisitorCountOutcome::failed;
         return 0;
     }
-    store(failure, {});
+    report(failure, {});
     const int bounded = std::min(*count, kMaxVisitorTotal);
     if (outcome)
         *outcome = bounded < *count ? VisitorCountOutcome::bounded : VisitorCountOutcome::counted;

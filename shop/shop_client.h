@@ -23,6 +23,18 @@ enum class VisitorCountOutcome
     failed,  // no reply, or no visitor list in it
 };
 
+// Why a call to the service came to nothing.
+struct ExchangeFailure
+{
+    // What went wrong, for the log and the history (ASCII); empty when nothing did.
+    std::string reason;
+    // The marketplace no longer accepts the session: it answered with its login page or sent the
+    // call to its login host.
+    bool logged_out = false;
+    // No reply came at all: the service could not be reached, or did not answer in time.
+    bool unreachable = false;
+};
+
 class SessionState;
 
 // Every call to the marketplace's traffic-tool service goes through this object, which keeps no
@@ -42,20 +54,20 @@ class ShopClient final
                         int response_mode = 0) const;
     void fetch_coupons(std::vector<CouponRecord>& coupons, std::string* cookie = nullptr,
                        std::string* response = nullptr) const;
-    // `failure`, when given, receives why no reply came (empty when one did).
+    // `failure`, when given, receives why no reply came, or that the reply was the login page.
     std::string send_coupon(const std::string& coupon_id, const std::string& visitor,
                             std::string* cookie = nullptr, std::string* response = nullptr,
-                            std::string* failure = nullptr) const;
+                            ExchangeFailure* failure = nullptr) const;
     std::string cancel_coupon(const std::string& coupon_id, std::string* cookie = nullptr,
                               std::string* response = nullptr) const;
     std::string add_coupon(const std::string& name, const std::string& start_fee,
                            const std::string& discount, const std::string& quantity,
                            const std::string& validity_days, std::string* cookie = nullptr,
                            std::string* response = nullptr) const;
-    // `failure`, when given, receives why the count failed (empty when it did not).
+    // `failure`, when given, receives why the count failed (nothing when it did not).
     int fetch_visitor_count(std::string* page_count = nullptr, std::string* cookie = nullptr,
                             std::string* response = nullptr, VisitorCountOutcome* outcome = nullptr,
-                            std::string* failure = nullptr) const;
+                            ExchangeFailure* failure = nullptr) const;
     // Reads one page of visitors and appends them to `visitors` when given; returns how many
     // it read.
     int fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,

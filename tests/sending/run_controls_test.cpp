@@ -47,16 +47,20 @@ TEST_F(RunControlsTest, CountdownCountsSecondsDownAndStartsACycleAtZero)
 
     control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1.5"));
     controls().state().countdown_elapsed = 0;
+    controls().state().phase = RunPhase::running;
+    // Without a login the cycle the countdown starts sends nothing and says so in the log, with
+    // no message box for a seller who may be away; the countdown goes on.
+    const QString not_sent = QStringLiteral("登陆已失效，本次不发券，请重新登陆");
     int ticks = 0;
-    while (messages().empty() && ticks < 200) {
+    while (!log_added().contains(not_sent) && ticks < 200) {
         controls().countdown_tick();
         ++ticks;
     }
     EXPECT_EQ(ticks, 90);
-    EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：0秒"));
     EXPECT_EQ(controls().state().countdown_elapsed, 0);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, QStringLiteral("请先登陆淘宝账号！"));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(log_added().count(not_sent), 1);
+    EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
 }
 
 TEST_F(RunControlsTest, FrequencyEditsStartTheCountdownOverAndAreCorrectedAndStored)

@@ -128,25 +128,36 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
 TEST_F(VisitorOperationsTest, AFailedCountCarriesItsReasonToTheCallerAndTheReport)
 {
     const ShopClient& client = m_session.client();
-    std::string failure = "stale";
+    ExchangeFailure failure{"stale", true, true};
 
-    marketplace().set_canned_reply(kVisitors, "<html>busy</html>");
+    marketplace().set_canned_reply(kVisitors, R"({"code":500,"message":"busy"})");
     EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
-    EXPECT_EQ(failure, "HTTP 200, no visitor list in the reply");
-    EXPECT_EQ(file_text(report_in("program")), "<html>busy</html>") << "a reply is the report";
+    EXPECT_EQ(failure.reason, "HTTP 200, no visitor list in the reply");
+    EXPECT_FALSE(failure.logged_out);
+    EXPECT_FALSE(failure.unreachable);
+    EXPECT_EQ(file_text(report_in("program")), R"({"code":500,"message":"busy"})")
+        << "a reply is the report";
+
+    // The login page in place of the service's reply: the session is no longer accepted.
+    marketplace().set_canned_reply(kVisitors, "<html>请登录</html>");
+    client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure);
+    EXPECT_TRUE(failure.logged_out);
+    EXPECT_FALSE(failure.reason.empty());
 
     marketplace().clear_canned_replies();
     EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
-    EXPECT_TRUE(failure.empty()) << "counted: " << failure;
+    EXPECT_TRUE(failure.reason.empty()) << "counted: " << failure.reason;
 
     // No reply at all: the report says why instead of being empty.
     marketplace().stop();
     EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
-    EXPECT_FALSE(failure.empty());
-    EXPECT_EQ(file_text(report_in("program")), failure);
-    std::string send_failure;
+    EXPECT_TRUE(failure.unreachable);
+    EXPECT_FALSE(failure.reason.empty());
+    EXPECT_EQ(file_text(report_in("program")), failure.reason);
+    ExchangeFailure send_failure;
     EXPECT_EQ(client.send_coupon("1", "a", nullptr, nullptr, &send_failure), "");
-    EXPECT_EQ(send_failure, failure);
+    EXPECT_EQ(send_failure.reason, failure.reason);
+    EXPECT_TRUE(send_failure.unreachable);
 }
 
 TEST_F(VisitorOperationsTest, CountNeverComesFromAVisitor)

@@ -1,0 +1,36 @@
+#include "sending/run_notices.h"
+
+#include "ui/desktop_notifier.h"
+
+void RunNotices::count_done(bool unreachable)
+{
+    m_unreachable_cycles = unreachable ? m_unreachable_cycles + 1 : 0;
+    if (m_unreachable_cycles == kUnreachableCycles)
+        m_notifier.notify(NoticeKind::service_unreachable);
+}
+
+void RunNotices::send_done(bool failed)
+{
+    m_failed_sends = failed ? m_failed_sends + 1 : 0;
+    if (m_failed_sends == kFailedSends)
+        m_notifier.notify(NoticeKind::sends_failing);
+}
+
+void RunNotices::budget_reached()
+{
+    m_notifier.notify(NoticeKind::daily_limit_reached);
+}
+
+void RunNotices::login_lost()
+{
+    m_login_lost = true;
+    m_notifier.notify(NoticeKind::login_lost);
+}
+
+void RunNotices::login_captured()
+{
+    if (!m_login_lost)
+        return;
+    m_login_lost = false;
+    m_notifier.notify(NoticeKind::login_back);
+}

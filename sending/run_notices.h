@@ -1,0 +1,32 @@
+#pragma once
+
+class DesktopNotifier;
+
+// Turns what happens in the run into the notices the seller gets outside the window: a lost login
+// and its return, the day's limit, a service unreachable for three cycles in a row and five sends
+// in a row that failed. The notifier keeps each kind to one an hour.
+class RunNotices final
+{
+  public:
+    static constexpr int kUnreachableCycles = 3;
+    static constexpr int kFailedSends = 5;
+
+    explicit RunNotices(DesktopNotifier& notifier) : m_notifier(notifier) {}
+    RunNotices(const RunNotices&) = delete;
+    RunNotices& operator=(const RunNotices&) = delete;
+
+    // A cycle's visitor count came back; `unreachable` when no reply came at all.
+    void count_done(bool unreachable);
+    // A send came back; `failed` when it was not answered (or answered with the login page).
+    void send_done(bool failed);
+    void budget_reached();
+    void login_lost();
+    // A login was captured after one was lost: the run goes on.
+    void login_captured();
+
+  private:
+    DesktopNotifier& m_notifier;
+    int m_unreachable_cycles = 0;
+    int m_failed_sends = 0;
+    bool m_login_lost = false;
+};
