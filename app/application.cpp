@@ -5,12 +5,15 @@
 #include "app/teardown.h"
 #include "history/history_recorder.h"
 #include "sending/run_controls.h"
+#include "sending/run_outside_window.h"
 #include "session/browser_rendering.h"
 #include "session/login_session.h"
+#include "session/session_keeper.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/daily_log_file.h"
+#include "ui/freedesktop_notices.h"
 #include "ui/main_window.h"
 #include "ui/minimize_to_tray.h"
 #include "ui/program_end.h"
@@ -74,6 +77,14 @@ int run_application(int argc, char** argv)
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, session, browser_storage_directory());
     wire_login_session(run_controls, login_session);
+    FreedesktopNotices notices;
+    SessionKeeper& keeper = login_session.keeper();
+    RunOutsideWindow outside_window(window, run_controls, history, notices,
+                                    [&keeper] { return keeper.lost(); });
+    QObject::connect(&keeper, &SessionKeeper::session_lost, &outside_window,
+                     &RunOutsideWindow::login_lost);
+    QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
+                     &RunOutsideWindow::login_captured);
     set_teardown_parts(&login_session, &session);
     const int exit_code = QApplication::exec();
     set_teardown_parts(nullptr, nullptr);

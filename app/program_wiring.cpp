@@ -49,6 +49,8 @@ void wire_login_session(RunControls& run_controls, LoginSession& login_session)
 {
     QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &run_controls,
                      [&run_controls] { complete_login(run_controls); });
+    // A cycle whose requests the marketplace refuses turns to the login for a fresh session.
+    run_controls.cycle().set_session_renewal(&login_session.keeper());
 }
 
 void install_window_event_handlers()

@@ -66,18 +66,23 @@ void RunControls::countdown_tick()
         return;
     }
     ++m_state.countdown_elapsed;
-    const double minutes = number_from_text(m_controls.frequency->text());
-    // In 64 bits and bounded, so a huge frequency still counts down; what is left never reads
-    // below 0, and 0 starts the cycle.
-    const double seconds_left =
-        std::min(std::trunc(minutes * 60 - m_state.countdown_elapsed), kMaxSeconds);
-    const qint64 remaining = seconds_left > 0 ? static_cast<qint64>(seconds_left) : 0;
+    const qint64 remaining = seconds_to_next_cycle();
     m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：") +
                                        QString::number(remaining) + QStringLiteral("秒"));
     if (remaining == 0) {
         m_state.countdown_elapsed = 0;
         m_cycle.start(FetchMode::pooled, SendCycle::StartedBy::program);
     }
+}
+
+qint64 RunControls::seconds_to_next_cycle() const
+{
+    const double minutes = number_from_text(m_controls.frequency->text());
+    // In 64 bits and bounded, so a huge frequency still counts down; what is left never reads
+    // below 0, and 0 starts the cycle.
+    const double seconds_left =
+        std::min(std::trunc(minutes * 60 - m_state.countdown_elapsed), kMaxSeconds);
+    return seconds_left > 0 ? static_cast<qint64>(seconds_left) : 0;
 }
 
 void RunControls::frequency_changed()

@@ -31,6 +31,8 @@ class RunControls final : public QObject
     void stop();
 
     RunState& state() { return m_state; }
+    // What the countdown has left before the next cycle, by the seller's frequency.
+    qint64 seconds_to_next_cycle() const;
     const OperationControls& controls() const { return m_controls; }
     SendCycle& cycle() { return m_cycle; }
 

@@ -15,6 +15,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+// How long a renewal waits for the seller page to bring a fresh token: 20 times half a second.
+constexpr int kRenewalWaits = 20;
+constexpr int kRenewalWaitMs = 500;
+
+} // namespace
+
 SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
                              SessionState& session)
     : m_window(window), m_login_window(login_window), m_session(session),
@@ -30,6 +38,9 @@ SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_windo
 void SessionKeeper::login_clicked()
 {
     m_login_window.show();
+    // After a loss the seller page is asked for afresh: it shows the login form.
+    if (m_lost)
+        m_login_window.navigate(QString::fromStdString(shop_settings().seller_admin_url));
     set_timer_period(m_login_check, 1000);
 }
 
@@ -58,6 +69,7 @@ void SessionKeeper::capture_session()
         pump_wait(500);
     }
     m_capturing = false;
+    m_lost = false;
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
     m_login_window.hide();
@@ -77,10 +89,48 @@ void SessionKeeper::keep_alive_tick()
     if (m_session.logged_in == 0)
         return;
     m_login_window.renew_session();
+    // A token that simply changed is in the cookie header from now on.
     read_session_cookies();
-    if (m_session.session_token.empty()) {
-        m_session.logged_in = 0;
-        m_session.account.reset();
-        m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
+    if (m_session.session_token.empty() && !renew())
+        give_up();
+}
+
+bool SessionKeeper::renew()
+{
+    if (m_renewing)
+        return false;
+    m_renewing = true;
+    const std::string refused = m_session.session_token;
+    // The seller page, loaded in the browser's profile, may renew the token from a long-lived
+    // login; the cookies arrive while the window handles its events.
+    m_login_window.renew_session();
+    bool renewed = false;
+    for (int wait = 0; wait < kRenewalWaits && !renewed; ++wait) {
+        pump_wait(kRenewalWaitMs);
+        read_session_cookies();
+        renewed = !m_session.session_token.empty() && m_session.session_token != refused;
     }
+    m_renewing = false;
+    if (!renewed)
+        return false;
+    m_session.account = account_name(m_session.cookie_header());
+    m_session.logged_in = 1;
+    append_log(stamped_log_text(QStringLiteral("：登陆已自动续期")), true);
+    return true;
+}
+
+void SessionKeeper::give_up()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_session.logged_in = 0;
+    m_session.account.reset();
+    set_timer_period(m_keep_alive, 0);
+    // On a line of its own, even in the middle of a cycle's open line.
+    if (!log_line_closed())
+        append_log(std::string(), true);
+    append_log(stamped_log_text(QStringLiteral("：登陆已失效，请重新登陆")), true);
+    m_window.set_login_info(QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
+    emit session_lost();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shop/session_renewal.h"
+
 #include <QObject>
 
 class LoginBrowserWindow;
@@ -8,9 +10,10 @@ class QTimer;
 class SessionState;
 
 // Captures the shop login made in the login browser into the session state, shows it on the main
-// window, keeps it alive by loading the seller page once a minute, and notices its end.
-// Everything runs on the window thread.
-class SessionKeeper final : public QObject
+// window, keeps it alive by loading the seller page once a minute, and notices its end: it renews
+// a session the marketplace ended from the browser's profile where it can, and otherwise tells
+// the seller that the login is lost. Everything runs on the window thread.
+class SessionKeeper final : public QObject, public SessionRenewal
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SessionKeeper)
@@ -26,12 +29,20 @@ class SessionKeeper final : public QObject
     // Waits, handling window events, until the browser holds a login; then shows it and signals
     // session_captured.
     void capture_session();
-    // `时钟_刷新`: renews the session's cookies and drops the login once the token is gone.
+    // `时钟_刷新`: renews the session's cookies; a token that changed is taken up, one that is gone
+    // is renewed or the login given up.
     void keep_alive_tick();
+
+    bool renew() override;
+    void give_up() override;
+    // Whether the login was lost and no new one captured since.
+    bool lost() const { return m_lost; }
 
   signals:
     // A login was captured; the features that need it (the coupon list, the countdown) go on.
     void session_captured();
+    // The marketplace no longer accepts the login and it could not be renewed.
+    void session_lost();
 
   private:
     // The session's cookie text from the browser, into the session state.
@@ -44,4 +55,6 @@ class SessionKeeper final : public QObject
     QTimer* m_keep_alive;
     // A capture is waiting for the login.
     bool m_capturing = false;
+    bool m_renewing = false;
+    bool m_lost = false;
 };

@@ -176,6 +176,13 @@ bool SimulatedMarketplace::begin_request(const httplib::Request& request,
     return true;
 }
 
+void SimulatedMarketplace::apply_session_event_after(SimSessionEvent event, int calls)
+{
+    std::lock_guard guard(m_lock);
+    m_later_session_event = event;
+    m_calls_before_session_event = calls;
+}
+
 void SimulatedMarketplace::serve_service(const httplib::Request& request,
                                          httplib::Response& response)
 {
@@ -190,6 +197,14 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
         response.set_redirect(redirect_base + request.target, 302);
         return;
     }
+    std::optional<SimSessionEvent> due;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_later_session_event && m_calls_before_session_event-- == 0)
+            due = std::exchange(m_later_session_event, std::nullopt);
+    }
+    if (due)
+        apply_session_event(*due);
     if (refuse_without_session(request, response))
         return;
     SimFault fault = SimFault::none;

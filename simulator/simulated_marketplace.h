@@ -90,6 +90,8 @@ class SimulatedMarketplace final
     SimShop& shop() { return m_shop; }
     SimSessions& sessions() { return m_sessions; }
     void apply_session_event(SimSessionEvent event);
+    // The same, once `calls` further service calls have been answered: just before the next one.
+    void apply_session_event_after(SimSessionEvent event, int calls);
     // The login page that a refused call is redirected to: on "localhost", a host other than the
     // service's 127.0.0.1.
     std::string login_page_url() const;
@@ -149,6 +151,8 @@ class SimulatedMarketplace final
     std::vector<RecordedRequest> m_requests;
     SimFault m_fault = SimFault::none;
     int m_calls_before_fault = 0;
+    std::optional<SimSessionEvent> m_later_session_event;
+    int m_calls_before_session_event = 0;
     std::chrono::milliseconds m_latency{0};
     std::chrono::milliseconds m_trickle_interval{1000};
     std::chrono::milliseconds m_stall_duration{std::chrono::minutes(10)};
