@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/program_wiring.h"
+#include "app/run_resumption.h"
 #include "app/single_instance.h"
 #include "app/teardown.h"
 #include "history/history_recorder.h"
@@ -85,6 +86,7 @@ int run_application(int argc, char** argv)
                      &RunOutsideWindow::login_lost);
     QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
                      &RunOutsideWindow::login_captured);
+    resume_run_if_asked(run_controls, keeper);
     set_teardown_parts(&login_session, &session);
     const int exit_code = QApplication::exec();
     set_teardown_parts(nullptr, nullptr);

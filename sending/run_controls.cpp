@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
+#include "ui/run_resumption_settings.h"
 #include "ui/settings_store.h"
 
 #include <QLabel>
@@ -49,6 +50,7 @@ void RunControls::auto_send()
         return;
     }
     m_state.start_after_refresh = false;
+    write_run_was_on(true);
     m_cycle.start(FetchMode::pooled);
 }
 
@@ -130,6 +132,8 @@ void RunControls::resume()
 void RunControls::stop()
 {
     apply(RunEvent::stop);
+    // Stopped by the seller: a restart does not pick it up again.
+    write_run_was_on(false);
     // Whatever the phase and whatever the pool is doing: the cycle sees its ticket at its next
     // step, asks for nothing more and destroys its pool as it returns; pages not yet fetched ask
     // for nothing.

@@ -185,6 +185,11 @@ bool LoginBrowserWindow::is_complete() const
     return m_complete;
 }
 
+bool LoginBrowserWindow::renewal_pending() const
+{
+    return m_renewal_page != nullptr || (m_browser && !m_complete);
+}
+
 void LoginBrowserWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();

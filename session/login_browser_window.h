@@ -42,6 +42,8 @@ class LoginBrowserWindow final : public QWidget
     void reload();
     // The last page load has finished with its document complete; false while a page loads.
     bool is_complete() const;
+    // Whether the seller page that renew_session asked for is still loading.
+    bool renewal_pending() const;
 
     // From now on a hidden window holds no page (a page costs a renderer process); showing it
     // opens the seller page afresh. The session lives on in the profile's cookie store.

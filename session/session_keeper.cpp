@@ -17,9 +17,10 @@
 
 namespace {
 
-// How long a renewal waits for the seller page to bring a fresh token: 20 times half a second.
-constexpr int kRenewalWaits = 20;
-constexpr int kRenewalWaitMs = 500;
+// How long a renewal waits for the seller page to bring a fresh token: at most 40 times a quarter
+// of a second, and a moment after the page has loaded.
+constexpr int kRenewalWaits = 40;
+constexpr int kRenewalWaitMs = 250;
 
 } // namespace
 
@@ -105,8 +106,13 @@ bool SessionKeeper::renew()
     // login; the cookies arrive while the window handles its events.
     m_login_window.renew_session();
     bool renewed = false;
+    bool page_done = false;
     for (int wait = 0; wait < kRenewalWaits && !renewed; ++wait) {
+        // One more look once the page has loaded: its cookies may arrive just after.
+        if (page_done)
+            wait = kRenewalWaits - 1;
         pump_wait(kRenewalWaitMs);
+        page_done = !m_login_window.renewal_pending();
         read_session_cookies();
         renewed = !m_session.session_token.empty() && m_session.session_token != refused;
     }

@@ -4,10 +4,12 @@
 #include "ui/program_end.h"
 #include "ui/report_columns.h"
 #include "ui/run_log.h"
+#include "ui/run_resumption_settings.h"
 #include "ui/settings_store.h"
 #include "ui/static_texts.h"
 #include "ui/widget_placement.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -118,6 +120,12 @@ void MainWindow::build_info_page(QWidget* page)
     auto* questions_label = place<QLabel>(questions, "标签2", {14, 23, 342, 269}, questions_text());
     questions_label->setWordWrap(true);
     questions_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* resume = place<QCheckBox>(
+        page, "复选框_重启后继续发券", {8, 328, 700, 20},
+        QStringLiteral("程序重新启动后，用保存的登陆自动继续上次未停止的自动发券"));
+    resume->setChecked(read_resume_run_setting());
+    connect(resume, &QCheckBox::toggled, this, [](bool on) { write_resume_run_setting(on); });
 }
 
 void MainWindow::build_operation_page(QWidget* page)

@@ -1,6 +1,8 @@
 #include "tests/program_support/program_fixture.h"
 #include "ui/run_log.h"
+#include "ui/run_resumption_settings.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +157,32 @@ TEST_F(RunControlsTest, CountdownHaltsSilentlyWhenTheCouponTableIsEmpty)
     EXPECT_EQ(controls().state().countdown_elapsed, 0);
     EXPECT_EQ(countdown_label(), label);
     EXPECT_TRUE(messages().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunControlsTest, ARestartResumesOnlyARunTheSellerLeftOnAndAskedToResume)
+{
+    // The seller's choice on the 基本信息 page is stored as it is ticked.
+    auto* resume = control<QCheckBox>("复选框_重启后继续发券");
+    ASSERT_NE(resume, nullptr);
+    EXPECT_FALSE(resume->isChecked()) << "off unless chosen";
+    resume->setChecked(true);
+    EXPECT_TRUE(read_resume_run_setting());
+
+    // Without a login the run does not start, but the seller did start it.
+    click("按钮_自动发券");
+    EXPECT_TRUE(read_run_was_on());
+    EXPECT_TRUE(run_should_resume());
+    controls().stop();
+    EXPECT_FALSE(read_run_was_on()) << "stopped by the seller";
+    EXPECT_FALSE(run_should_resume());
+
+    write_run_was_on(true);
+    resume->setChecked(false);
+    EXPECT_FALSE(run_should_resume());
 }
 
 } // namespace

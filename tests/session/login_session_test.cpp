@@ -273,12 +273,14 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     login_window().navigate(QString::fromStdString(marketplace_session.marketplace().base_url()) +
                             QStringLiteral("/logout"));
     ASSERT_TRUE(wait_until([this] { return browser_token().empty(); }));
-    const std::string log_before = run_log_since(0);
+    // Logged out, the profile holds no login to renew from: the seller is told, once.
+    const std::size_t log_before = run_log_end();
     login->keeper().keep_alive_tick();
     EXPECT_EQ(marketplace_session.session_state().logged_in, 0);
     EXPECT_TRUE(marketplace_session.session_state().session_token.empty());
-    EXPECT_EQ(run_log_since(0), log_before);
-    EXPECT_EQ(login_info(), QStringLiteral("登陆信息：未登陆账号"));
+    EXPECT_EQ(to_qstring(run_log_since(log_before)).count(QStringLiteral("登陆已失效")), 1);
+    EXPECT_EQ(login_info(), QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
+    EXPECT_TRUE(login->keeper().lost());
 }
 
 TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
@@ -338,6 +340,33 @@ TEST_F(LoginSessionTest, APageThatNeverLoadsKeepsItsLineOpenAndTheWindowStillClo
         to_qstring(run_log_since(0)).endsWith(QStringLiteral("正在打开【淘宝官方登陆页面】...")));
     // The login-page thread is still asking; the window's end must not wait on it for long.
     login.reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoginSessionTest, ASessionTheMarketplaceEndedIsRenewedFromTheProfileWithoutTheSeller)
+{
+    start_login_session();
+    log_in_through_browser();
+    const std::string token = marketplace_session.session_state().session_token;
+
+    // The marketplace ends the session but renews it for a browser that holds the long-lived
+    // login: the seller page a keep-alive loads brings the new token, which the next keep-alive
+    // takes up; nobody is told of a loss.
+    marketplace_session.marketplace().apply_session_event(SimSessionEvent::renew);
+    const std::size_t log_before = run_log_end();
+    login->keeper().keep_alive_tick();
+    ASSERT_TRUE(wait_until([&] { return !(browser_token() == token); }));
+    login->keeper().keep_alive_tick();
+    const std::string renewed = marketplace_session.session_state().session_token;
+    EXPECT_FALSE(renewed.empty());
+    EXPECT_FALSE(renewed == token);
+    EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
+    EXPECT_FALSE(login->keeper().lost());
+    EXPECT_FALSE(to_qstring(run_log_since(log_before)).contains(QStringLiteral("登陆已失效")));
+    EXPECT_TRUE(marketplace_session.marketplace().sessions().token_valid(renewed));
 }
 
 } // namespace
