@@ -48,7 +48,7 @@ RunOutsideWindow::RunOutsideWindow(MainWindow& window, RunControls& run_controls
     connect(&m_tray, &TrayIcon::show_window_requested, this,
             [this] { bring_window_back(m_window); });
     m_tray.show_if_available();
-    m_minimize = std::make_unique<MinimizeToTray>(window, [this] { return m_tray.shown(); });
+    m_minimize = new MinimizeToTray(window, [this] { return m_tray.shown(); });
 
     connect(m_refresh, &QTimer::timeout, this, &RunOutsideWindow::show_run);
     m_refresh->start(1000);
@@ -57,6 +57,7 @@ RunOutsideWindow::RunOutsideWindow(MainWindow& window, RunControls& run_controls
 
 RunOutsideWindow::~RunOutsideWindow()
 {
+    delete m_minimize;
     m_run_controls.cycle().set_notices(nullptr);
 }
 

@@ -5,8 +5,8 @@
 #include "ui/tray_icon.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
-#include <memory>
 
 class MainWindow;
 class MinimizeToTray;
@@ -46,6 +46,7 @@ class RunOutsideWindow final : public QObject
     DesktopNotifier m_notifier;
     RunNotices m_notices;
     TrayIcon m_tray;
-    std::unique_ptr<MinimizeToTray> m_minimize;
+    // The window owns it; it goes with this, whichever of the two goes first.
+    QPointer<MinimizeToTray> m_minimize;
     QTimer* m_refresh;
 };

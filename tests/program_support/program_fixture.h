@@ -29,6 +29,8 @@ class ProgramFixture
     RunControls& controls() { return *m_controls; }
     // The history the program records into and counts the day's budget with; none by default.
     void use_history(SendHistory& history) { m_history.use(&history); }
+    // The history the program records into: the one handed over with use_history, if any.
+    SendHistory& history() { return m_history; }
     // Ends the window first: a fixture whose pages use parts of its own (a history recorder) ends
     // the window before those parts go.
     void close_window() { m_window.reset(); }
