@@ -64,12 +64,11 @@ RunOutsideWindow::~RunOutsideWindow()
 RunDisplay RunOutsideWindow::display() const
 {
     RunDisplay shown;
-    RunControls& run_controls = m_run_controls;
-    shown.phase = tray_phase(run_controls.state().phase);
+    shown.phase = tray_phase(m_run_controls.state().phase);
     shown.login_lost = m_login_lost();
     shown.seconds_to_next_cycle =
-        run_controls.controls().countdown->isActive()
-            ? static_cast<int>(std::min<qint64>(run_controls.seconds_to_next_cycle(), INT_MAX))
+        m_run_controls.controls().countdown->isActive()
+            ? static_cast<int>(std::min<qint64>(m_run_controls.seconds_to_next_cycle(), INT_MAX))
             : -1;
     shown.successes_today = m_history.successes_on(local_today());
     return shown;

@@ -106,15 +106,16 @@ bool SessionKeeper::renew()
     // login; the cookies arrive while the window handles its events.
     m_login_window.renew_session();
     bool renewed = false;
-    bool page_done = false;
-    for (int wait = 0; wait < kRenewalWaits && !renewed; ++wait) {
-        // One more look once the page has loaded: its cookies may arrive just after.
-        if (page_done)
-            wait = kRenewalWaits - 1;
+    bool page_loaded = false;
+    for (int wait = 0; wait < kRenewalWaits; ++wait) {
         pump_wait(kRenewalWaitMs);
-        page_done = !m_login_window.renewal_pending();
+        // The page's cookies may arrive just after it has loaded: one more look, then no more.
+        const bool last_look = page_loaded;
+        page_loaded = !m_login_window.renewal_pending();
         read_session_cookies();
         renewed = !m_session.session_token.empty() && m_session.session_token != refused;
+        if (renewed || last_look)
+            break;
     }
     m_renewing = false;
     if (!renewed)

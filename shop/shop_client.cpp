@@ -216,9 +216,11 @@ int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie
                                     ExchangeFailure* failure) const
 {
     const HttpResult reply = visitor_page_exchange(1, cookie_to_send(cookie));
-    const std::string rewritten = rewrite_list_brackets(reply.body);
-    store(response, rewritten);
     const auto count = parse_visitor_count(reply.body);
+    // The rewritten reply only for whoever reads it: the caller, or the report of a failure.
+    const std::string rewritten =
+        response || !count ? rewrite_list_brackets(reply.body) : std::string();
+    store(response, rewritten);
     if (!count) {
         ExchangeFailure why = failure_of(reply);
         if (why.reason.empty())
