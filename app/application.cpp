@@ -82,10 +82,7 @@ int run_application(int argc, char** argv)
     SessionKeeper& keeper = login_session.keeper();
     RunOutsideWindow outside_window(window, run_controls, history, notices,
                                     [&keeper] { return keeper.lost(); });
-    QObject::connect(&keeper, &SessionKeeper::session_lost, &outside_window,
-                     &RunOutsideWindow::login_lost);
-    QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
-                     &RunOutsideWindow::login_captured);
+    wire_login_notices(outside_window, keeper);
     resume_run_if_asked(run_controls, keeper);
     set_teardown_parts(&login_session, &session);
     const int exit_code = QApplication::exec();

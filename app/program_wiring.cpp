@@ -8,6 +8,7 @@
 #include "rules/rules_page.h"
 #include "sending/login_completion.h"
 #include "sending/run_controls.h"
+#include "sending/run_outside_window.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
 #include "shop/shop_client.h"
@@ -51,6 +52,14 @@ void wire_login_session(RunControls& run_controls, LoginSession& login_session)
                      [&run_controls] { complete_login(run_controls); });
     // A cycle whose requests the marketplace refuses turns to the login for a fresh session.
     run_controls.cycle().set_session_renewal(&login_session.keeper());
+}
+
+void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
+{
+    QObject::connect(&keeper, &SessionKeeper::session_lost, &outside_window,
+                     &RunOutsideWindow::login_lost);
+    QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
+                     &RunOutsideWindow::login_captured);
 }
 
 void install_window_event_handlers()

@@ -4,6 +4,8 @@ class HistoryRecorder;
 class LoginSession;
 class MainWindow;
 class RunControls;
+class RunOutsideWindow;
+class SessionKeeper;
 class SendHistory;
 class SessionState;
 class ShopClient;
@@ -23,6 +25,10 @@ void wire_rules(MainWindow& window, HistoryRecorder& recorder);
 
 // Completes each login that the session captures: the coupon list and the countdown.
 void wire_login_session(RunControls& run_controls, LoginSession& login_session);
+
+// Tells the seller outside the window, in the tray and by a desktop notice, of each login the
+// keeper loses and of the next one it captures.
+void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper);
 
 // Registers how the Qt-free layers reach the window thread: process_events handles the window's
 // waiting events, and blocking work (a network call) runs on its own thread meanwhile.

@@ -14,6 +14,7 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -65,12 +66,15 @@ void SessionKeeper::capture_session()
 {
     // No time-out: the seller may take as long as they like to log in.
     m_capturing = true;
-    while (m_session.session_token.empty()) {
+    // After a loss, the token the marketplace no longer accepts may still be in the cookie store:
+    // only a new one is a login.
+    while (m_session.session_token.empty() || m_session.session_token == m_lost_token) {
         read_session_cookies();
         pump_wait(500);
     }
     m_capturing = false;
     m_lost = false;
+    m_lost_token.clear();
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
     m_login_window.hide();
@@ -87,13 +91,34 @@ void SessionKeeper::capture_session()
 
 void SessionKeeper::keep_alive_tick()
 {
+    if (m_session.logged_in == 0 || m_reloading)
+        return;
+    // The cookies of the page this tick loads are read at once, so a token the marketplace
+    // deleted is noticed now, not a minute later.
+    reload_seller_page([] { return false; });
+    // A login lost or captured while the page loaded has been dealt with already.
     if (m_session.logged_in == 0)
         return;
-    m_login_window.renew_session();
     // A token that simply changed is in the cookie header from now on.
-    read_session_cookies();
     if (m_session.session_token.empty() && !renew())
         give_up();
+}
+
+void SessionKeeper::reload_seller_page(const std::function<bool()>& done_early)
+{
+    m_reloading = true;
+    m_login_window.renew_session();
+    bool page_loaded = false;
+    for (int wait = 0; wait < kRenewalWaits; ++wait) {
+        pump_wait(kRenewalWaitMs);
+        // The page's cookies may arrive just after it has loaded: one more look, then no more.
+        const bool last_look = page_loaded;
+        page_loaded = !m_login_window.renewal_pending();
+        read_session_cookies();
+        if (done_early() || last_look)
+            break;
+    }
+    m_reloading = false;
 }
 
 bool SessionKeeper::renew()
@@ -104,21 +129,12 @@ bool SessionKeeper::renew()
     const std::string refused = m_session.session_token;
     // The seller page, loaded in the browser's profile, may renew the token from a long-lived
     // login; the cookies arrive while the window handles its events.
-    m_login_window.renew_session();
-    bool renewed = false;
-    bool page_loaded = false;
-    for (int wait = 0; wait < kRenewalWaits; ++wait) {
-        pump_wait(kRenewalWaitMs);
-        // The page's cookies may arrive just after it has loaded: one more look, then no more.
-        const bool last_look = page_loaded;
-        page_loaded = !m_login_window.renewal_pending();
-        read_session_cookies();
-        renewed = !m_session.session_token.empty() && m_session.session_token != refused;
-        if (renewed || last_look)
-            break;
-    }
+    const auto renewed_token = [this, &refused] {
+        return !m_session.session_token.empty() && m_session.session_token != refused;
+    };
+    reload_seller_page(renewed_token);
     m_renewing = false;
-    if (!renewed)
+    if (!renewed_token())
         return false;
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
@@ -131,6 +147,7 @@ void SessionKeeper::give_up()
     if (m_lost)
         return;
     m_lost = true;
+    m_lost_token = m_session.session_token;
     m_session.logged_in = 0;
     m_session.account.reset();
     set_timer_period(m_keep_alive, 0);

@@ -3,6 +3,8 @@
 #include "shop/session_renewal.h"
 
 #include <QObject>
+#include <functional>
+#include <string>
 
 class LoginBrowserWindow;
 class MainWindow;
@@ -47,6 +49,10 @@ class SessionKeeper final : public QObject, public SessionRenewal
   private:
     // The session's cookie text from the browser, into the session state.
     void read_session_cookies();
+    // Loads the seller page in the browser's profile and reads its cookies, handling window events
+    // until it has loaded (a moment more for its cookies), `done_early` holds or ten seconds
+    // have passed.
+    void reload_seller_page(const std::function<bool()>& done_early);
 
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;
@@ -56,5 +62,8 @@ class SessionKeeper final : public QObject, public SessionRenewal
     // A capture is waiting for the login.
     bool m_capturing = false;
     bool m_renewing = false;
+    bool m_reloading = false;
     bool m_lost = false;
+    // The token of the login lost: still in the cookie store when the marketplace refused it.
+    std::string m_lost_token;
 };

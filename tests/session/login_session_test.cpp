@@ -12,6 +12,7 @@
 #include "simulator/demo_shop.h"
 #include "tests/program_support/history_slot.h"
 #include "tests/qt_support/qt_test_environment.h"
+#include "tests/session/login_fixture.h"
 #include "tests/support/marketplace_session.h"
 #include "text/url_coding.h"
 #include "ui/main_window.h"
@@ -37,113 +38,8 @@
 
 namespace {
 
-// Generous for a loaded machine, bounded so that a broken login fails instead of hanging.
-constexpr int kPatience = 20000;
-
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = kPatience)
+class LoginSessionTest : public LoginSessionFixture
 {
-    const QDeadlineTimer deadline(timeout_ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-bool log_holds(const QString& text)
-{
-    return to_qstring(run_log_since(0)).contains(text);
-}
-
-const QString kPageLoadedLog = QStringLiteral(
-    "正在打开【淘宝官方登陆页面】...成功！\r\n请手动登陆【淘宝子账号】，并合理分配权限！\r\n");
-
-// The whole program on one simulated marketplace, with a login browser of its own whose profile
-// lives in a temporary directory, and no login held yet.
-class LoginSessionTest : public ::testing::Test
-{
-  protected:
-    LoginSessionTest()
-    {
-        marketplace_session.session_state().set_cookie_header({});
-        marketplace_session.session_state().session_token.clear();
-        marketplace_session.session_state().logged_in = 0;
-        set_message_handler([this](const ShownMessage& message) {
-            messages.push_back(message);
-            return MessageAnswer::Ok;
-        });
-        window = std::make_unique<MainWindow>();
-        run_controls = &wire_main_window(*window, marketplace_session.client(), history);
-        window->show();
-    }
-
-    ~LoginSessionTest() override
-    {
-        login.reset();
-        window.reset();
-        // The browser writes its last state a little after its profile is gone.
-        for (int tries = 0; tries < 50 && !QDir(storage.path()).removeRecursively(); ++tries)
-            QTest::qWait(20);
-        set_message_handler({});
-    }
-
-    void start_login_session()
-    {
-        login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
-                                               storage.path());
-        wire_login_session(*run_controls, *login);
-    }
-
-    LoginBrowserWindow& login_window() { return login->login_window(); }
-    QTimer* timer(const char* name) const
-    {
-        auto* found = window->control<QTimer>(name);
-        return found ? found : login->login_window().control<QTimer>(name);
-    }
-    QString login_info() const { return window->control<QLabel>("状态条1_登陆信息")->text(); }
-    std::string browser_token() const
-    {
-        return cookie_value(
-            read_cookies(login->login_window().cookie_jar(), shop_settings().cookie_domain),
-            "_tb_token_");
-    }
-
-    // Fills the login form of the page in the browser and submits it.
-    void submit_login_form(const QString& account)
-    {
-        login_window()
-            .control<QWebEngineView>("超文本浏览框1")
-            ->page()
-            ->runJavaScript(
-                QStringLiteral("document.getElementById('login-account').value = '%1';"
-                               "document.getElementById('login-password').value = 'secret';"
-                               "document.getElementById('login-box').submit();")
-                    .arg(account));
-    }
-
-    // The seller presses the login button, then logs in inside the browser while the login check
-    // is already waiting for the token.
-    void log_in_through_browser()
-    {
-        ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
-        QTimer::singleShot(1500, &login_window(),
-                           [this] { submit_login_form(QStringLiteral("青禾小店:小青")); });
-        QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
-        EXPECT_TRUE(login_window().isVisible());
-        EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
-        ASSERT_TRUE(
-            wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
-    }
-
-    MarketplaceSession marketplace_session;
-    ScopedSettingsDirectory settings;
-    QTemporaryDir storage;
-    std::vector<ShownMessage> messages;
-    HistorySlot history;
-    std::unique_ptr<MainWindow> window;
-    RunControls* run_controls = nullptr;
-    std::unique_ptr<LoginSession> login;
 };
 
 TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoad)

@@ -1,0 +1,116 @@
+#include "tests/session/login_fixture.h"
+
+#include "app/program_wiring.h"
+#include "session/cookie_texts.h"
+#include "session/login_browser_window.h"
+#include "session/login_session.h"
+#include "session/read_cookies.h"
+#include "shop/session_state.h"
+#include "shop/shop_settings.h"
+#include "ui/main_window.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+bool log_holds(const QString& text)
+{
+    return to_qstring(run_log_since(0)).contains(text);
+}
+
+const QString kPageLoadedLog = QStringLiteral(
+    "正在打开【淘宝官方登陆页面】...成功！\r\n请手动登陆【淘宝子账号】，并合理分配权限！\r\n");
+
+LoginSessionFixture::LoginSessionFixture()
+{
+    marketplace_session.session_state().set_cookie_header({});
+    marketplace_session.session_state().session_token.clear();
+    marketplace_session.session_state().logged_in = 0;
+    set_message_handler([this](const ShownMessage& message) {
+        messages.push_back(message);
+        return MessageAnswer::Ok;
+    });
+    window = std::make_unique<MainWindow>();
+    run_controls = &wire_main_window(*window, marketplace_session.client(), history);
+    window->show();
+}
+
+LoginSessionFixture::~LoginSessionFixture()
+{
+    login.reset();
+    window.reset();
+    // The browser writes its last state a little after its profile is gone.
+    for (int tries = 0; tries < 50 && !QDir(storage.path()).removeRecursively(); ++tries)
+        QTest::qWait(20);
+    set_message_handler({});
+}
+
+void LoginSessionFixture::start_login_session()
+{
+    login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
+                                           storage.path());
+    wire_login_session(*run_controls, *login);
+}
+
+LoginBrowserWindow& LoginSessionFixture::login_window()
+{
+    return login->login_window();
+}
+
+QTimer* LoginSessionFixture::timer(const char* name) const
+{
+    auto* found = window->control<QTimer>(name);
+    return found ? found : login->login_window().control<QTimer>(name);
+}
+
+QString LoginSessionFixture::login_info() const
+{
+    return window->control<QLabel>("状态条1_登陆信息")->text();
+}
+
+std::string LoginSessionFixture::browser_token() const
+{
+    return cookie_value(
+        read_cookies(login->login_window().cookie_jar(), shop_settings().cookie_domain),
+        "_tb_token_");
+}
+
+void LoginSessionFixture::submit_login_form(const QString& account)
+{
+    login_window()
+        .control<QWebEngineView>("超文本浏览框1")
+        ->page()
+        ->runJavaScript(QStringLiteral("document.getElementById('login-account').value = '%1';"
+                                       "document.getElementById('login-password').value = 'secret';"
+                                       "document.getElementById('login-box').submit();")
+                            .arg(account));
+}
+
+void LoginSessionFixture::log_in_through_browser()
+{
+    ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+    QTimer::singleShot(1500, &login_window(),
+                       [this] { submit_login_form(QStringLiteral("青禾小店:小青")); });
+    QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+    EXPECT_TRUE(login_window().isVisible());
+    EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
+    ASSERT_TRUE(wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tests/program_support/history_slot.h"
+#include "tests/qt_support/qt_test_environment.h"
+#include "tests/support/marketplace_session.h"
+#include "ui/message_box.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class LoginBrowserWindow;
+class LoginSession;
+class MainWindow;
+class QTimer;
+class RunControls;
+
+// Generous for a loaded machine, bounded so that a broken login fails instead of hanging.
+constexpr int kLoginPatience = 20000;
+
+// Handles window events until `condition` holds; false when it did not within `timeout_ms`.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms = kLoginPatience);
+// Whether the run log holds `text` anywhere.
+bool log_holds(const QString& text);
+
+extern const QString kPageLoadedLog;
+
+// The whole program on one simulated marketplace, with a login browser of its own whose profile
+// lives in a temporary directory, and no login held yet.
+class LoginSessionFixture : public ::testing::Test
+{
+  protected:
+    LoginSessionFixture();
+    ~LoginSessionFixture() override;
+
+    // Makes the login session (and its browser) as start-up does, wired to the run controls.
+    void start_login_session();
+
+    LoginBrowserWindow& login_window();
+    QTimer* timer(const char* name) const;
+    QString login_info() const;
+    std::string browser_token() const;
+
+    // Fills the login form of the page in the browser and submits it.
+    void submit_login_form(const QString& account);
+    // The seller presses the login button, then logs in inside the browser while the login check
+    // is already waiting for the token.
+    void log_in_through_browser();
+
+    MarketplaceSession marketplace_session;
+    ScopedSettingsDirectory settings;
+    QTemporaryDir storage;
+    std::vector<ShownMessage> messages;
+    HistorySlot history;
+    std::unique_ptr<MainWindow> window;
+    RunControls* run_controls = nullptr;
+    std::unique_ptr<LoginSession> login;
+};
