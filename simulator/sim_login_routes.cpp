@@ -184,16 +184,25 @@ void SimulatedMarketplace::serve_login_pages()
 
 void SimulatedMarketplace::serve_session_control()
 {
-    m_server->Post(
-        "/sim/session", [this](const httplib::Request& request, httplib::Response& response) {
+    // Before routing: the server library refuses a POST that carries no Content-Length (what
+    // `curl -X POST` sends) before any route sees it, and the control reads only its query.
+    m_server->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != "/sim/session")
+                return httplib::Server::HandlerResponse::Unhandled;
+            if (request.method != "POST") {
+                response.status = 405;
+                return httplib::Server::HandlerResponse::Handled;
+            }
             const auto event =
                 sim_value_named(sim_session_event_names(), request.get_param_value("event"));
             if (!event) {
                 response.status = 400;
                 response.set_content("unknown session event\n", "text/plain");
-                return;
+                return httplib::Server::HandlerResponse::Handled;
             }
             apply_session_event(*event);
             response.set_content("ok\n", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
         });
 }

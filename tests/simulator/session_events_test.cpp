@@ -1,6 +1,7 @@
 #include "simulator/sim_names.h"
 #include "simulator/simulated_marketplace.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
@@ -49,6 +50,24 @@ const char* const kService = "/rest/coupon-toolkit/livecoupons";
 bool shows_login_form(const httplib::Result& result)
 {
     return result->body.find("id=\"login-account\"") != std::string::npos;
+}
+
+// A POST with no body and so no Content-Length, as `curl -X POST URL` sends it; the reply's status,
+// or 0 when no reply came.
+long post_without_body(const std::string& url)
+{
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "POST");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION,
+        +[](char*, size_t size, size_t count, void*) { return size * count; });
+    long status = 0;
+    if (curl_easy_perform(curl) == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    return status;
 }
 
 class SessionEventsTest : public ::testing::Test
@@ -183,6 +202,13 @@ TEST_F(SessionEventsTest, ControlPathAppliesEventsByNameWithoutBeingRecorded)
     auto unknown = client().Post("/sim/session?event=forget", "", "text/plain");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 400);
+
+    // As a person at the terminal sends it, with curl -X POST and no body.
+    log_in();
+    EXPECT_EQ(post_without_body(m_marketplace.base_url() + "/sim/session?event=end-session"), 200);
+    reply = service_call();
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(shows_login_form(reply));
 }
 
 TEST_F(SessionEventsTest, LogoutAlsoEndsTheLongLivedLogin)
