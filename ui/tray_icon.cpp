@@ -82,7 +82,7 @@ void TrayIcon::show_run(const RunDisplay& display)
     m_pause->setEnabled(run_on);
     m_stop->setEnabled(run_on);
     m_pause->setText(display.phase == TrayPhase::paused ? QStringLiteral("恢复发券")
-                                                        : QStringLiteral("暂停发券"));
+                                                       : QStringLiteral("暂停发券"));
     m_tray->setIcon(tray_state_icon(display.phase, display.login_lost));
     m_tray->setToolTip(tool_tip_for(display));
 }
