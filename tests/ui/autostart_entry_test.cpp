@@ -18,11 +18,19 @@ namespace {
 class ScopedConfigHome final
 {
   public:
-    ScopedConfigHome() : m_previous(qgetenv("XDG_CONFIG_HOME"))
+    ScopedConfigHome()
+        : m_was_set(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          m_previous(qgetenv("XDG_CONFIG_HOME"))
     {
         qputenv("XDG_CONFIG_HOME", m_directory.path().toLocal8Bit());
     }
-    ~ScopedConfigHome() { qputenv("XDG_CONFIG_HOME", m_previous); }
+    ~ScopedConfigHome()
+    {
+        if (m_was_set)
+            qputenv("XDG_CONFIG_HOME", m_previous);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
 
     QString entry_path() const
     {
@@ -30,6 +38,7 @@ class ScopedConfigHome final
     }
 
   private:
+    bool m_was_set;
     QByteArray m_previous;
     QTemporaryDir m_directory;
 };
