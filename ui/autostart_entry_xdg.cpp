@@ -29,7 +29,7 @@ QString escaped_value(QString value)
     return value;
 }
 
-// An Exec argument as the Desktop Entry Specification reads it: quoted, with ", `, $ and \ escaped
+// An Exec argument as the desktop reads an entry: quoted, with ", `, $ and \ escaped
 // inside the quotes and % doubled, and then escaped as any value, which a reader undoes first.
 QString exec_argument(const QString& argument)
 {
