@@ -105,9 +105,9 @@ int run_application(int argc, char** argv)
                      &RunOutsideWindow::login_lost);
     QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
                      &RunOutsideWindow::login_captured);
-    show_main_window(window, *options, outside_window.tray().shown());
     resume_run_if_asked(run_controls, keeper);
     set_teardown_parts(&login_session, &session);
+    show_main_window(window, *options, outside_window.tray().shown());
     const int exit_code = QApplication::exec();
     set_teardown_parts(nullptr, nullptr);
     attach_log_file(nullptr);
