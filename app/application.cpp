@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/command_line.h"
 #include "app/program_wiring.h"
 #include "app/run_resumption.h"
 #include "app/single_instance.h"
@@ -18,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/minimize_to_tray.h"
 #include "ui/program_end.h"
+#include "ui/program_icon.h"
 #include "ui/run_log.h"
 #include "ui/settings_store.h"
 #include "ui/skins.h"
@@ -39,14 +41,32 @@ ShopSettings settings_for_this_run()
     return settings;
 }
 
+// A start by the desktop session stays out of the way: in the tray where there is one, else on
+// the taskbar.
+void show_main_window(MainWindow& window, const StartOptions& options, bool tray_shown)
+{
+    if (!options.minimized)
+        window.show();
+    else if (!tray_shown)
+        window.showMinimized();
+}
+
 } // namespace
 
 int run_application(int argc, char** argv)
 {
+    if (const std::optional<int> exit_code = answer_command_line(argc, argv))
+        return *exit_code;
     use_software_browser_rendering();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
+    const std::optional<StartOptions> options = read_start_options();
+    if (!options)
+        return 1;
+    // The desktop matches the windows to the menu entry by this id and shows its icon for them.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QINGHE_APP_ID));
+    QApplication::setWindowIcon(program_icon());
     // A second start hands over to the running program before it touches the browser profile or
     // the history.
     SingleInstance instance(SingleInstance::server_name_for_this_program());
@@ -72,7 +92,6 @@ int run_application(int argc, char** argv)
     RunControls& run_controls = wire_main_window(window, shop, history);
     wire_history(window, history);
     wire_rules(window, history);
-    window.show();
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
     // Created hidden; it starts loading the seller page at once.
@@ -85,6 +104,7 @@ int run_application(int argc, char** argv)
     wire_login_notices(outside_window, keeper);
     resume_run_if_asked(run_controls, keeper);
     set_teardown_parts(&login_session, &session);
+    show_main_window(window, *options, outside_window.tray().shown());
     const int exit_code = QApplication::exec();
     set_teardown_parts(nullptr, nullptr);
     attach_log_file(nullptr);

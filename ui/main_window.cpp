@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "ui/autostart_entry.h"
 #include "ui/message_box.h"
 #include "ui/program_end.h"
 #include "ui/report_columns.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -126,6 +128,23 @@ void MainWindow::build_info_page(QWidget* page)
         QStringLiteral("程序重新启动后，用保存的登陆自动继续上次未停止的自动发券"));
     resume->setChecked(read_resume_run_setting());
     connect(resume, &QCheckBox::toggled, this, [](bool on) { write_resume_run_setting(on); });
+
+    // The box shows the entry itself, not a value of the settings: the seller may have removed
+    // the entry elsewhere, and an uninstalled program leaves its entry behind.
+    auto* autostart =
+        place<QCheckBox>(page, "复选框_开机自动启动", {8, 352, 700, 20},
+                         QStringLiteral("开机自动启动（登录桌面时启动，隐藏在托盘中）"));
+    autostart->setChecked(autostart_entry_exists());
+    connect(autostart, &QCheckBox::toggled, this, [autostart](bool on) {
+        const bool done = on ? write_autostart_entry(QCoreApplication::applicationFilePath())
+                             : remove_autostart_entry();
+        if (done)
+            return;
+        const QSignalBlocker quiet(autostart);
+        autostart->setChecked(autostart_entry_exists());
+        show_message(QStringLiteral("无法设置开机自动启动：自动启动项无法写入或删除。"),
+                     QStringLiteral("提示"), MessageIcon::Warning);
+    });
 }
 
 void MainWindow::build_operation_page(QWidget* page)

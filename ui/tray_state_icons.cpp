@@ -1,5 +1,7 @@
 #include "ui/tray_state_icons.h"
 
+#include "ui/program_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -7,6 +9,8 @@
 namespace {
 
 constexpr int kSize = 64;
+// The badge sits on the icon's lower right corner, big enough to be read at 16 pixels.
+constexpr QRectF kBadge{30, 30, 34, 34};
 
 QColor disc_colour(TrayPhase phase, bool login_lost)
 {
@@ -56,13 +60,15 @@ void draw_sign(QPainter& painter, TrayPhase phase, bool login_lost)
 
 QIcon tray_state_icon(TrayPhase phase, bool login_lost)
 {
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = program_icon().pixmap(kSize, kSize);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    // The disc and its sign are drawn in the icon's own 64-pixel square, scaled into the badge.
+    painter.translate(kBadge.topLeft());
+    painter.scale(kBadge.width() / kSize, kBadge.height() / kSize);
+    painter.setPen(QPen(Qt::white, 5));
     painter.setBrush(disc_colour(phase, login_lost));
-    painter.drawEllipse(QRectF(2, 2, kSize - 4, kSize - 4));
+    painter.drawEllipse(QRectF(3, 3, kSize - 6, kSize - 6));
     draw_sign(painter, phase, login_lost);
     painter.end();
     return QIcon(pixmap);

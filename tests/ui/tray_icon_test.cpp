@@ -1,4 +1,5 @@
 #include "ui/minimize_to_tray.h"
+#include "ui/program_icon.h"
 #include "ui/tray_icon.h"
 #include "ui/tray_state_icons.h"
 
@@ -59,9 +60,9 @@ TEST(TrayIcon, ShowsTheRunInTooltipAndMenu)
 TEST(TrayIcon, EachStateHasAnIconOfItsOwn)
 {
     const std::pair<TrayPhase, bool> states[] = {{TrayPhase::stopped, false},
-                                                {TrayPhase::running, false},
-                                                {TrayPhase::paused, false},
-                                                {TrayPhase::running, true}};
+                                                 {TrayPhase::running, false},
+                                                 {TrayPhase::paused, false},
+                                                 {TrayPhase::running, true}};
     std::vector<QImage> images;
     for (const auto& [phase, login_lost] : states)
         images.push_back(tray_state_icon(phase, login_lost).pixmap(32, 32).toImage());
@@ -74,6 +75,18 @@ TEST(TrayIcon, EachStateHasAnIconOfItsOwn)
     TrayIcon tray;
     tray.show_run({TrayPhase::paused, false, -1, 0});
     EXPECT_EQ(tray.system_tray_icon()->icon().pixmap(32, 32).toImage(), images[2]);
+}
+
+TEST(TrayIcon, ShowsTheProgramIconUnderTheStateBadge)
+{
+    const QImage program = program_icon().pixmap(64, 64).toImage();
+    ASSERT_FALSE(program.isNull());
+    for (const TrayPhase phase : {TrayPhase::stopped, TrayPhase::running, TrayPhase::paused}) {
+        const QImage shown = tray_state_icon(phase, false).pixmap(64, 64).toImage();
+        // The sprout's upper left is the program's own; the badge covers the lower right.
+        EXPECT_EQ(shown.copy(0, 0, 28, 28), program.copy(0, 0, 28, 28));
+        EXPECT_NE(shown.copy(36, 36, 28, 28), program.copy(36, 36, 28, 28));
+    }
 }
 
 TEST(TrayIcon, EachMenuEntryEmitsItsSignalWhereItsButtonWouldWork)
