@@ -5,18 +5,13 @@
 #include "ui/run_resumption_settings.h"
 
 #include <QTimer>
-#include <memory>
 
 void resume_run_if_asked(RunControls& run_controls, SessionKeeper& keeper)
 {
     if (!run_should_resume())
         return;
     // Once: after the first login the seller starts and stops runs as usual.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&keeper, &SessionKeeper::session_captured, &run_controls,
-                                   [&run_controls, connection] {
-                                       QObject::disconnect(*connection);
-                                       run_controls.auto_send();
-                                   });
+    QObject::connect(&keeper, &SessionKeeper::session_captured, &run_controls,
+                     &RunControls::auto_send, Qt::SingleShotConnection);
     QTimer::singleShot(0, &keeper, [&keeper] { keeper.login_check_tick(); });
 }

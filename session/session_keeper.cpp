@@ -99,8 +99,9 @@ void SessionKeeper::keep_alive_tick()
     // A login lost or captured while the page loaded has been dealt with already.
     if (m_session.logged_in == 0)
         return;
-    // A token that simply changed is in the cookie header from now on.
-    if (m_session.session_token.empty() && !renew())
+    // That load was the renewal: a token it changed is in the cookie header from now on, and
+    // without a token after it the login is lost.
+    if (m_session.session_token.empty())
         give_up();
 }
 

@@ -31,8 +31,8 @@ class SessionKeeper final : public QObject, public SessionRenewal
     // Waits, handling window events, until the browser holds a login; then shows it and signals
     // session_captured.
     void capture_session();
-    // `时钟_刷新`: renews the session's cookies; a token that changed is taken up, one that is gone
-    // is renewed or the login given up.
+    // `时钟_刷新`: renews the session's cookies by loading the seller page; a token that changed
+    // is taken up, and the login is given up when the page left none.
     void keep_alive_tick();
 
     bool renew() override;

@@ -1,6 +1,6 @@
 #include "ui/daily_log_file.h"
 
-#include "engine/local_clock.h"
+#include "engine/local_date_time.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +11,6 @@ namespace {
 const QString kPrefix = QStringLiteral("qinghe-");
 const QString kSuffix = QStringLiteral(".log");
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
-
-QDate today()
-{
-    const LocalDateTime now = local_now();
-    return QDate(now.year, now.month, now.day);
-}
 
 // The day of a log file's name; an invalid date for any other name.
 QDate day_of(const QString& file_name)
@@ -30,7 +24,8 @@ QDate day_of(const QString& file_name)
 
 } // namespace
 
-DailyLogFile::DailyLogFile(QString directory) : m_directory(std::move(directory)), m_day(today())
+DailyLogFile::DailyLogFile(QString directory)
+    : m_directory(std::move(directory)), m_day(local_today())
 {
     QDir().mkpath(m_directory);
     remove_old_files(m_day);
@@ -54,7 +49,7 @@ QString DailyLogFile::path_for(const QDate& day) const
 
 void DailyLogFile::append(const QString& text, bool end_line)
 {
-    const QDate day = today();
+    const QDate day = local_today();
     if (day != m_day) {
         m_day = day;
         remove_old_files(day);

@@ -1,6 +1,6 @@
 #include "ui/desktop_notifier.h"
 
-#include "engine/local_clock.h"
+#include "engine/local_date_time.h"
 #include "ui/notice_channel.h"
 #include "ui/program_name.h"
 
@@ -10,20 +10,13 @@ namespace {
 
 constexpr long long kSecondsBetweenNotices = 60 * 60;
 
-long long now_in_seconds()
-{
-    const LocalDateTime now = local_now();
-    return QDateTime(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second))
-        .toSecsSinceEpoch();
-}
-
 } // namespace
 
 DesktopNotifier::DesktopNotifier(NoticeChannel& channel) : m_channel(channel) {}
 
 bool DesktopNotifier::notify(NoticeKind kind)
 {
-    const long long now = now_in_seconds();
+    const long long now = local_date_time().toSecsSinceEpoch();
     const auto last = m_last_shown.find(kind);
     // A clock set back counts as time gone by, so that a notice is never held back for long.
     if (last != m_last_shown.end() && now >= last->second &&

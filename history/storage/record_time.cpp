@@ -1,21 +1,11 @@
 #include "history/storage/record_time.h"
 
-#include "engine/local_clock.h"
-
 #include <QDateTime>
 #include <QTime>
 
-QDate local_today()
-{
-    const LocalDateTime now = local_now();
-    return QDate(now.year, now.month, now.day);
-}
-
 QString record_time_now()
 {
-    const LocalDateTime now = local_now();
-    return QDate(now.year, now.month, now.day).toString(kRecordDayFormat) + QLatin1Char(' ') +
-           QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
+    return local_date_time().toString(kRecordDayFormat + QStringLiteral(" HH:mm:ss"));
 }
 
 qint64 record_seconds(const QString& record_time)

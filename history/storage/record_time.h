@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/local_date_time.h"
+
 #include <QDate>
 #include <QString>
 
@@ -12,6 +14,5 @@ inline constexpr qint64 kSecondsPerDay = 86400;
 qint64 record_seconds(const QString& record_time);
 qint64 day_start_seconds(QDate day);
 
-// Today and now by the program's clock, as the history writes them.
-QDate local_today();
+// Now by the program's clock, as the history writes it.
 QString record_time_now();
