@@ -12,6 +12,12 @@ inline std::string_view until_nul(const std::string& text)
     return std::string_view(text.c_str());
 }
 
+// An ASCII capital as its small letter; any other byte as it is.
+inline char fold_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 inline bool is_high_surrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;

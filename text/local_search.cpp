@@ -4,11 +4,6 @@
 
 namespace {
 
-char fold_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether `needle` stands at byte `at` of `haystack`. Case is folded only for single-byte
 // characters: the trail byte of a double-byte character may be an ASCII letter.
 bool matches_at(std::string_view haystack, std::size_t at, std::string_view needle,
