@@ -7,6 +7,8 @@
 
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 CouponRefresher::CouponRefresher(QTreeWidget* table, QPushButton* button, const ShopClient& shop,
@@ -38,13 +40,13 @@ void CouponRefresher::refresh(std::function<void()> then)
     do {
         m_asked_again = false;
         // Those waiting now are served by this request's reply; later ones by the next.
-        std::vector<std::function<void()>> served = std::exchange(m_waiting, {});
+        std::ranges::move(m_waiting, std::back_inserter(done));
+        m_waiting.clear();
         std::vector<CouponRecord> coupons;
         // Handles window events until the reply is there: any handler may run meanwhile.
         m_shop.fetch_coupons(coupons);
         if (m_table)
             show_coupons(m_table, coupons);
-        done.insert(done.end(), served.begin(), served.end());
     } while (m_asked_again);
     m_refreshing = false;
     show_button();

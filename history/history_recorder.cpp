@@ -7,10 +7,8 @@
 #include "ui/run_log.h"
 
 #include <QDir>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QVariant>
 
 namespace {
 
@@ -35,7 +33,6 @@ HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent)
                }),
       m_history_days(read_history_days()), m_day_check(new QTimer(this))
 {
-    m_available = m_writer.is_open();
     report_opening();
     keep_days();
     connect(m_day_check, &QTimer::timeout, this, &HistoryRecorder::keep_days);
@@ -69,7 +66,7 @@ void HistoryRecorder::record(const SendRecord& record)
 {
     if (record.outcome == kOutcomeSucceeded)
         ++m_successes_of_run[QDate::fromString(record.time.left(10), Qt::ISODate)];
-    if (!m_available)
+    if (!available())
         return;
     m_writer.hand_over(record);
     emit recorded();
@@ -87,21 +84,9 @@ int HistoryRecorder::earlier_successes_on(QDate day)
         return *known;
     // Earlier runs' records never change, so one reading per day holds for the whole run. Read
     // even after a failed write: what the file holds still counts.
-    int count = 0;
-    if (m_writer.is_open()) {
-        const HistoryReader reader(m_path, QStringLiteral("history_budget"));
-        QSqlQuery query(reader.database());
-        query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome ="
-                                     " (SELECT id FROM texts WHERE text = ?)"
-                                     " AND time >= ? AND time < ? AND id < ?"));
-        query.addBindValue(kOutcomeSucceeded);
-        query.addBindValue(day_start_seconds(day));
-        query.addBindValue(day_start_seconds(day.addDays(1)));
-        query.addBindValue(m_writer.opened().first_new_id);
-        if (query.exec() && query.next())
-            count = query.value(0).toInt();
-    }
+    const int count = m_writer.is_open() ? HistoryReader(m_path, QStringLiteral("history_budget"))
+                                               .successes_on(day, m_writer.opened().first_new_id)
+                                         : 0;
     m_earlier_successes.insert(day, count);
     return count;
 }
@@ -122,7 +107,7 @@ void HistoryRecorder::set_history_days(int days)
 void HistoryRecorder::keep_days()
 {
     const QDate today = local_today();
-    if (today == m_kept_on || !m_available)
+    if (today == m_kept_on || !available())
         return;
     m_kept_on = today;
     m_writer.remove_before(today.addDays(1 - m_history_days));
@@ -130,9 +115,8 @@ void HistoryRecorder::keep_days()
 
 void HistoryRecorder::give_up(const QString& text)
 {
-    if (!m_unavailable_text.isEmpty() && !m_available)
+    if (!available())
         return;
-    m_available = false;
     m_unavailable_text = text;
     // On a line of its own, even in the middle of a cycle's open line.
     if (!log_line_closed())

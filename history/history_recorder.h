@@ -37,7 +37,7 @@ class HistoryRecorder final : public QObject, public SendHistory
     int history_days() const { return m_history_days; }
     void set_history_days(int days);
 
-    bool available() const { return m_available; }
+    bool available() const { return m_unavailable_text.isEmpty(); }
     // Why the history is unavailable, for the seller; empty while it is available.
     const QString& unavailable_text() const { return m_unavailable_text; }
     const QString& path() const { return m_path; }
@@ -56,7 +56,6 @@ class HistoryRecorder final : public QObject, public SendHistory
 
     QString m_path;
     HistoryWriter m_writer;
-    bool m_available = false;
     // Successful sends of this run, by day, from the moment they are recorded.
     QHash<QDate, int> m_successes_of_run;
     QHash<QDate, int> m_earlier_successes;

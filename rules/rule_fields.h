@@ -19,7 +19,8 @@ struct RuleField
 };
 
 // Every rule, in the order the page shows them.
-inline const std::array<RuleField, 6> kRuleFields = {{
+inline constexpr std::size_t kRuleFieldCount = 6;
+inline const std::array<RuleField, kRuleFieldCount> kRuleFields = {{
     {"daily_limit", &RuleTexts::daily_limit, "编辑框_每日上限",
      QStringLiteral("每日发券上限（张）："), QStringLiteral("不限"),
      QStringLiteral(

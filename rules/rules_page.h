@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/rule_fields.h"
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -39,7 +41,7 @@ class RulesPage final : public QWidget
 
     SendHistory& m_history;
     // The box of each rule, in the order of kRuleFields.
-    std::array<QLineEdit*, 6> m_edits;
+    std::array<QLineEdit*, kRuleFieldCount> m_edits;
     QLabel* m_check;
     QLabel* m_today;
     QPushButton* m_save;

@@ -3,7 +3,6 @@
 #include "text/code_units.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -29,11 +28,6 @@ std::size_t skip_space(std::string_view text, std::size_t at)
     while (at < text.size() && is_space(text[at]))
         ++at;
     return at;
-}
-
-char fold_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The offset of the quote that ends the string whose content begins at `begin`, or the text's
@@ -105,23 +99,6 @@ template <typename Handler> bool walk(std::string_view text, Handler& handler)
     return true;
 }
 
-// The offset of the bracket that closes the one at `open`, or npos when the text ends first.
-std::size_t closing_bracket(std::string_view text, std::size_t open)
-{
-    struct Handler : WalkHandler
-    {
-        std::size_t found = npos;
-        bool close(const Stack& stack, std::size_t at)
-        {
-            if (stack.size() == 1)
-                found = at;
-            return found == npos;
-        }
-    } handler;
-    walk(text.substr(open), handler);
-    return handler.found == npos ? npos : open + handler.found;
-}
-
 // The shallowest of the places offered, each with a value; the first value offered for a place
 // is kept. Two different places equally shallow leave no unique one.
 class ShallowestPick
@@ -133,30 +110,37 @@ class ShallowestPick
             m_depth = depth;
             m_place = place;
             m_value = value;
+            m_close = npos;
             m_tied = false;
         } else if (depth == m_depth && place != *m_place) {
             m_tied = true;
         }
+    }
+    // A bracket at `place` closes at `at`. A place is offered only while its bracket is open, so
+    // the pick's own close always comes after it was picked.
+    void closed(std::size_t place, std::size_t at)
+    {
+        if (m_place == place)
+            m_close = at;
     }
     bool offered() const { return m_place.has_value(); }
     std::optional<std::size_t> unique() const
     {
         return m_place && !m_tied ? std::optional(m_value) : std::nullopt;
     }
+    // The unique pick as the bracketed part it opens.
+    std::optional<Brackets> unique_brackets() const
+    {
+        return m_place && !m_tied ? std::optional(Brackets{*m_place, m_close}) : std::nullopt;
+    }
 
   private:
     std::size_t m_depth = 0;
     std::optional<std::size_t> m_place;
     std::size_t m_value = 0;
+    std::size_t m_close = npos;
     bool m_tied = false;
 };
-
-std::optional<Brackets> closed_at(std::string_view text, std::optional<std::size_t> open)
-{
-    if (!open)
-        return std::nullopt;
-    return Brackets{*open, closing_bracket(text, *open)};
-}
 
 } // namespace
 
@@ -181,6 +165,12 @@ std::optional<Brackets> visitor_list_brackets(std::string_view text)
                 any_array.offer(stack.size(), top.open, top.open);
             return true;
         }
+        bool close(const Stack& stack, std::size_t at)
+        {
+            with_visitor.closed(stack.back().open, at);
+            any_array.closed(stack.back().open, at);
+            return true;
+        }
         bool key(const Stack& stack, std::string_view key, std::size_t)
         {
             if (stack.size() >= 2 && stack[stack.size() - 2].bracket == '[' && key_is(key, "uv")) {
@@ -194,7 +184,7 @@ std::optional<Brackets> visitor_list_brackets(std::string_view text)
         return std::nullopt;
     const ShallowestPick& pick =
         handler.with_visitor.offered() ? handler.with_visitor : handler.any_array;
-    return closed_at(text, pick.unique());
+    return pick.unique_brackets();
 }
 
 std::optional<Brackets> keyed_array(std::string_view text, std::string_view key)
@@ -210,11 +200,16 @@ std::optional<Brackets> keyed_array(std::string_view text, std::string_view key)
                 array.offer(stack.size(), top.open, top.open);
             return true;
         }
+        bool close(const Stack& stack, std::size_t at)
+        {
+            array.closed(stack.back().open, at);
+            return true;
+        }
     } handler;
     handler.wanted = key;
     if (!walk(text, handler))
         return std::nullopt;
-    return closed_at(text, handler.array.unique());
+    return handler.array.unique_brackets();
 }
 
 std::vector<Members> element_objects(std::string_view text, Brackets list)
@@ -320,8 +315,9 @@ std::optional<std::string_view> quoted_value_at(std::string_view text, std::size
 
 std::string_view digits_at(std::string_view text, std::size_t at)
 {
-    std::size_t end = std::min(at, text.size());
+    const std::size_t begin = std::min(at, text.size());
+    std::size_t end = begin;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9')
         ++end;
-    return text.substr(std::min(at, text.size()), end - std::min(at, text.size()));
+    return text.substr(begin, end - begin);
 }

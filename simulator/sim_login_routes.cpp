@@ -10,7 +10,6 @@
 
 namespace {
 
-const char* const kHtml = "text/html;charset=UTF-8";
 const char* const kTokenCookie = "_tb_token_";
 const std::string kDeletedCookieTail = "=deleted; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT";
 

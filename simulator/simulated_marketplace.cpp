@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t kHugeBodySize = 10 * 1024 * 1024;
 const char* const kJson = "application/json;charset=UTF-8";
-const char* const kHtml = "text/html;charset=UTF-8";
 
 // Headers that the server library adds for its own use; they never came over the wire.
 bool added_by_server(const std::string& name)

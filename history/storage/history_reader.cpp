@@ -1,6 +1,7 @@
 #include "history/storage/history_reader.h"
 
 #include "history/storage/record_time.h"
+#include "history/storage/send_record.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -70,4 +71,18 @@ QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days) const
         counts[index].succeeded = query.value(3).toInt();
     }
     return counts;
+}
+
+int HistoryReader::successes_on(QDate day, qint64 before_id) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome ="
+                                 " (SELECT id FROM texts WHERE text = ?)"
+                                 " AND time >= ? AND time < ? AND id < ?"));
+    query.addBindValue(kOutcomeSucceeded);
+    query.addBindValue(day_start_seconds(day));
+    query.addBindValue(day_start_seconds(day.addDays(1)));
+    query.addBindValue(before_id);
+    return query.exec() && query.next() ? query.value(0).toInt() : 0;
 }

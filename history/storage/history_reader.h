@@ -56,6 +56,9 @@ class HistoryReader final
     // One entry per day of the `days` days that end with `last_day`, oldest first; days without
     // records count zero.
     QList<DailyCount> daily_counts(QDate last_day, int days) const;
+    // The records of `day` whose send succeeded, among those with an id below `before_id`; 0 when
+    // the file cannot be read.
+    int successes_on(QDate day, qint64 before_id) const;
 
   private:
     QString m_connection_name;

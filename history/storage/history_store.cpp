@@ -448,19 +448,3 @@ bool HistoryStore::remove_before(QDate first_kept_day)
     vacuum.finish();
     return db.commit() && run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), m_error);
 }
-
-std::optional<int> HistoryStore::successes_on(QDate day)
-{
-    if (!is_open())
-        return std::nullopt;
-    QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT succeeded FROM daily_counts WHERE day = ?"));
-    query.addBindValue(day.toString(kRecordDayFormat));
-    if (!query.exec()) {
-        m_error = query.lastError().text();
-        return std::nullopt;
-    }
-    // A day without records has no row.
-    return query.next() ? query.value(0).toInt() : 0;
-}

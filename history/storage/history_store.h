@@ -37,7 +37,12 @@ class HistoryStore final
     HistoryStore& operator=(const HistoryStore&) = delete;
 
     Opening opening() const { return m_opening; }
-    bool is_open() const { return m_opening == Opening::Opened || m_opening == Opening::Recreated; }
+    // Whether an opening left a file to use.
+    static bool usable(Opening opening)
+    {
+        return opening == Opening::Opened || opening == Opening::Recreated;
+    }
+    bool is_open() const { return usable(m_opening); }
     // Where the unusable file went, after Recreated.
     const QString& moved_aside_to() const { return m_moved_aside_to; }
     // The last error: why opening or writing failed.
@@ -56,8 +61,6 @@ class HistoryStore final
     // Removes the records of the days before `first_kept_day` and gives the freed space back to
     // the file system.
     bool remove_before(QDate first_kept_day);
-    // The records of `day` whose send succeeded; nothing when the file cannot be read.
-    std::optional<int> successes_on(QDate day);
 
   private:
     enum class Attempt

@@ -33,8 +33,7 @@ HistoryWriter::~HistoryWriter()
 
 bool HistoryWriter::is_open() const
 {
-    return m_opened.opening == HistoryStore::Opening::Opened ||
-           m_opened.opening == HistoryStore::Opening::Recreated;
+    return HistoryStore::usable(m_opened.opening);
 }
 
 void HistoryWriter::hand_over(SendRecord record)
