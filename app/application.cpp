@@ -1,10 +1,11 @@
 #include "app/application.h"
 
 #include "app/command_line.h"
+#include "app/program_ending.h"
 #include "app/program_wiring.h"
 #include "app/run_resumption.h"
 #include "app/single_instance.h"
-#include "app/teardown.h"
+#include "app/termination_signals.h"
 #include "history/history_recorder.h"
 #include "sending/run_controls.h"
 #include "sending/run_outside_window.h"
@@ -18,7 +19,6 @@
 #include "ui/freedesktop_notices.h"
 #include "ui/main_window.h"
 #include "ui/minimize_to_tray.h"
-#include "ui/program_end.h"
 #include "ui/program_icon.h"
 #include "ui/run_log.h"
 #include "ui/settings_store.h"
@@ -73,7 +73,6 @@ int run_application(int argc, char** argv)
     if (!instance.claim())
         return 0;
     load_chinese_translations();
-    set_end_program_handler(end_program_after_teardown);
     http_global_init();
     install_window_event_handlers();
     set_shop_settings(settings_for_this_run());
@@ -103,10 +102,14 @@ int run_application(int argc, char** argv)
                                     [&keeper] { return keeper.lost(); });
     wire_login_notices(outside_window, keeper);
     resume_run_if_asked(run_controls, keeper);
-    set_teardown_parts(&login_session, &session);
+    // Every way out takes the one ordered ending, which ends the process itself.
+    ProgramEnding ending(run_controls, history, session, &login_session);
+    wire_program_ending(ending, window);
+    TerminationSignals termination_signals;
+    QObject::connect(&termination_signals, &TerminationSignals::received, &ending,
+                     &ProgramEnding::request);
     show_main_window(window, *options, outside_window.tray().shown());
     const int exit_code = QApplication::exec();
-    set_teardown_parts(nullptr, nullptr);
     attach_log_file(nullptr);
     return exit_code;
 }

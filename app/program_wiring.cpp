@@ -1,5 +1,6 @@
 #include "app/program_wiring.h"
 
+#include "app/program_ending.h"
 #include "coupons/coupon_buttons.h"
 #include "engine/process_events.h"
 #include "engine/responsive_work.h"
@@ -15,6 +16,7 @@
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QThread>
 
 namespace {
@@ -66,4 +68,13 @@ void install_window_event_handlers()
 {
     set_process_events_handler(handle_window_events);
     set_blocking_work_handler(run_work_handling_events);
+}
+
+void wire_program_ending(ProgramEnding& ending, MainWindow& window)
+{
+    QObject::connect(&window, &MainWindow::exit_requested, &ending, &ProgramEnding::request);
+    // The desktop saves its session before it ends it: the moment to write what is held.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(application, &QGuiApplication::commitDataRequest, &ending,
+                         &ProgramEnding::request);
 }

@@ -3,6 +3,7 @@
 class HistoryRecorder;
 class LoginSession;
 class MainWindow;
+class ProgramEnding;
 class RunControls;
 class RunOutsideWindow;
 class SessionKeeper;
@@ -29,6 +30,10 @@ void wire_login_session(RunControls& run_controls, LoginSession& login_session);
 // Tells the seller outside the window, in the tray and by a desktop notice, of each login the
 // keeper loses and of the next one it captures.
 void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper);
+
+// Ends the program in order when the seller confirms 退出软件 (also from the tray), closes the
+// window, or the desktop session ends.
+void wire_program_ending(ProgramEnding& ending, MainWindow& window);
 
 // Registers how the Qt-free layers reach the window thread: process_events handles the window's
 // waiting events, and blocking work (a network call) runs on its own thread meanwhile.

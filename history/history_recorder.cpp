@@ -96,6 +96,11 @@ void HistoryRecorder::flush()
     m_writer.flush();
 }
 
+void HistoryRecorder::close()
+{
+    m_writer.close();
+}
+
 void HistoryRecorder::set_history_days(int days)
 {
     m_history_days = days;

@@ -32,6 +32,9 @@ class HistoryRecorder final : public QObject, public SendHistory
     int successes_on(QDate day) override;
     // Returns once every row recorded so far is in the file (or given up).
     void flush();
+    // Writes every row recorded so far and ends the writer's thread; nothing recorded afterwards
+    // is written. Any thread may call it, once the window thread records no more.
+    void close();
 
     // Days of records kept; older ones are removed at start and once a day.
     int history_days() const { return m_history_days; }

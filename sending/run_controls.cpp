@@ -44,6 +44,8 @@ RunControls::RunControls(MainWindow& window, const ShopClient& shop, const Sessi
 
 void RunControls::auto_send()
 {
+    if (m_ending)
+        return;
     // The coupon table is being refilled: the cycle starts once it holds the shop's coupons.
     if (m_controls.refresher->refreshing()) {
         m_state.start_after_refresh = true;
@@ -56,12 +58,14 @@ void RunControls::auto_send()
 
 void RunControls::start_after_refresh()
 {
-    if (std::exchange(m_state.start_after_refresh, false))
+    if (std::exchange(m_state.start_after_refresh, false) && !m_ending)
         m_cycle.start(FetchMode::pooled);
 }
 
 void RunControls::countdown_tick()
 {
+    if (m_ending)
+        return;
     if (m_controls.coupons->topLevelItemCount() == 0) {
         set_timer_period(m_controls.countdown, 0);
         m_state.countdown_elapsed = 0;
@@ -131,9 +135,20 @@ void RunControls::resume()
 
 void RunControls::stop()
 {
-    apply(RunEvent::stop);
     // Stopped by the seller: a restart does not pick it up again.
     write_run_was_on(false);
+    stop_run();
+}
+
+void RunControls::stop_for_ending()
+{
+    m_ending = true;
+    stop_run();
+}
+
+void RunControls::stop_run()
+{
+    apply(RunEvent::stop);
     // Whatever the phase and whatever the pool is doing: the cycle sees its ticket at its next
     // step, asks for nothing more and destroys its pool as it returns; pages not yet fetched ask
     // for nothing.

@@ -29,6 +29,10 @@ class RunControls final : public QObject
     void frequency_changed();
     void pause_or_resume();
     void stop();
+    // Stops the run as the stop button does, for the program's ending, and starts no cycle after
+    // it: a run that was on stays marked so, and the next start picks it up again when the seller
+    // chose so.
+    void stop_for_ending();
 
     RunState& state() { return m_state; }
     // What the countdown has left before the next cycle, by the seller's frequency.
@@ -38,6 +42,7 @@ class RunControls final : public QObject
 
   private:
     void start_after_refresh();
+    void stop_run();
     void pause();
     void resume();
     // Moves the run by `event` and shows its state; false when the phase has no such move.
@@ -45,5 +50,6 @@ class RunControls final : public QObject
 
     OperationControls m_controls;
     RunState m_state;
+    bool m_ending = false;
     SendCycle m_cycle;
 };

@@ -2,7 +2,6 @@
 
 #include "ui/autostart_entry.h"
 #include "ui/message_box.h"
-#include "ui/program_end.h"
 #include "ui/report_columns.h"
 #include "ui/run_log.h"
 #include "ui/run_resumption_settings.h"
@@ -243,11 +242,11 @@ void MainWindow::confirm_exit()
 {
     if (show_message(QStringLiteral("是否确定退出软件？"), QStringLiteral("退出软件"),
                      MessageIcon::Warning, MessageButtons::OkCancel) == MessageAnswer::Ok)
-        end_program();
+        emit exit_requested();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    end_program();
-    event->accept();
+    event->ignore();
+    emit exit_requested();
 }

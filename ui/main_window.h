@@ -33,6 +33,11 @@ class MainWindow final : public QWidget
     // page's index in 选择夹1.
     int add_section(const char* button_name, const QString& caption, QWidget* page);
 
+  signals:
+    // The seller confirmed 退出软件, or asked the window to close: the program's ending begins.
+    // The window stays until the process ends, so that what the ending waits for can be seen.
+    void exit_requested();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -3,26 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-void (*end_program_handler)() = nullptr;
-} // namespace
-
-void end_program()
-{
-    if (end_program_handler) {
-        end_program_handler();
-        return;
-    }
-    end_process();
-}
-
-void set_end_program_handler(void (*handler)())
-{
-    end_program_handler = handler;
-}
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 void end_process()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The exit handlers that would run the check are skipped; a leak ends the process with the
+    // checker's own exit code instead of 0.
+    __lsan_do_leak_check();
+#endif
     std::fflush(nullptr);
     std::quick_exit(0);
 }

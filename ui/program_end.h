@@ -1,10 +1,7 @@
 #pragma once
 
-// Ends the process with exit code 0; it does not return. Start-up installs the program's own
-// ending (its teardown first); tests install one that returns, so they can watch the call.
-void end_program();
-void set_end_program_handler(void (*handler)());
-
-// Flushes the output and ends the process without static destructors: worker threads that are
-// still running must not meet released state.
+// Flushes the output and ends the process with exit code 0, without static destructors: worker
+// threads that are still running must not meet released state. The program's ending calls it
+// once everything that holds data has written it. In a build with the leak checker, the check
+// runs first, on this very path.
 [[noreturn]] void end_process();

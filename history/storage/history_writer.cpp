@@ -23,6 +23,13 @@ HistoryWriter::HistoryWriter(const QString& path,
 
 HistoryWriter::~HistoryWriter()
 {
+    close();
+}
+
+void HistoryWriter::close()
+{
+    if (!m_thread.joinable())
+        return;
     {
         std::lock_guard guard(m_lock);
         m_ending = true;

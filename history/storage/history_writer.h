@@ -40,6 +40,9 @@ class HistoryWriter final
     HistoryWriter(const QString& path, std::function<void(const QString& error)> on_failure);
     // Writes what was handed over, then ends the thread.
     ~HistoryWriter();
+    // The same, before the writer goes: the program's ending closes the history this way. Rows
+    // handed over afterwards are not written.
+    void close();
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
 

@@ -1,16 +1,17 @@
-// The whole program over a login and a few send cycles, ended through its own exit button and
-// teardown, after which the process ends as usual. Under AddressSanitizer the leak check runs at
-// that exit and fails the test for any block that nothing reaches any more.
+// The whole program over a login and a few send cycles, ended through its own exit button and the
+// program's ordered ending, which ends the process. Under AddressSanitizer the leak check runs on
+// that very path and fails the exit code for any block that nothing reaches any more.
 
-#include "app/teardown.h"
+#include "app/program_ending.h"
+#include "history/history_recorder.h"
 #include "sending/login_completion.h"
 #include "tests/program_support/program_fixture.h"
-#include "ui/program_end.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,12 +27,6 @@ constexpr int kEligibleVisitors = 5;
 class LeakCheckTest : public ::testing::Test, public ProgramFixture
 {
   protected:
-    void TearDown() override
-    {
-        set_end_program_handler(nullptr);
-        set_teardown_parts(nullptr, nullptr);
-    }
-
     // The countdown at its last second: the tick starts a cycle, which has ended when the tick
     // handler returns. Every visitor may be sent a coupon again.
     void run_cycle_from_the_countdown()
@@ -60,8 +55,12 @@ class LeakCheckTest : public ::testing::Test, public ProgramFixture
     }
 };
 
-TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsTeardown)
+TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
 {
+    QTemporaryDir history_directory;
+    ASSERT_TRUE(history_directory.isValid());
+    HistoryRecorder history(history_directory.filePath(QStringLiteral("history.sqlite")));
+    use_history(history);
     // The login is held as if the session keeper had captured it; the program goes on from it.
     complete_login(controls());
     ASSERT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
@@ -84,21 +83,22 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsTeardown)
     EXPECT_LT(sends().size(), static_cast<std::size_t>(kEligibleVisitors));
     EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
-    // The process may end as usual only once no worker thread is left to meet released state.
+    // No worker thread is left once a stopped cycle has ended.
     ASSERT_TRUE(QTest::qWaitFor([&] { return live_threads() <= threads_before; }, 5000))
         << live_threads() << " threads, " << threads_before << " before the cycles";
 
-    // The seller exits from the running message loop, as in the program.
-    set_end_program_handler(end_program_through_main);
-    set_teardown_parts(nullptr, &session().session_state());
-    QTimer::singleShot(0, &window(), [this] { click("超级按钮_退出软件"); });
-    // Should the ending not end the loop, the loop ends anyway and the test fails.
-    QTimer::singleShot(10000, &window(), [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QApplication::exec(), 0);
-    ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages().back().text, QStringLiteral("是否确定退出软件？"));
-    EXPECT_TRUE(session().session_state().session_token.empty());
-    EXPECT_TRUE(session().session_state().cookie_header().empty());
+    // The seller exits from the running message loop, as in the program; the ending ends the
+    // process, so it runs in a process of its own, which starts this test afresh.
+    ProgramEnding ending(controls(), history, session().session_state(), nullptr);
+    QObject::connect(&window(), &MainWindow::exit_requested, &ending, &ProgramEnding::request);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTimer::singleShot(0, &window(), [this] { click("超级按钮_退出软件"); });
+            QApplication::exec();
+        },
+        ::testing::ExitedWithCode(0), "");
+    close_window();
 }
 
 } // namespace

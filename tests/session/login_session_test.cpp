@@ -1,5 +1,4 @@
 #include "app/program_wiring.h"
-#include "app/teardown.h"
 #include "sending/run_controls.h"
 #include "session/cookie_database_wait.h"
 #include "session/cookie_texts.h"
@@ -188,9 +187,7 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
 
     // The program's ending at once after the login, long before the browser would have written
     // its cookies on its own.
-    set_teardown_parts(login.get(), &marketplace_session.session_state());
-    run_teardown();
-    set_teardown_parts(nullptr, nullptr);
+    login->login_window().shut_down_browser();
     // The browser has written its cookies and let go of them before the process would end.
     EXPECT_TRUE(wait_for_cookie_database_closed(storage.path(), std::chrono::milliseconds(0)));
     login.reset();

@@ -1,7 +1,7 @@
 #include "app/program_wiring.h"
 #include "app/run_resumption.h"
-#include "app/teardown.h"
 #include "sending/run_controls.h"
+#include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
 #include "simulator/demo_shop.h"
@@ -20,12 +20,11 @@ namespace {
 class RunResumptionTest : public LoginSessionFixture, public ::testing::WithParamInterface<bool>
 {
   protected:
-    // The program ends as it does on a machine's shutdown: through its teardown, the run on.
+    // The program ends with the run on, as on a machine's shutdown: its browser writes its
+    // cookies as the ending shuts it down.
     void end_program()
     {
-        set_teardown_parts(login.get(), &marketplace_session.session_state());
-        run_teardown();
-        set_teardown_parts(nullptr, nullptr);
+        login->login_window().shut_down_browser();
         login.reset();
         window.reset();
     }

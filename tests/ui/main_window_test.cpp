@@ -1,7 +1,6 @@
 #include "tests/qt_support/qt_test_environment.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "ui/program_end.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -13,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -24,27 +24,24 @@
 
 namespace {
 
-int end_program_calls = 0;
-
 class MainWindowTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        end_program_calls = 0;
-        set_end_program_handler([] { ++end_program_calls; });
         set_message_handler([this](const ShownMessage& message) {
             messages.push_back(message);
             return next_answer;
         });
         window = std::make_unique<MainWindow>();
+        exit_requests = std::make_unique<QSignalSpy>(window.get(), &MainWindow::exit_requested);
     }
 
     void TearDown() override
     {
+        exit_requests.reset();
         window.reset();
         set_message_handler({});
-        set_end_program_handler(nullptr);
     }
 
     QPushButton* button(const char* name) const { return window->control<QPushButton>(name); }
@@ -53,6 +50,7 @@ class MainWindowTest : public ::testing::Test
     std::vector<ShownMessage> messages;
     MessageAnswer next_answer = MessageAnswer::Ok;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QSignalSpy> exit_requests;
 };
 
 TEST_F(MainWindowTest, StartsOnTheOperationPageWithItsCaptionAndSize)
@@ -133,20 +131,22 @@ TEST_F(MainWindowTest, ExitAsksForConfirmationAndEndsOnlyOnOk)
     EXPECT_EQ(messages[0].title, QStringLiteral("退出软件"));
     EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(messages[0].buttons, MessageButtons::OkCancel);
-    EXPECT_EQ(end_program_calls, 0);
+    EXPECT_EQ(exit_requests->count(), 0);
     EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), 1);
 
     next_answer = MessageAnswer::Ok;
     QTest::mouseClick(button("超级按钮_退出软件"), Qt::LeftButton);
-    EXPECT_EQ(end_program_calls, 1);
+    EXPECT_EQ(exit_requests->count(), 1);
 }
 
 TEST_F(MainWindowTest, CloseRequestEndsAtOnceWithoutAQuestion)
 {
     window->show();
     window->close();
-    EXPECT_EQ(end_program_calls, 1);
+    EXPECT_EQ(exit_requests->count(), 1);
     EXPECT_TRUE(messages.empty());
+    // The window stays until the ending ends the process, showing what it waits for.
+    EXPECT_TRUE(window->isVisible());
 }
 
 enum class Kind

@@ -1,0 +1,113 @@
+#include "app/program_ending.h"
+
+#include "history/history_recorder.h"
+#include "sending/run_controls.h"
+#include "session/login_browser_window.h"
+#include "session/login_session.h"
+#include "shop/http_transfer.h"
+#include "shop/session_state.h"
+#include "ui/program_end.h"
+#include "ui/run_log.h"
+
+#include <QTimer>
+#include <thread>
+
+namespace {
+
+// How often a waiting step looks whether it is done.
+constexpr int kStepCheckMs = 10;
+// Beyond a send's own limit: its reply handled, shown and recorded.
+constexpr std::chrono::seconds kSendGrace{5};
+// A history that cannot write within this long is left as it is; its file stays whole.
+constexpr std::chrono::seconds kHistoryLimit{10};
+
+} // namespace
+
+ProgramEnding::ProgramEnding(RunControls& run_controls, HistoryRecorder& history,
+                             SessionState& session, LoginSession* login_session, QObject* parent)
+    : QObject(parent), m_run_controls(run_controls), m_history(history), m_session(session),
+      m_login_session(login_session), m_step_timer(new QTimer(this))
+{
+    connect(m_step_timer, &QTimer::timeout, this, &ProgramEnding::check_step);
+}
+
+void ProgramEnding::request()
+{
+    switch (m_step) {
+    case Step::running:
+        // Whatever asked, the ending itself runs from the event loop, never inside the asking
+        // handler (a message box's answer, a signal's notifier).
+        m_step = Step::awaiting_send;
+        QTimer::singleShot(0, this, &ProgramEnding::await_send);
+        return;
+    case Step::awaiting_send:
+        // Asked again: the seller does not want to wait for the reply.
+        append_log(stamped_log_text(QStringLiteral("：不再等待回复，立即退出软件。")), true);
+        write_history();
+        return;
+    case Step::writing_history:
+        return;
+    }
+}
+
+void ProgramEnding::await_send()
+{
+    if (m_step != Step::awaiting_send)
+        return;
+    m_run_controls.stop_for_ending();
+    if (!m_run_controls.state().cycle_running) {
+        write_history();
+        return;
+    }
+    append_log(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
+               true);
+    m_step_deadline = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds(http_timeouts().total_ms) + kSendGrace;
+    m_step_timer->start(kStepCheckMs);
+}
+
+void ProgramEnding::write_history()
+{
+    m_step = Step::writing_history;
+    m_step_deadline = std::chrono::steady_clock::now() + kHistoryLimit;
+    // Off the window thread, so that the window answers while the disk works. Detached: should the
+    // disk never answer, the process ends past it once the limit is up.
+    m_history_written = std::make_shared<std::atomic<bool>>(false);
+    std::thread([&history = m_history, written = m_history_written] {
+        history.close();
+        written->store(true);
+    }).detach();
+    m_step_timer->start(kStepCheckMs);
+}
+
+void ProgramEnding::check_step()
+{
+    const bool time_up = std::chrono::steady_clock::now() >= m_step_deadline;
+    switch (m_step) {
+    case Step::running:
+        m_step_timer->stop();
+        return;
+    case Step::awaiting_send:
+        if (m_run_controls.state().cycle_running && !time_up)
+            return;
+        write_history();
+        return;
+    case Step::writing_history:
+        if (!m_history_written->load() && !time_up)
+            return;
+        m_step_timer->stop();
+        end();
+        return;
+    }
+}
+
+void ProgramEnding::end()
+{
+    // The browser writes its cookies as its profile ends, so a login just made is kept.
+    if (m_login_session)
+        m_login_session->login_window().shut_down_browser();
+    // Worker threads may still read the session until the process is gone: emptied, not freed.
+    m_session.session_token.clear();
+    m_session.set_cookie_header({});
+    end_process();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class HistoryRecorder;
+class LoginSession;
+class QTimer;
+class RunControls;
+class SessionState;
+
+// Ends the program in order, whichever way the seller or the system asks: the run stops and
+// starts nothing more; a coupon send in flight runs to its reply, which is shown and recorded,
+// while the window answers; the history writes every row handed to it and its thread ends; the
+// login browser's profile is shut down; the session is emptied; then the process ends. Every wait
+// is bounded, so the whole ending lasts at most the exchange limit and a few seconds. A second
+// request while the ending waits for a send ends as soon as the history is written.
+class ProgramEnding final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProgramEnding)
+
+  public:
+    // The parts as start-up built them; they outlive the ending. Without a login session (a
+    // program whose browser never started) that step is left out.
+    ProgramEnding(RunControls& run_controls, HistoryRecorder& history, SessionState& session,
+                  LoginSession* login_session, QObject* parent = nullptr);
+
+    // Begins the ending, or hurries one that waits for a send. Returns at once: the ending goes
+    // on from the event loop, so that it may be asked from inside any handler.
+    void request();
+
+  private:
+    enum class Step
+    {
+        running,
+        awaiting_send,
+        writing_history,
+    };
+
+    void await_send();
+    void write_history();
+    void end();
+    // Moves on once `done` holds or the step's time is up, looking every few milliseconds.
+    void check_step();
+
+    RunControls& m_run_controls;
+    HistoryRecorder& m_history;
+    SessionState& m_session;
+    LoginSession* m_login_session;
+    QTimer* m_step_timer;
+    Step m_step = Step::running;
+    std::chrono::steady_clock::time_point m_step_deadline;
+    std::shared_ptr<std::atomic<bool>> m_history_written;
+};

@@ -1,0 +1,170 @@
+// The program itself, as start-up builds it, with a script inside that plays the seller: it logs
+// in through the login browser, starts the automatic sending and says on its standard output when
+// it is logged in ("logged-in") and when the first cycle is done ("cycle-done"). A line "end" on
+// its standard input ends the program the way QINGHE_PROBE_ENDING names: "button" (退出软件 and
+// its question answered), "close" (a close request on the window) or "tray" (the tray's 退出软件,
+// its question answered). An ending by a signal is the test's own: it sends the signal.
+
+#include "app/application.h"
+#include "ui/main_window.h"
+#include "ui/run_log.h"
+#include "ui/text_bridge.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+MainWindow* main_window()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<MainWindow*>(widget))
+            return window;
+    return nullptr;
+}
+
+QWebEngineView* login_browser()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* view = widget->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1")))
+            return view;
+    return nullptr;
+}
+
+bool log_holds(const QString& text)
+{
+    return to_qstring(run_log_since(0)).contains(text);
+}
+
+// Answers the exit question with OK as soon as it is shown.
+void answer_exit_question()
+{
+    auto* answer = new QTimer(qApp);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer->deleteLater();
+        answer->stop();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer->start(10);
+}
+
+void end_as_asked()
+{
+    const QByteArray ending = qgetenv("QINGHE_PROBE_ENDING");
+    MainWindow* window = main_window();
+    if (ending == "button") {
+        answer_exit_question();
+        window->control<QPushButton>("超级按钮_退出软件")->click();
+    } else if (ending == "close") {
+        window->close();
+    } else if (ending == "tray") {
+        answer_exit_question();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget))
+                for (QAction* action : menu->actions())
+                    if (action->text() == QStringLiteral("退出软件"))
+                        action->trigger();
+    }
+}
+
+// The seller's steps, each taken once the program has reached the state it needs.
+class SellerScript final : public QObject
+{
+  public:
+    SellerScript() : QObject(qApp)
+    {
+        connect(&m_step, &QTimer::timeout, this, &SellerScript::step);
+        m_step.start(20);
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(input, &QSocketNotifier::activated, this, [input] {
+            char line[16] = {};
+            if (::read(STDIN_FILENO, line, sizeof line - 1) <= 0) {
+                input->setEnabled(false);
+                return;
+            }
+            // Queued: not inside the notifier's own signal.
+            QTimer::singleShot(0, qApp, end_as_asked);
+        });
+    }
+
+  private:
+    void step()
+    {
+        MainWindow* window = main_window();
+        if (!window)
+            return;
+        switch (m_stage) {
+        case 0:
+            if (!log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！")))
+                return;
+            window->control<QPushButton>("按钮_登陆")->click();
+            m_stage = 1;
+            return;
+        case 1:
+            // The form is filled again now and then until the login is taken: the page may
+            // still have been loading.
+            if (window->control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount() == 0) {
+                if (++m_ticks % 75 == 25)
+                    submit_login();
+                return;
+            }
+            say("logged-in");
+            window->control<QPushButton>("按钮_自动发券")->click();
+            m_stage = 2;
+            return;
+        case 2:
+            if (!log_holds(QStringLiteral("本次发券已完成！")))
+                return;
+            say("cycle-done");
+            m_step.stop();
+            return;
+        }
+    }
+
+    void submit_login()
+    {
+        if (QWebEngineView* view = login_browser())
+            view->page()->runJavaScript(
+                QStringLiteral("document.getElementById('login-account').value = '青禾小店:小青';"
+                               "document.getElementById('login-password').value = 'secret';"
+                               "document.getElementById('login-box').submit();"));
+    }
+
+    QTimer m_step;
+    int m_stage = 0;
+    int m_ticks = 0;
+};
+
+void start_seller_script()
+{
+    new SellerScript;
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(start_seller_script)
+
+int main(int argc, char** argv)
+{
+    return run_application(argc, argv);
+}

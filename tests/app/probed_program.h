@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class SimulatedMarketplace;
+
+// The program with a script inside that plays the seller (the ending probe), in a process of its
+// own against a simulated marketplace, with its settings and data in a temporary home: the
+// settings point it at the marketplace before it starts.
+class ProbedProgram final
+{
+  public:
+    explicit ProbedProgram(const SimulatedMarketplace& marketplace);
+    // Kills a program that is still running.
+    ~ProbedProgram();
+    ProbedProgram(const ProbedProgram&) = delete;
+    ProbedProgram& operator=(const ProbedProgram&) = delete;
+
+    // `probe_ending` is how a line "end" ends it: "button", "close" or "tray".
+    bool start(const QString& probe_ending);
+    // Reads the program's output until it says `line`; false when it ended or took too long.
+    bool wait_for_line(const QByteArray& line, int patience_ms);
+    // The seller's ending, as the probe was started for.
+    void ask_to_end();
+    bool send_signal(int signal_number);
+    bool wait_for_end(int patience_ms);
+
+    const QProcess& process() const { return m_process; }
+    QString history_path() const;
+
+  private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
