@@ -1,14 +1,17 @@
-// How long the program takes to end once it is asked to (SIGTERM, which takes the same ordered
-// ending as a confirmed 退出软件): idle between cycles, and with a coupon send in flight against a
-// slow marketplace, where the ending waits for the send's reply. For the send, what matters is the
-// time beyond the reply that was still to come. Runs the program itself in a process of its own;
-// needs a display (xvfb-run -a). Exits 1 when a median misses its goal: idle under 0.5 s, and a
-// send's remaining time plus under 0.5 s.
+// How long the program takes to end once it is asked to, idle between cycles and with a coupon
+// send in flight against a slow marketplace, where the ending waits for the send's reply: for the
+// send, what matters is the time beyond the reply that was still to come. Each way out is tried
+// (SIGTERM, SIGHUP, the exit button, the close request, the tray's 退出软件), and after each ending
+// the history's records of sends are compared with the sends the marketplace received. Runs the
+// program itself in a process of its own; needs a display (xvfb-run -a). Exits 1 when a run goes
+// wrong, the records and the sends differ, or a median misses its goal: idle under 0.5 s, a send's
+// remaining time plus under 0.5 s.
 //
 //     ending_bench [--runs N] [--latency-ms N]
 
 #include "simulator/demo_shop.h"
 #include "simulator/simulated_marketplace.h"
+#include "tests/app/ending_checks.h"
 #include "tests/app/probed_program.h"
 
 #include <QCoreApplication>
@@ -19,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -28,54 +30,58 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPatienceMs = 120000;
 constexpr double kGoalSeconds = 0.5;
 
-double seconds_between(Clock::time_point from, Clock::time_point to)
+struct WayOut
 {
-    return std::chrono::duration<double>(to - from).count();
-}
+    const char* name;
+    const char* probe_ending; // for a line "end" to the probe
+    int signal_number;        // else this signal
+};
 
-bool wait_for_send(const SimulatedMarketplace& marketplace)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (Clock::now() < deadline) {
-        for (const RecordedRequest& request : marketplace.requests())
-            if (request.path == "/rest/coupon-toolkit/sendlive")
-                return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+constexpr WayOut kWaysOut[] = {
+    {"SIGTERM", "", SIGTERM},      {"SIGHUP", "", SIGHUP},   {"exit button", "button", 0},
+    {"close request", "close", 0}, {"tray menu", "tray", 0},
+};
 
-// One ending; the seconds from the signal to the process's end beyond the reply still to come
-// (all of them when idle), or nothing when the run went wrong.
-std::optional<double> measure_ending(bool send_in_flight, std::chrono::milliseconds latency)
+// One ending; the seconds from the asking to the process's end beyond the reply still to come
+// (all of them when idle), or nothing when the run went wrong or lost a record.
+std::optional<double> measure_ending(const WayOut& way, bool send_in_flight,
+                                     std::chrono::milliseconds latency)
 {
     SimulatedMarketplace marketplace;
     load_demo_shop(marketplace.shop());
     ProbedProgram program(marketplace);
-    if (!program.start(QStringLiteral("none")) || !program.wait_for_line("logged-in", kPatienceMs))
+    if (!program.start(QString::fromUtf8(way.probe_ending)) ||
+        !program.wait_for_line("logged-in", kPatienceMs))
         return std::nullopt;
-    double still_to_come = 0;
-    Clock::time_point asked;
+    std::chrono::duration<double> still_to_come{0};
     if (send_in_flight) {
         marketplace.set_latency(latency);
-        if (!wait_for_send(marketplace))
+        if (!wait_for_request_to(marketplace, kSendPath, kPatienceMs))
             return std::nullopt;
-        const Clock::time_point send_seen = Clock::now();
-        asked = Clock::now();
-        still_to_come = std::max(0.0, std::chrono::duration<double>(latency).count() -
-                                          seconds_between(send_seen, asked));
-    } else {
-        if (!program.wait_for_line("cycle-done", kPatienceMs))
-            return std::nullopt;
-        asked = Clock::now();
+        still_to_come = latency;
+    } else if (!program.wait_for_line("cycle-done", kPatienceMs)) {
+        return std::nullopt;
     }
-    program.send_signal(SIGTERM);
+    const Clock::time_point asked = Clock::now();
+    if (way.signal_number != 0)
+        program.send_signal(way.signal_number);
+    else
+        program.ask_to_end();
     if (!program.wait_for_end(kPatienceMs) || program.process().exitCode() != 0)
         return std::nullopt;
-    const double total = seconds_between(asked, Clock::now());
-    std::printf("  %.3f s in all, %.3f s beyond the reply still to come\n", total,
-                total - still_to_come);
-    return total - still_to_come;
+    const std::chrono::duration<double> total = Clock::now() - asked;
+    const double beyond = std::max(0.0, (total - still_to_come).count());
+
+    const std::vector<std::string> sent = sent_visitors(marketplace);
+    const KeptHistory kept = read_kept_history(program.history_path());
+    const bool equal = kept.sent_visitors == sent && kept.integrity == QStringLiteral("ok");
+    std::printf("  %-14s %.3f s in all, %.3f s beyond the reply; %zu sends, %zu records of "
+                "sends, file %s\n",
+                way.name, total.count(), beyond, sent.size(), kept.sent_visitors.size(),
+                qPrintable(kept.integrity));
+    if (!equal)
+        return std::nullopt;
+    return beyond;
 }
 
 double median(std::vector<double> values)
@@ -89,7 +95,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    int runs = 5;
+    int runs = 1;
     int latency_ms = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--runs") == 0)
@@ -99,20 +105,23 @@ int main(int argc, char** argv)
     }
     bool goals_met = true;
     for (const bool send_in_flight : {false, true}) {
-        std::printf(send_in_flight ? "with a send in flight at %d ms latency:\n" : "idle:\n",
-                    latency_ms);
+        if (send_in_flight)
+            std::printf("with a send in flight at %d ms latency:\n", latency_ms);
+        else
+            std::printf("idle:\n");
         std::vector<double> beyond;
-        for (int run = 0; run < runs; ++run) {
-            const std::optional<double> seconds =
-                measure_ending(send_in_flight, std::chrono::milliseconds(latency_ms));
-            if (!seconds) {
-                std::printf("  a run went wrong\n");
-                return 1;
+        for (int run = 0; run < runs; ++run)
+            for (const WayOut& way : kWaysOut) {
+                const std::optional<double> seconds =
+                    measure_ending(way, send_in_flight, std::chrono::milliseconds(latency_ms));
+                if (!seconds) {
+                    std::printf("  %s: the run went wrong or lost a record\n", way.name);
+                    return 1;
+                }
+                beyond.push_back(*seconds);
             }
-            beyond.push_back(*seconds);
-        }
         const double middle = median(beyond);
-        std::printf("  median %.3f s (goal under %.1f s)\n", middle, kGoalSeconds);
+        std::printf("  median %.3f s beyond (goal under %.1f s)\n", middle, kGoalSeconds);
         goals_met = goals_met && middle < kGoalSeconds;
     }
     return goals_met ? 0 : 1;

@@ -45,7 +45,7 @@ bool ProbedProgram::start(const QString& probe_ending)
     if (geteuid() == 0)
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardErrorFile(m_home.filePath(QStringLiteral("stderr.txt")));
     m_process.start(QStringLiteral(ENDING_PROBE), {});
     return m_process.waitForStarted(10000);
 }
@@ -83,4 +83,10 @@ bool ProbedProgram::wait_for_end(int patience_ms)
 QString ProbedProgram::history_path() const
 {
     return m_home.filePath(QStringLiteral("data/qinghe/qinghe/history.sqlite"));
+}
+
+QString ProbedProgram::error_output() const
+{
+    QFile errors(m_home.filePath(QStringLiteral("stderr.txt")));
+    return errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QString();
 }

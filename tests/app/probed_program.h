@@ -30,6 +30,8 @@ class ProbedProgram final
 
     const QProcess& process() const { return m_process; }
     QString history_path() const;
+    // What the program wrote to its standard error, kept in its home.
+    QString error_output() const;
 
   private:
     QTemporaryDir m_home;

@@ -5,25 +5,17 @@
 
 #include "simulator/demo_shop.h"
 #include "simulator/simulated_marketplace.h"
+#include "tests/app/ending_checks.h"
 #include "tests/app/probed_program.h"
 
-#include <QDeadlineTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
-#include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr const char* kSendPath = "/rest/coupon-toolkit/sendlive";
-constexpr const char* kVisitorPath = "/rest/uvinfo";
 // Long enough that a send is still in flight when the ending is asked for on a loaded machine;
 // the test's outcome does not depend on it.
 constexpr std::chrono::milliseconds kServiceLatency{400};
@@ -83,74 +75,16 @@ class ProgramEndingTest : public ::testing::TestWithParam<EndingCase>
   protected:
     ProgramEndingTest() { load_demo_shop(m_marketplace.shop()); }
 
-    bool wait_for_request_to(const std::string& path, int patience_ms)
-    {
-        const QDeadlineTimer deadline(patience_ms);
-        while (!deadline.hasExpired()) {
-            if (!requests_to(path).empty())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-
-    std::vector<std::string> requests_to(const std::string& path) const
-    {
-        std::vector<std::string> queries;
-        for (const RecordedRequest& request : m_marketplace.requests())
-            if (request.path == path)
-                queries.push_back(request.query);
-        return queries;
-    }
-
-    // The visitors the marketplace received a send for.
-    std::vector<std::string> sent_visitors() const
-    {
-        std::vector<std::string> visitors;
-        for (const std::string& query : requests_to(kSendPath))
-            visitors.push_back(query.substr(query.find("&uv=") + 4));
-        std::sort(visitors.begin(), visitors.end());
-        return visitors;
-    }
-
     SimulatedMarketplace m_marketplace;
     ProbedProgram m_program{m_marketplace};
 };
-
-// What the history file holds, read the way any SQLite reader would after the program is gone.
-struct KeptHistory
-{
-    QString integrity;
-    std::vector<std::string> sent_visitors;
-};
-
-KeptHistory read_history(const QString& path)
-{
-    KeptHistory kept;
-    const QString connection = QUuid::createUuid().toString();
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        database.setDatabaseName(path);
-        if (database.open()) {
-            QSqlQuery integrity(QStringLiteral("PRAGMA integrity_check"), database);
-            if (integrity.next())
-                kept.integrity = integrity.value(0).toString();
-            QSqlQuery sent(QStringLiteral("SELECT visitor_uv FROM records WHERE sent = 1"),
-                           database);
-            while (sent.next())
-                kept.sent_visitors.push_back(sent.value(0).toString().toStdString());
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    std::sort(kept.sent_visitors.begin(), kept.sent_visitors.end());
-    return kept;
-}
 
 TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
 {
     const EndingCase& ending = GetParam();
     ASSERT_TRUE(m_program.start(QString::fromUtf8(ending.probe_ending)));
-    ASSERT_TRUE(m_program.wait_for_line("logged-in", kLoginPatienceMs));
+    ASSERT_TRUE(m_program.wait_for_line("logged-in", kLoginPatienceMs))
+        << m_program.error_output().toStdString();
     if (ending.moment != Moment::idle)
         m_marketplace.set_latency(kServiceLatency);
 
@@ -159,10 +93,10 @@ TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
         ASSERT_TRUE(m_program.wait_for_line("cycle-done", kLoginPatienceMs));
         break;
     case Moment::fetch:
-        ASSERT_TRUE(wait_for_request_to(kVisitorPath, kLoginPatienceMs));
+        ASSERT_TRUE(wait_for_request_to(m_marketplace, kVisitorPath, kLoginPatienceMs));
         break;
     case Moment::send_flight:
-        ASSERT_TRUE(wait_for_request_to(kSendPath, kLoginPatienceMs));
+        ASSERT_TRUE(wait_for_request_to(m_marketplace, kSendPath, kLoginPatienceMs));
         break;
     }
     if (ending.signal_number != 0) {
@@ -171,15 +105,16 @@ TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
         m_program.ask_to_end();
     }
 
-    ASSERT_TRUE(m_program.wait_for_end(kEndingPatienceMs)) << "the program did not end";
+    ASSERT_TRUE(m_program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << m_program.error_output().toStdString();
     EXPECT_EQ(m_program.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(m_program.process().exitCode(), 0);
-    const std::vector<std::string> sent = sent_visitors();
+    EXPECT_EQ(m_program.process().exitCode(), 0) << m_program.error_output().toStdString();
+    const std::vector<std::string> sent = sent_visitors(m_marketplace);
     if (ending.moment == Moment::send_flight) {
         EXPECT_FALSE(sent.empty());
     }
 
-    const KeptHistory kept = read_history(m_program.history_path());
+    const KeptHistory kept = read_kept_history(m_program.history_path());
     EXPECT_EQ(kept.integrity, QStringLiteral("ok"));
     EXPECT_EQ(kept.sent_visitors, sent);
 }
