@@ -32,9 +32,12 @@ namespace {
 
 void log_refresh_failure(const ShopFailure& failure)
 {
-    const QString text = QStringLiteral("优惠券刷新失败！（%1）").arg(failure_reason(failure));
-    // After the opening words of a login's refresh, on their line; otherwise on a line of its own.
-    append_log(log_line_closed() ? stamped_log_text(QStringLiteral("：") + text) : text, true);
+    // On a line of its own, also after the open line of a login's refresh.
+    if (!log_line_closed())
+        append_log(std::string(), true);
+    append_log(
+        stamped_log_text(QStringLiteral("：优惠券刷新失败！（%1）").arg(failure_reason(failure))),
+        true);
 }
 
 } // namespace

@@ -75,9 +75,12 @@ TEST_F(CouponTableTest, AFailedRefreshKeepsTheTableAndLogsWhy)
 
         EXPECT_EQ(coupons->topLevelItemCount(), 2);
         EXPECT_EQ(coupons->currentItem(), coupons->topLevelItem(1));
-        EXPECT_EQ(log_added().mid(logged.size()),
-                  QStringLiteral(">>2015年1月30日9时5分7秒：优惠券刷新失败！（%1）\r\n")
-                      .arg(QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(
+            log_added()
+                .mid(logged.size())
+                .endsWith(QStringLiteral(">>2015年1月30日9时5分7秒：优惠券刷新失败！（%1）\r\n")
+                              .arg(QString::fromUtf8(c.reason))))
+            << log_added().mid(logged.size()).toStdString();
         EXPECT_TRUE(control<QPushButton>("按钮_优惠券_刷新")->isEnabled());
     }
     EXPECT_TRUE(messages().empty());

@@ -232,18 +232,20 @@ TEST_F(CreateCouponTest, EachReplyIsToldInTheSellersWords)
         marketplace().set_path_fault(c.path, c.reply ? SimFault::none : SimFault::error_page);
         marketplace().clear_requests();
         const std::size_t shown = messages().size();
+        auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
+        const int rows = coupons->topLevelItemCount();
         if (c.path == add) {
             QTest::mouseClick(in<QPushButton>(coupon_window, "按钮_创建优惠券"), Qt::LeftButton);
         } else {
-            auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
             coupons->setCurrentItem(coupons->topLevelItem(0));
             click("按钮_优惠券_删除");
         }
         ASSERT_EQ(messages().size(), shown + 1);
         EXPECT_EQ(messages().back().text, QString::fromUtf8(c.shown));
         EXPECT_EQ(requests_to("/rest/coupon-toolkit/livecoupons").size(), c.refreshed ? 1u : 0u);
-        EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2)
-            << "the table keeps the shop's coupons";
+        // The table shows what the shop holds after a refresh, and stays as it was otherwise.
+        EXPECT_EQ(coupons->topLevelItemCount(),
+                  c.refreshed ? static_cast<int>(marketplace().shop().coupons().size()) : rows);
     }
 }
 

@@ -98,8 +98,9 @@ TEST_F(CouponListRunTest, ALoginRegainedWhileTheListFailsKeepsTheRunGoing)
     log_in_again();
 
     EXPECT_TRUE(messages().empty()) << "a list that could not be read is no shop without coupons";
-    EXPECT_TRUE(log_added().contains(
-        QStringLiteral("正在刷新优惠券信息...优惠券刷新失败！（服务器返回错误，状态码500）\r\n")));
+    EXPECT_TRUE(log_added().contains(QStringLiteral(
+        "正在刷新优惠券信息...\r\n>>2015年1月30日9时5分7秒：优惠券刷新失败！（服务器返回"
+        "错误，状态码500）\r\n")));
     EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
     expect_a_live_run();
 
@@ -134,12 +135,12 @@ TEST_F(CouponListRunTest, ARunWithoutItsCouponListAsksAgainAtEachCountdown)
     for (int cycle = 0; cycle < 2; ++cycle) {
         const QString logged = log_added();
         count_down_to_the_next_cycle();
-        // The first failure ends the line the login's refresh left open.
-        EXPECT_TRUE(log_added()
-                        .mid(logged.size())
-                        .endsWith(QStringLiteral(
-                            "优惠券刷新失败！（服务器返回错误，状态码500）\r\n>>2015年1月30日9时5分"
-                            "7秒：店铺没有可用优惠券，本次不发券\r\n")))
+        EXPECT_TRUE(
+            log_added()
+                .mid(logged.size())
+                .endsWith(QStringLiteral(
+                    ">>2015年1月30日9时5分7秒：优惠券刷新失败！（服务器返回错误，状态码500）"
+                    "\r\n>>2015年1月30日9时5分7秒：店铺没有可用优惠券，本次不发券\r\n")))
             << log_added().mid(logged.size()).toStdString();
         expect_a_live_run();
     }
