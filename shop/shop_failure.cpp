@@ -20,7 +20,7 @@ constexpr FailureCaption kFailureCaptions[] = {
     {ShopFailureKind::reply_too_large, "服务器回复过大"},
     {ShopFailureKind::http_status, "服务器返回错误，状态码"},
     {ShopFailureKind::unexpected_reply, "服务器回复的内容无法识别"},
-    {ShopFailureKind::logged_out, "登陆已失效"},
+    {ShopFailureKind::logged_out, "服务器要求重新登陆"},
     {ShopFailureKind::stopped, "已停止，未等回复"},
     {ShopFailureKind::local_error, "本机出错，请求未能发出"},
 };

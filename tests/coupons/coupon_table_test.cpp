@@ -60,7 +60,7 @@ TEST_F(CouponTableTest, AFailedRefreshKeepsTheTableAndLogsWhy)
     } cases[] = {
         {SimFault::error_page, nullptr, "服务器返回错误，状态码500"},
         {SimFault::none, R"({"code":500,"message":"busy"})", "服务器回复的内容无法识别"},
-        {SimFault::none, "<html>请登录</html>", "登陆已失效"},
+        {SimFault::none, "<html>请登录</html>", "服务器要求重新登陆"},
         {SimFault::truncated_body, nullptr, "连接中断，回复不完整"},
     };
     for (const auto& c : cases) {

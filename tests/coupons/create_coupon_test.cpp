@@ -216,7 +216,7 @@ TEST_F(CreateCouponTest, EachReplyIsToldInTheSellersWords)
         {"an id written with a blank after the colon", add, R"({"message": "12345678"})",
          "创建优惠券成功", true},
         {"an error page", add, std::nullopt, "创建优惠券失败（服务器返回错误，状态码500）", false},
-        {"the login page", add, "<html>请登录</html>", "创建优惠券失败（登陆已失效）", false},
+        {"the login page", add, "<html>请登录</html>", "创建优惠券失败（服务器要求重新登陆）", false},
         {"a cancellation written with blanks", cancel, "%7B%20%22message%22%20%3A%20%22ok%22%7D",
          "ok", true},
         {"a cancellation answered with an error page", cancel, std::nullopt,
