@@ -4,6 +4,7 @@
 #include "coupons/create_coupon_window.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
+#include "ui/failure_reason.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/report_columns.h"
@@ -56,8 +57,11 @@ void CouponButtons::delete_selected_coupon()
     const std::string coupon_id = to_local(selected.first()->text(kCouponId));
     m_cancelling = true;
     // Handles window events until the reply is there: a second click meets the flag.
-    const std::string message = m_shop.cancel_coupon(coupon_id);
+    const ShopResult<std::string> reply = m_shop.cancel_coupon(coupon_id);
     m_cancelling = false;
-    show_message(to_qstring(message), QStringLiteral("提示信息"), MessageIcon::None);
+    show_message(reply
+                     ? to_qstring(*reply)
+                     : QStringLiteral("删除优惠券失败（%1）").arg(failure_reason(reply.failure())),
+                 QStringLiteral("提示信息"), MessageIcon::None);
     m_refresher->refresh();
 }

@@ -3,7 +3,9 @@
 #include "coupons/coupon_table_view.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
+#include "ui/failure_reason.h"
 #include "ui/message_box.h"
+#include "ui/run_log.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -26,7 +28,21 @@ void CouponRefresher::refresh_clicked()
         show_login_required();
 }
 
-void CouponRefresher::refresh(std::function<void()> then)
+namespace {
+
+void log_refresh_failure(const ShopFailure& failure)
+{
+    // On a line of its own, also after the open line of a login's refresh.
+    if (!log_line_closed())
+        append_log(std::string(), true);
+    append_log(
+        stamped_log_text(QStringLiteral("：优惠券刷新失败！（%1）").arg(failure_reason(failure))),
+        true);
+}
+
+} // namespace
+
+void CouponRefresher::refresh(Continuation then)
 {
     if (then)
         m_waiting.push_back(std::move(then));
@@ -36,22 +52,28 @@ void CouponRefresher::refresh(std::function<void()> then)
     }
     m_refreshing = true;
     show_button();
-    std::vector<std::function<void()>> done;
+    std::vector<Continuation> done;
+    CouponRefresh outcome = CouponRefresh::failed;
     do {
         m_asked_again = false;
         // Those waiting now are served by this request's reply; later ones by the next.
         std::ranges::move(m_waiting, std::back_inserter(done));
         m_waiting.clear();
-        std::vector<CouponRecord> coupons;
         // Handles window events until the reply is there: any handler may run meanwhile.
-        m_shop.fetch_coupons(coupons);
-        if (m_table)
-            show_coupons(m_table, coupons);
+        const auto coupons = m_shop.fetch_coupons();
+        if (coupons) {
+            if (m_table)
+                show_coupons(m_table, *coupons);
+            outcome = CouponRefresh::listed;
+        } else {
+            log_refresh_failure(coupons.failure());
+            outcome = CouponRefresh::failed;
+        }
     } while (m_asked_again);
     m_refreshing = false;
     show_button();
     for (const auto& continuation : done)
-        continuation();
+        continuation(outcome);
     emit refreshed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "coupons/coupon_refresher.h"
 #include "shop/shop_client.h"
+#include "ui/failure_reason.h"
 #include "ui/message_box.h"
 #include "ui/number_text.h"
 #include "ui/text_bridge.h"
@@ -132,12 +133,17 @@ void CreateCouponWindow::create_clicked()
     // Handles window events until the reply is there: the window may be closed meanwhile.
     const QPointer<CreateCouponWindow> self(this);
     CouponRefresher& refresher = m_refresher;
-    const std::string message =
+    const ShopResult<std::string> reply =
         m_shop.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
                           to_local(quantity), to_local(validity));
     if (self)
         m_creating = false;
-    const QString shown = to_qstring(message);
+    if (!reply) {
+        show_message(QStringLiteral("创建优惠券失败（%1）").arg(failure_reason(reply.failure())),
+                     QStringLiteral("提示信息"), MessageIcon::None);
+        return;
+    }
+    const QString shown = to_qstring(*reply);
     if (number_from_text(shown) - 10000 > kTolerance) {
         show_message(QStringLiteral("创建优惠券成功"), QStringLiteral("提示信息"),
                      MessageIcon::None);

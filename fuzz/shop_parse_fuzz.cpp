@@ -17,7 +17,8 @@
 // Arbitrary converted replies through every parser of the shop client. Where the input is JSON,
 // its meaning must not depend on how it is written: the reply written compactly in its own key
 // order and the same reply written with every object's keys in another order and other whitespace
-// between its tokens must give the same count, visitors and coupons.
+// between its tokens must give the same count, visitors, coupons and message (what a send, a
+// creation or a cancellation reply says).
 
 namespace {
 
@@ -89,21 +90,21 @@ class ReplyWriter
     bool m_shuffled;
 };
 
-using Meaning =
-    std::tuple<std::optional<int>, std::vector<VisitorRecord>, std::vector<CouponRecord>>;
+using Meaning = std::tuple<std::optional<int>, std::optional<std::vector<VisitorRecord>>,
+                           std::optional<std::vector<CouponRecord>>, std::optional<std::string>>;
 
 Meaning meaning_of(const std::string& local_text)
 {
     return {parse_visitor_count(local_text), parse_visitor_page(local_text),
-            parse_coupons(local_text)};
+            parse_coupons(local_text), parse_message(local_text)};
 }
 
-bool same(const Meaning& a, const Meaning& b)
+bool same_records(const std::vector<VisitorRecord>& visitors_a,
+                  const std::vector<VisitorRecord>& visitors_b,
+                  const std::vector<CouponRecord>& coupons_a,
+                  const std::vector<CouponRecord>& coupons_b)
 {
-    const auto& [count_a, visitors_a, coupons_a] = a;
-    const auto& [count_b, visitors_b, coupons_b] = b;
-    if (count_a != count_b || visitors_a.size() != visitors_b.size() ||
-        coupons_a.size() != coupons_b.size())
+    if (visitors_a.size() != visitors_b.size() || coupons_a.size() != coupons_b.size())
         return false;
     for (std::size_t i = 0; i < visitors_a.size(); ++i) {
         const VisitorRecord& x = visitors_a[i];
@@ -123,12 +124,26 @@ bool same(const Meaning& a, const Meaning& b)
     return true;
 }
 
+bool same(const Meaning& a, const Meaning& b)
+{
+    const auto& [count_a, visitors_a, coupons_a, message_a] = a;
+    const auto& [count_b, visitors_b, coupons_b, message_b] = b;
+    // A list found in one writing and not in the other differs; absent lists compare as empty.
+    if (count_a != count_b || message_a != message_b ||
+        visitors_a.has_value() != visitors_b.has_value() ||
+        coupons_a.has_value() != coupons_b.has_value())
+        return false;
+    return same_records(visitors_a.value_or(std::vector<VisitorRecord>()),
+                        visitors_b.value_or(std::vector<VisitorRecord>()),
+                        coupons_a.value_or(std::vector<CouponRecord>()),
+                        coupons_b.value_or(std::vector<CouponRecord>()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    parse_message(text);
     rewrite_list_brackets(text);
     const Meaning as_given = meaning_of(text);
     if (const auto& count = std::get<0>(as_given)) {

@@ -26,8 +26,10 @@ std::vector<VisitorRecord> CollectedVisitors::take()
 
 int fetch_page_into(const ShopClient& shop, int page, CollectedVisitors& visitors)
 {
-    std::vector<VisitorRecord> read;
-    const int found = shop.fetch_visitor_page(page, nullptr, nullptr, &read);
-    visitors.add(std::move(read));
+    auto read = shop.fetch_visitor_page(page);
+    if (!read)
+        return 0;
+    const auto found = static_cast<int>(read->size());
+    visitors.add(std::move(read).value());
     return found;
 }

@@ -24,5 +24,6 @@ class CollectedVisitors final
     std::vector<VisitorRecord> m_visitors;
 };
 
-// Reads page `page` into `visitors`; returns how many visitors it read.
+// Reads page `page` into `visitors`; returns how many visitors it read, none from a page that
+// failed.
 int fetch_page_into(const ShopClient& shop, int page, CollectedVisitors& visitors);

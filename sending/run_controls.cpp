@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -66,11 +65,7 @@ void RunControls::countdown_tick()
 {
     if (m_ending)
         return;
-    if (m_controls.coupons->topLevelItemCount() == 0) {
-        set_timer_period(m_controls.countdown, 0);
-        m_state.countdown_elapsed = 0;
-        return;
-    }
+    // An empty coupon table does not hold the countdown: the cycle it starts asks for the list.
     ++m_state.countdown_elapsed;
     const qint64 remaining = seconds_to_next_cycle();
     m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：") +

@@ -1,5 +1,6 @@
 #include "sending/send_cycle.h"
 
+#include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
 #include "engine/process_events.h"
 #include "engine/pump_wait.h"
@@ -19,6 +20,7 @@
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "text/local_search.h"
+#include "ui/failure_reason.h"
 #include "ui/message_box.h"
 #include "ui/number_text.h"
 #include "ui/report_columns.h"
@@ -329,28 +331,24 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         } else {
             // The send handles window events: the row is looked up again after it. A stop meanwhile
             // lets it run to its reply, which is shown and recorded like any other.
-            std::string reply_text;
-            ExchangeFailure failure;
-            const std::string message = [&] {
+            const ShopResult<std::string> reply = [&] {
                 const RequestInFlight request(m_run);
-                return m_shop.send_coupon(to_local(coupon.id), visitor.uv, nullptr, &reply_text,
-                                          &failure);
+                return m_shop.send_coupon(to_local(coupon.id), visitor.uv);
             }();
             sent = true;
-            if (contains_local(message, success_word)) {
+            if (reply && contains_local(*reply, success_word)) {
                 ++m_counts.success_count;
                 m_controls.success_count->setText(QStringLiteral("成功数：") +
                                                   QString::number(m_counts.success_count));
-                outcome = {kOutcomeSucceeded, to_qstring(message)};
+                outcome = {kOutcomeSucceeded, to_qstring(*reply)};
                 budget.count_success();
+            } else if (reply) {
+                outcome = {kOutcomeAlreadySent, to_qstring(*reply)};
             } else {
-                // No reply at all is a failure, not a visitor who already has the coupon; the
-                // history keeps why.
-                refused = failure.logged_out;
-                const bool failed = reply_text.empty() || refused;
-                outcome = failed
-                              ? SendOutcome{kOutcomeFailed, QString::fromStdString(failure.reason)}
-                              : SendOutcome{kOutcomeAlreadySent, to_qstring(message)};
+                // No reply the service meant is a failure, not a visitor who already has the
+                // coupon; the history keeps why.
+                refused = reply.failure().logged_out();
+                outcome = {kOutcomeFailed, failure_reason(reply.failure())};
             }
             if (m_notices)
                 m_notices->send_done(outcome.shown == kOutcomeFailed);
@@ -372,6 +370,23 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     m_controls.show_progress(QStringLiteral("发券进度："), 100);
     append_log(QStringLiteral("本次发券已完成！"), true);
     return true;
+}
+
+void SendCycle::ask_for_coupons(FetchMode mode)
+{
+    m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：正在刷新优惠券"));
+    // The refresh handles window events, or follows one that runs already: a stop or a pause
+    // meanwhile has the last word.
+    m_controls.refresher->refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh) {
+        if (ticket.stopped() || m_run.phase != RunPhase::running)
+            return;
+        if (m_controls.coupons->topLevelItemCount() > 0) {
+            start(mode, StartedBy::program);
+            return;
+        }
+        append_log(stamped_log_text(QStringLiteral("：店铺没有可用优惠券，本次不发券")), true);
+        m_controls.resume_countdown(m_run);
+    });
 }
 
 bool SendCycle::renew_refused_session()
@@ -398,8 +413,12 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         return;
     }
     if (m_controls.coupons->topLevelItemCount() == 0) {
-        show_message(QStringLiteral("请先创建优惠券！"), QStringLiteral("请创建优惠券"),
-                     MessageIcon::Error);
+        if (by == StartedBy::seller) {
+            show_message(QStringLiteral("请先创建优惠券！"), QStringLiteral("请创建优惠券"),
+                         MessageIcon::Error);
+            return;
+        }
+        ask_for_coupons(mode);
         return;
     }
     const StopTicket ticket(m_run);
@@ -421,27 +440,24 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
     m_controls.show_progress(QStringLiteral("刷新进度："), 0);
     m_controls.visitors->clear();
 
-    VisitorCountOutcome counted = VisitorCountOutcome::failed;
-    std::string page_count_text;
-    ExchangeFailure failure;
-    {
+    const ShopResult<VisitorCount> counted = [&] {
         const RequestInFlight request(m_run);
-        m_counts.visitor_total =
-            m_shop.fetch_visitor_count(&page_count_text, nullptr, nullptr, &counted, &failure);
-    }
+        return m_shop.fetch_visitor_count();
+    }();
     if (ticket.stopped())
         return;
+    m_counts.visitor_total = counted ? counted->total : 0;
     m_controls.visitor_count->setText(QStringLiteral("访客数：") +
                                       QString::number(m_counts.visitor_total));
     if (m_notices)
-        m_notices->count_done(failure.unreachable);
-    if (counted == VisitorCountOutcome::failed) {
+        m_notices->count_done(!counted && counted.failure().no_reply());
+    if (!counted) {
         // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
         append_log(
-            QStringLiteral("访客列表获取失败！（%1）").arg(QString::fromStdString(failure.reason)),
+            QStringLiteral("访客列表获取失败！（%1）").arg(failure_reason(counted.failure())),
             true);
         // Refused for its session, the cycle runs again once on a fresh one.
-        if (failure.logged_out && !renewed && renew_refused_session()) {
+        if (counted.failure().logged_out() && !renewed && renew_refused_session()) {
             if (!ticket.stopped())
                 run_cycle(mode, by, true);
             return;
@@ -449,8 +465,8 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         m_controls.resume_countdown(m_run);
         return;
     }
-    m_counts.page_count = std::stoi(page_count_text);
-    if (counted == VisitorCountOutcome::bounded)
+    m_counts.page_count = counted->page_count;
+    if (counted->bounded)
         append_log(
             QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(m_counts.visitor_total));
 

@@ -59,6 +59,9 @@ class SendCycle final
 
   private:
     void run_cycle(FetchMode mode, StartedBy by, bool renewed);
+    // A run that lacks only its coupon list asks for it again: the cycle starts once it is back;
+    // without it the log says so and the countdown brings the next try.
+    void ask_for_coupons(FetchMode mode);
     // After a reply that means the marketplace no longer accepts the session: true when a fresh
     // session lets the cycle go on; otherwise the session is given up.
     bool renew_refused_session();

@@ -171,22 +171,47 @@ struct Reply
     Body body;
 };
 
-// One request without following redirects; the reason when it fails, empty when it does not.
-std::string exchange_once(const HttpRequest& request, long time_left_ms, AbortWatch generation,
-                          Reply& reply)
+// Why an exchange failed: its kind and libcurl's words for it.
+struct ExchangeError
+{
+    HttpFailure kind = HttpFailure::none;
+    std::string text;
+};
+
+HttpFailure failure_of(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return HttpFailure::unreachable;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpFailure::timed_out;
+    case CURLE_OUT_OF_MEMORY:
+        return HttpFailure::local;
+    default:
+        return HttpFailure::broken;
+    }
+}
+
+// One request without following redirects; why it failed, or nothing when it did not.
+ExchangeError exchange_once(const HttpRequest& request, long time_left_ms, AbortWatch generation,
+                            Reply& reply)
 {
     const std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
     if (!handle)
-        return "curl_easy_init failed";
+        return {HttpFailure::local, "curl_easy_init failed"};
     CURL* curl = handle.get();
 
     HeaderList headers;
     for (const auto& [name, value] : request.headers) {
         if (!append_header(headers, name, value))
-            return "out of memory";
+            return {HttpFailure::local, "out of memory"};
     }
     if (!suppress_defaults(headers, request))
-        return "out of memory";
+        return {HttpFailure::local, "out of memory"};
 
     const HttpTimeouts timeouts = http_timeouts();
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -208,9 +233,12 @@ std::string exchange_once(const HttpRequest& request, long time_left_ms, AbortWa
     const CURLcode code = perform_abortably(curl, generation);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     if (reply.body.too_large)
-        return "reply larger than " + std::to_string(kMaxReplyBytes / (1024 * 1024)) + " MB";
+        return {HttpFailure::too_large,
+                "reply larger than " + std::to_string(kMaxReplyBytes / (1024 * 1024)) + " MB"};
     if (code != CURLE_OK)
-        return aborted_since(generation) ? "aborted" : curl_easy_strerror(code);
+        return aborted_since(generation)
+                   ? ExchangeError{HttpFailure::aborted, "aborted"}
+                   : ExchangeError{failure_of(code), curl_easy_strerror(code)};
     const char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         reply.redirect_url = location;
@@ -299,8 +327,7 @@ void http_global_init()
 HttpResult http_exchange(const HttpRequest& request)
 {
     http_global_init();
-    const AbortWatch generation{request.abortable,
-                                request.abortable ? abort_generation.load() : 0};
+    const AbortWatch generation{request.abortable, request.abortable ? abort_generation.load() : 0};
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(http_timeouts().total_ms);
     const std::string first_host = host_of(request.url);
@@ -313,11 +340,14 @@ HttpResult http_exchange(const HttpRequest& request)
         HttpResult result;
         result.ended_on_other_host = host_of(hop.url) != first_host;
         if (time_left <= 0) {
+            result.failure = HttpFailure::timed_out;
             result.error = "no reply within " + std::to_string(http_timeouts().total_ms) + " ms";
             return result;
         }
         Reply reply;
-        result.error = exchange_once(hop, time_left, generation, reply);
+        ExchangeError error = exchange_once(hop, time_left, generation, reply);
+        result.failure = error.kind;
+        result.error = std::move(error.text);
         result.status = reply.status;
         if (reply.body.too_large)
             result.refused_head = reply.body.text.substr(0, kRefusedHeadBytes);
@@ -331,6 +361,7 @@ HttpResult http_exchange(const HttpRequest& request)
             return result;
         }
         if (redirects == kMaxRedirects) {
+            result.failure = HttpFailure::too_many_redirects;
             result.error = "more than " + std::to_string(kMaxRedirects) + " redirects";
             return result;
         }

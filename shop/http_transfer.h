@@ -45,18 +45,32 @@ struct HttpRequest
 // few kilobytes), small enough that reading one never holds the program for long.
 inline constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
 
+// Why an exchange failed, as far as the program tells failures apart.
+enum class HttpFailure
+{
+    none,
+    unreachable,        // no connection: the host refused it or could not be found
+    timed_out,          // no connection in time, a stalled transfer or the exchange's limit
+    broken,             // the connection broke before the reply was whole
+    too_large,          // the reply passed kMaxReplyBytes
+    too_many_redirects, // more than kMaxRedirects
+    aborted,            // ended by abort_http_exchanges
+    local,              // the request could not be made on this machine (out of memory)
+};
+
 // What one exchange came back with.
 struct HttpResult
 {
     std::string body;  // up to its first zero byte, whatever the status; empty on any failure
     long status = 0;   // of the final reply; 0 when none arrived
-    std::string error; // why the exchange failed; empty when it did not
+    std::string error; // why the exchange failed, as libcurl tells it; empty when it did not
+    HttpFailure failure = HttpFailure::none;
     // The first bytes of a reply refused for being larger than kMaxReplyBytes.
     std::string refused_head;
     // The last exchange of the chain went to a host other than the request's own (any scheme or
     // port); set also when that exchange failed.
     bool ended_on_other_host = false;
-    bool failed() const { return !error.empty(); }
+    bool failed() const { return failure != HttpFailure::none; }
 };
 
 HttpResult http_exchange(const HttpRequest& request);

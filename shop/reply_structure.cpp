@@ -142,6 +142,18 @@ class ShallowestPick
     bool m_tied = false;
 };
 
+// A "uv" key of an object that is an element of an array: the key of a visitor in a list.
+bool visitor_key(const Stack& stack, std::string_view key)
+{
+    return stack.size() >= 2 && stack[stack.size() - 2].bracket == '[' && key_is(key, "uv");
+}
+
+bool inside_an_array(const Stack& stack)
+{
+    return std::any_of(stack.begin(), stack.end(),
+                       [](const Frame& frame) { return frame.bracket == '['; });
+}
+
 } // namespace
 
 bool key_is(std::string_view key, std::string_view name)
@@ -173,7 +185,7 @@ std::optional<Brackets> visitor_list_brackets(std::string_view text)
         }
         bool key(const Stack& stack, std::string_view key, std::size_t)
         {
-            if (stack.size() >= 2 && stack[stack.size() - 2].bracket == '[' && key_is(key, "uv")) {
+            if (visitor_key(stack, key)) {
                 const Frame& list = stack[stack.size() - 2];
                 with_visitor.offer(stack.size() - 1, list.open, list.open);
             }
@@ -185,6 +197,60 @@ std::optional<Brackets> visitor_list_brackets(std::string_view text)
     const ShallowestPick& pick =
         handler.with_visitor.offered() ? handler.with_visitor : handler.any_array;
     return pick.unique_brackets();
+}
+
+bool holds_visitor_objects(std::string_view text)
+{
+    struct Handler : WalkHandler
+    {
+        bool found = false;
+        bool key(const Stack& stack, std::string_view key, std::size_t)
+        {
+            found = visitor_key(stack, key);
+            return !found;
+        }
+    } handler;
+    walk(text, handler);
+    return handler.found;
+}
+
+std::optional<std::size_t> count_outside_arrays(std::string_view text)
+{
+    struct Handler : WalkHandler
+    {
+        ShallowestPick count;
+        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        {
+            if (key_is(key, "cnt") && !inside_an_array(stack))
+                count.offer(stack.size(), stack.back().open, value_at);
+            return true;
+        }
+    } handler;
+    if (!walk(text, handler))
+        return std::nullopt;
+    return handler.count.unique();
+}
+
+std::optional<std::string_view> shallowest_quoted_value(std::string_view text, std::string_view key)
+{
+    struct Handler : WalkHandler
+    {
+        std::string_view text;
+        std::string_view wanted;
+        ShallowestPick value;
+        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        {
+            if (key_is(key, wanted) && quoted_value_at(text, value_at))
+                value.offer(stack.size(), stack.back().open, value_at);
+            return true;
+        }
+    } handler;
+    handler.text = text;
+    handler.wanted = key;
+    if (!walk(text, handler))
+        return std::nullopt;
+    const auto value_at = handler.value.unique();
+    return value_at ? quoted_value_at(text, *value_at) : std::nullopt;
 }
 
 std::optional<Brackets> keyed_array(std::string_view text, std::string_view key)

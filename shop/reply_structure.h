@@ -28,6 +28,20 @@ struct Brackets
 // such array or two of them are equally shallow.
 std::optional<Brackets> visitor_list_brackets(std::string_view text);
 
+// Whether any array has an element that is an object carrying a "uv" key (in any case) of its
+// own: whether the reply lists visitors anywhere.
+bool holds_visitor_objects(std::string_view text);
+
+// The offset of the value of the shallowest "cnt" key (in any case) that lies in no array: the
+// reply's own count where it has no visitor list. Nothing when there is none or two are equally
+// shallow.
+std::optional<std::size_t> count_outside_arrays(std::string_view text);
+
+// The value of the shallowest key named `key` (in any case) whose value is a quoted text on one
+// line (see quoted_value_at). Nothing when there is none or two are equally shallow.
+std::optional<std::string_view> shallowest_quoted_value(std::string_view text,
+                                                        std::string_view key);
+
 // The shallowest array that is the value of `key` (exact case); nothing when there is none or two
 // are equally shallow.
 std::optional<Brackets> keyed_array(std::string_view text, std::string_view key);

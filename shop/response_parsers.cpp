@@ -3,7 +3,6 @@
 #include "shop/local_literal.h"
 #include "shop/reply_structure.h"
 #include "text/code_units.h"
-#include "text/local_search.h"
 
 #include <climits>
 #include <cstdlib>
@@ -38,13 +37,14 @@ std::string digits_member(std::string_view text, const Members& members, std::st
 }
 
 // The reply's visitor list when it can be read: found, closed, and with no run of the marker
-// anywhere, which would make the rewritten reply ambiguous.
+// inside, which would make the rewritten list ambiguous. The marker elsewhere is ordinary text.
 std::optional<Brackets> readable_visitor_list(std::string_view reply)
 {
-    if (reply.find(list_marker) != std::string_view::npos)
-        return std::nullopt;
     const auto list = visitor_list_brackets(reply);
     if (!list || !list->closed())
+        return std::nullopt;
+    const std::string_view inside = reply.substr(list->open, list->close - list->open);
+    if (inside.find(list_marker) != std::string_view::npos)
         return std::nullopt;
     return list;
 }
@@ -58,9 +58,22 @@ int count_from_digits(const std::string& digits)
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
+// A reply of a shop without recent visitors: it lists no visitor anywhere (its arrays, if any,
+// are empty or hold other things) and its own count reads as the number 0.
+bool reads_as_no_visitors(std::string_view reply)
+{
+    if (holds_visitor_objects(reply))
+        return false;
+    const auto count_at = count_outside_arrays(reply);
+    if (!count_at)
+        return false;
+    const std::string digits(digits_at(reply, *count_at));
+    return !digits.empty() && count_from_digits(digits) == 0;
+}
+
 } // namespace
 
-std::vector<CouponRecord> parse_coupons(const std::string& text)
+std::optional<std::vector<CouponRecord>> parse_coupons(const std::string& text)
 {
     static const std::string no_threshold = local_literal("无门槛");
     static const std::string at_least = local_literal("满");
@@ -69,8 +82,8 @@ std::vector<CouponRecord> parse_coupons(const std::string& text)
 
     const std::string_view reply = until_nul(text);
     const auto array = keyed_array(reply, "coupons");
-    if (!array)
-        return {};
+    if (!array || !array->closed())
+        return std::nullopt;
     std::vector<CouponRecord> coupons;
     for (const Members& coupon : element_objects(reply, *array)) {
         CouponRecord record;
@@ -105,7 +118,7 @@ std::optional<int> parse_visitor_count(const std::string& text)
     const std::string_view reply = until_nul(text);
     const auto list = readable_visitor_list(reply);
     if (!list)
-        return std::nullopt;
+        return reads_as_no_visitors(reply) ? std::optional(0) : std::nullopt;
     const auto count_at = total_count_at(reply, *list);
     return count_at ? count_from_digits(std::string(digits_at(reply, *count_at))) : 0;
 }
@@ -115,12 +128,15 @@ int page_count_for(int count)
     return count / PAGE_SIZE + (count % PAGE_SIZE != 0 ? 1 : 0);
 }
 
-std::vector<VisitorRecord> parse_visitor_page(const std::string& text)
+std::optional<std::vector<VisitorRecord>> parse_visitor_page(const std::string& text)
 {
     const std::string_view reply = until_nul(text);
     const auto list = readable_visitor_list(reply);
-    if (!list)
-        return {};
+    if (!list) {
+        if (reads_as_no_visitors(reply))
+            return std::vector<VisitorRecord>();
+        return std::nullopt;
+    }
     std::vector<VisitorRecord> visitors;
     for (const Members& visitor : element_objects(reply, *list)) {
         VisitorRecord record;
@@ -139,15 +155,8 @@ std::vector<VisitorRecord> parse_visitor_page(const std::string& text)
     return visitors;
 }
 
-std::string parse_message(const std::string& text)
+std::optional<std::string> parse_message(const std::string& text)
 {
-    // Keys in any case; an occurrence whose value does not end on its line gives way to the next.
-    static const std::string key = "\"message\":";
-    const std::string_view reply = until_nul(text);
-    for (auto at = find_local(reply, key, 0, true); at != std::string_view::npos;
-         at = find_local(reply, key, at + 1, true)) {
-        if (const auto value = quoted_value_at(reply, at + key.size()))
-            return std::string(*value);
-    }
-    return {};
+    const auto message = shallowest_quoted_value(until_nul(text), "message");
+    return message ? std::optional<std::string>(*message) : std::nullopt;
 }

@@ -11,7 +11,8 @@
 // already been converted to a local text, so they can be tested and fuzzed without a network.
 
 // Every coupon object of the reply's "coupons" array, in order; what a coupon nests is not read.
-std::vector<CouponRecord> parse_coupons(const std::string& text);
+// Nothing when the reply has no such array (an error reply), as against an empty one.
+std::optional<std::vector<CouponRecord>> parse_coupons(const std::string& text);
 
 // The brackets of the reply's visitor list (see visitor_list_brackets) each become "-----": the
 // form in which the reply is handed back and kept in the error report. A list that the reply ends
@@ -19,8 +20,10 @@ std::vector<CouponRecord> parse_coupons(const std::string& text);
 std::string rewrite_list_brackets(const std::string& text);
 
 // The total visitor count of a reply, read outside its visitor list (see total_count_at); 0 when
-// the reply gives none. Nothing when the reply has no visitor list that can be read: none, one cut
-// short, or a reply that holds a run of "-----" and so could not be told apart once rewritten.
+// the reply gives none. A reply without a list of visitor objects whose own count is 0 (see
+// count_outside_arrays) is a shop without visitors: 0. Nothing when the reply has no visitor list
+// that can be read otherwise: none, one cut short, or a list that holds a run of "-----" and so
+// could not be told apart once rewritten.
 std::optional<int> parse_visitor_count(const std::string& text);
 
 // Pages of one cycle at most: the service keeps only the shop's recent visitors, about a
@@ -32,9 +35,11 @@ inline constexpr int kMaxVisitorTotal = kMaxVisitorPages * PAGE_SIZE;
 // The number of pages of PAGE_SIZE visitors that `count` visitors fill.
 int page_count_for(int count);
 
-// The visitor objects of a reply's visitor list, each as a record of its own fields; none when the
-// reply has no list that can be read.
-std::vector<VisitorRecord> parse_visitor_page(const std::string& text);
+// The visitor objects of a reply's visitor list, each as a record of its own fields; none for a
+// shop without visitors (as parse_visitor_count reads it); nothing when the reply has no list that
+// can be read.
+std::optional<std::vector<VisitorRecord>> parse_visitor_page(const std::string& text);
 
-// The value of the quoted key "message"; empty when it is missing.
-std::string parse_message(const std::string& text);
+// The service's message: the value of the shallowest key "message" (any case, blanks around the
+// colon as anywhere) whose value is a quoted text. Nothing when there is none.
+std::optional<std::string> parse_message(const std::string& text);

@@ -4,20 +4,17 @@
 #include "engine/process_events.h"
 #include "shop/error_report.h"
 #include "shop/http_transfer.h"
-#include "shop/logged_out_reply.h"
 #include "shop/response_parsers.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
 #include "shop/visitor_list.h"
 #include "text/code_page.h"
-#include "text/text_extract.h"
 #include "text/url_coding.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 
 namespace {
 
@@ -61,32 +58,30 @@ HttpResult call_service(const std::string& path_and_query, const std::string& co
     return exchange_handling_events(request);
 }
 
-// One page of the shop's recent visitors, its body converted.
+// One page of the shop's recent visitors.
 HttpResult visitor_page_exchange(int page, const std::string& cookie)
 {
     const std::string page_text = encode_query_value(std::to_string(page));
-    HttpResult result = call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie);
-    result.body = utf8_to_local(result.body);
-    return result;
+    return call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie);
 }
 
-// Why an exchange came to nothing: no reply (with the status of the last one when there was one),
-// or the marketplace's login page in its place. Nothing went wrong when the reason is empty.
-ExchangeFailure failure_of(const HttpResult& result)
+// The failure of a reply that arrived but does not hold what the call asked for.
+ShopFailure unexpected_reply(const HttpResult& reply, const char* missing)
 {
-    if (reply_means_logged_out(result))
-        return {"the marketplace asked for a login", true};
-    if (!result.failed())
-        return {};
-    return {result.status > 0 ? result.error + " (HTTP " + std::to_string(result.status) + ")"
-                              : result.error,
-            false, true};
+    return {ShopFailureKind::unexpected_reply, reply.status,
+            "HTTP " + std::to_string(reply.status) + ", " + missing};
 }
 
-void report(ExchangeFailure* failure, ExchangeFailure value)
+// The value a reply's text gives, or why it gives none: the exchange's own failure first (read
+// from the reply as it came, before any conversion), then `parsed` having found nothing.
+template <typename T>
+ShopResult<T> outcome_of(const HttpResult& reply, std::optional<T> parsed, const char* missing)
 {
-    if (failure)
-        *failure = std::move(value);
+    if (auto failure = exchange_failure(reply))
+        return std::move(*failure);
+    if (!parsed)
+        return unexpected_reply(reply, missing);
+    return std::move(*parsed);
 }
 
 void store(std::string* response, const std::string& text)
@@ -156,23 +151,21 @@ std::string ShopClient::request(const std::string& url, int method, const std::s
     return response_mode == 1 ? utf8_to_local(raw) : raw;
 }
 
-void ShopClient::fetch_coupons(std::vector<CouponRecord>& coupons, std::string* cookie,
-                               std::string* response) const
+ShopResult<std::vector<CouponRecord>> ShopClient::fetch_coupons(std::string* cookie,
+                                                                std::string* response) const
 {
     const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string text =
-        utf8_to_local(call_service("/rest/coupon-toolkit/livecoupons?limit=5&offset=0&r=0.707" +
-                                       millis_timestamp(false),
-                                   sent_cookie)
-                          .body);
+    const HttpResult reply = call_service(
+        "/rest/coupon-toolkit/livecoupons?limit=5&offset=0&r=0.707" + millis_timestamp(false),
+        sent_cookie);
+    const std::string text = utf8_to_local(reply.body);
     store(response, text);
-    for (auto& record : parse_coupons(text))
-        coupons.push_back(std::move(record));
+    return outcome_of(reply, parse_coupons(text), "no coupon list in the reply");
 }
 
-std::string ShopClient::send_coupon(const std::string& coupon_id, const std::string& visitor,
-                                    std::string* cookie, std::string* response,
-                                    ExchangeFailure* failure) const
+ShopResult<std::string> ShopClient::send_coupon(const std::string& coupon_id,
+                                                const std::string& visitor, std::string* cookie,
+                                                std::string* response) const
 {
     const std::string sent_cookie = cookie_to_send(cookie);
     const HttpResult reply =
@@ -181,68 +174,64 @@ std::string ShopClient::send_coupon(const std::string& coupon_id, const std::str
                      sent_cookie, nullptr, ServiceCall::changes);
     const std::string text = utf8_to_local(reply.body);
     store(response, text);
-    report(failure, failure_of(reply));
-    return text_between(text, "\"message\":\"", "\"");
+    return outcome_of(reply, parse_message(text), "no message in the reply");
 }
 
-std::string ShopClient::cancel_coupon(const std::string& coupon_id, std::string* cookie,
-                                      std::string* response) const
+ShopResult<std::string> ShopClient::cancel_coupon(const std::string& coupon_id, std::string* cookie,
+                                                  std::string* response) const
 {
     const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string text = url_decode(
+    const HttpResult reply =
         call_service("/rest/coupon-toolkit/cancellivecoupon?id=" + encode_query_value(coupon_id),
-                     sent_cookie, nullptr, ServiceCall::changes)
-            .body,
-        true);
+                     sent_cookie, nullptr, ServiceCall::changes);
+    const std::string text = url_decode(reply.body, true);
     store(response, text);
-    return parse_message(text);
+    return outcome_of(reply, parse_message(text), "no message in the reply");
 }
 
-std::string ShopClient::add_coupon(const std::string& name, const std::string& start_fee,
-                                   const std::string& discount, const std::string& quantity,
-                                   const std::string& validity_days, std::string* cookie,
-                                   std::string* response) const
+ShopResult<std::string> ShopClient::add_coupon(const std::string& name,
+                                               const std::string& start_fee,
+                                               const std::string& discount,
+                                               const std::string& quantity,
+                                               const std::string& validity_days,
+                                               std::string* cookie, std::string* response) const
 {
     const std::string form = coupon_form(name, start_fee, discount, quantity, validity_days);
     const std::string sent_cookie = cookie_to_send(cookie);
-    const std::string text = utf8_to_local(
-        call_service("/rest/coupon-toolkit/add", sent_cookie, &form, ServiceCall::changes).body);
+    const HttpResult reply =
+        call_service("/rest/coupon-toolkit/add", sent_cookie, &form, ServiceCall::changes);
+    const std::string text = utf8_to_local(reply.body);
     store(response, text);
-    return parse_message(text);
+    return outcome_of(reply, parse_message(text), "no message in the reply");
 }
 
-int ShopClient::fetch_visitor_count(std::string* page_count, std::string* cookie,
-                                    std::string* response, VisitorCountOutcome* outcome,
-                                    ExchangeFailure* failure) const
+ShopResult<VisitorCount> ShopClient::fetch_visitor_count(std::string* cookie,
+                                                         std::string* response) const
 {
     const HttpResult reply = visitor_page_exchange(1, cookie_to_send(cookie));
-    const auto count = parse_visitor_count(reply.body);
+    const std::string text = utf8_to_local(reply.body);
+    const auto count = parse_visitor_count(text);
     // The rewritten reply only for whoever reads it: the caller, or the report of a failure.
-    const std::string rewritten =
-        response || !count ? rewrite_list_brackets(reply.body) : std::string();
+    const auto failure = exchange_failure(reply);
+    const bool failed = failure || !count;
+    const std::string rewritten = response || failed ? rewrite_list_brackets(text) : std::string();
     store(response, rewritten);
-    if (!count) {
-        ExchangeFailure why = failure_of(reply);
-        if (why.reason.empty())
-            why.reason = "HTTP " + std::to_string(reply.status) + ", no visitor list in the reply";
+    if (failed) {
+        ShopFailure why =
+            failure ? *failure : unexpected_reply(reply, "no visitor list in the reply");
         // A reply refused for its size leaves its beginning, as a reply that was read would; a
         // request that got no reply leaves why.
         if (!reply.refused_head.empty())
             write_error_report(utf8_to_local(reply.refused_head));
         else
-            write_error_report(reply.failed() ? why.reason : rewritten);
-        report(failure, std::move(why));
-        if (outcome)
-            *outcome = VisitorCountOutcome::failed;
-        return 0;
+            write_error_report(reply.failed() ? why.detail : rewritten);
+        return why;
     }
-    report(failure, {});
-    const int bounded = std::min(*count, kMaxVisitorTotal);
-    if (outcome)
-        *outcome = bounded < *count ? VisitorCountOutcome::bounded : VisitorCountOutcome::counted;
-    if (page_count)
-        *page_count = std::to_string(page_count_for(bounded));
-    return bounded;
+    VisitorCount counted;
+    counted.total = std::min(*count, kMaxVisitorTotal);
+    counted.bounded = counted.total < *count;
+    counted.page_count = page_count_for(counted.total);
+    return counted;
 }
 
 // The cookie an operation sends: the caller's text, or the session's when that is left out or
@@ -257,17 +246,12 @@ std::string ShopClient::cookie_to_send(std::string* cookie) const
     return session_cookie;
 }
 
-int ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/, std::string* response,
-                                   std::vector<VisitorRecord>* visitors) const
+ShopResult<std::vector<VisitorRecord>>
+ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/, std::string* response) const
 {
-    const std::string reply =
-        visitor_page_exchange(page == 0 ? 1 : page, m_session.cookie_header()).body;
+    const HttpResult reply = visitor_page_exchange(page == 0 ? 1 : page, m_session.cookie_header());
+    const std::string text = utf8_to_local(reply.body);
     if (response)
-        *response = rewrite_list_brackets(reply);
-    auto read = parse_visitor_page(reply);
-    const int count = static_cast<int>(read.size());
-    if (visitors)
-        visitors->insert(visitors->end(), std::make_move_iterator(read.begin()),
-                         std::make_move_iterator(read.end()));
-    return count;
+        *response = rewrite_list_brackets(text);
+    return outcome_of(reply, parse_visitor_page(text), "no visitor list in the reply");
 }

@@ -35,6 +35,8 @@ const SimNames<bool SimReplyForm::*>& sim_reply_form_names()
         {"missing-keys", &SimReplyForm::missing_keys},
         {"nested-items", &SimReplyForm::nested_items},
         {"alphabetical-keys", &SimReplyForm::alphabetical_keys},
+        {"pretty-printed", &SimReplyForm::pretty_printed},
+        {"status-lists", &SimReplyForm::status_lists},
     };
     return names;
 }

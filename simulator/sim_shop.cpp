@@ -114,13 +114,14 @@ std::string visitor_json(const SimVisitor& visitor, const SimReplyForm& form)
            ",\"day\":" + json_quoted(visitor.day) + "}";
 }
 
-// The reply as the form writes its keys.
-std::string in_key_order(const std::string& reply, const SimReplyForm& form)
+// The reply as the form writes its keys and the blanks between its tokens.
+std::string as_written(const std::string& reply, const SimReplyForm& form)
 {
-    if (!form.alphabetical_keys)
-        return reply;
-    // nlohmann::json keeps an object's keys sorted.
-    return nlohmann::json::parse(reply).dump();
+    const int indent = form.pretty_printed ? 2 : -1;
+    // nlohmann::json keeps an object's keys sorted, ordered_json in the order they came.
+    if (form.alphabetical_keys)
+        return nlohmann::json::parse(reply).dump(indent);
+    return form.pretty_printed ? nlohmann::ordered_json::parse(reply).dump(indent) : reply;
 }
 
 } // namespace
@@ -183,7 +184,7 @@ std::string SimShop::coupons_reply() const
     for (const auto& coupon : m_coupons)
         list += (list.empty() ? "" : ",") + coupon_json(coupon, m_form);
     const std::string extra = m_form.extra_structures ? std::string(kShopInfo) + "," : "";
-    return in_key_order(
+    return as_written(
         "{\"code\":" + number(200, m_form) + ",\"success\":true," + extra + "\"coupons\":[" + list +
             "],\"total\":" + number(static_cast<long long>(m_coupons.size()), m_form) +
             ",\"limit\":" + number(5, m_form) + ",\"offset\":" + number(0, m_form) + "}",
@@ -207,8 +208,11 @@ std::string SimShop::visitor_page_reply(int page) const
     const std::string data =
         m_form.total_first ? total + "," + before + "\"list\":[" + list + "]," + paging + after
                            : before + "\"list\":[" + list + "]," + paging + after + "," + total;
-    return in_key_order(
-        "{\"code\":" + number(200, m_form) + ",\"data\":{" + data + "},\"success\":true}", m_form);
+    const std::string status =
+        m_form.status_lists ? ",\"errors\":[],\"warnings\":[],\"notice\":\"-----\"" : "";
+    return as_written("{\"code\":" + number(200, m_form) + ",\"data\":{" + data +
+                          "},\"success\":true" + status + "}",
+                      m_form);
 }
 
 std::string SimShop::send_reply(const std::string& coupon_id, const std::string& uv)
@@ -216,9 +220,9 @@ std::string SimShop::send_reply(const std::string& coupon_id, const std::string&
     std::lock_guard guard(m_lock);
     const std::string reply = grant(coupon_id, uv);
     if (!m_form.extra_structures)
-        return in_key_order(reply, m_form);
+        return as_written(reply, m_form);
     // The same reply with the shop's structures ahead of its keys.
-    return in_key_order("{" + std::string(kShopInfo) + "," + reply.substr(1), m_form);
+    return as_written("{" + std::string(kShopInfo) + "," + reply.substr(1), m_form);
 }
 
 std::string SimShop::grant(const std::string& coupon_id, const std::string& uv)
@@ -249,7 +253,7 @@ std::string SimShop::add_reply(const std::string& form_body)
 {
     const auto form = form_fields(form_body);
     std::lock_guard guard(m_lock);
-    return create_coupon(form);
+    return as_written(create_coupon(form), m_form);
 }
 
 std::string SimShop::create_coupon(const std::map<std::string, std::string>& form)
@@ -292,5 +296,6 @@ std::string SimShop::cancel_reply(const std::string& coupon_id)
                                         [&](const SimCoupon& c) { return id && c.id == *id; });
     const bool found = removed != m_coupons.end();
     m_coupons.erase(removed, m_coupons.end());
-    return url_encode(message_reply(found ? "删除成功" : "优惠券不存在", found), true);
+    return url_encode(as_written(message_reply(found ? "删除成功" : "优惠券不存在", found), m_form),
+                      true);
 }

@@ -56,6 +56,12 @@ struct SimReplyForm
     // Every object's keys in alphabetical order, as many JSON serializers write them: a visitor's
     // auctionInfo then comes before its own "uv".
     bool alphabetical_keys = false;
+    // Every reply written over several lines with a blank after each colon, as a pretty-printing
+    // serializer writes it.
+    bool pretty_printed = false;
+    // The lists of errors and warnings a service may add beside its data (empty), and a notice of
+    // dashes ("-----") among the visitor reply's own keys.
+    bool status_lists = false;
 };
 
 // The simulated shop's data and the traffic-tool service's answers to it, as UTF-8 JSON texts.

@@ -96,6 +96,15 @@ void SimulatedMarketplace::set_fault(SimFault fault, int calls_answered_first)
     m_calls_before_fault = calls_answered_first;
 }
 
+void SimulatedMarketplace::set_path_fault(const std::string& path, SimFault fault)
+{
+    std::lock_guard guard(m_lock);
+    if (fault == SimFault::none)
+        m_path_faults.erase(path);
+    else
+        m_path_faults[path] = fault;
+}
+
 void SimulatedMarketplace::set_stall_duration(std::chrono::milliseconds duration)
 {
     std::lock_guard guard(m_lock);
@@ -213,6 +222,9 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
             --m_calls_before_fault;
         else
             fault = m_fault;
+        if (const auto path_fault = m_path_faults.find(request.path);
+            path_fault != m_path_faults.end())
+            fault = path_fault->second;
     }
     apply_fault(fault, service_reply(request), response);
 }

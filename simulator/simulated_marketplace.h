@@ -106,6 +106,9 @@ class SimulatedMarketplace final
     // The next `calls_answered_first` service calls are still answered as usual, and every later
     // one meets `fault`: a fault that starts at a given call of a cycle, however fast it runs.
     void set_fault(SimFault fault, int calls_answered_first = 0);
+    // Every call to `path` meets `fault` instead, whatever set_fault says; SimFault::none answers
+    // that path as usual again.
+    void set_path_fault(const std::string& path, SimFault fault);
     // Waited before each request is answered.
     void set_latency(std::chrono::milliseconds latency);
     // While set, the login form is answered with a notice and no session: only a login made
@@ -158,6 +161,7 @@ class SimulatedMarketplace final
     std::chrono::milliseconds m_stall_duration{std::chrono::minutes(10)};
     bool m_logins_refused = false;
     std::map<std::string, std::string> m_canned_replies;
+    std::map<std::string, SimFault> m_path_faults;
     std::string m_redirect_base;
     std::optional<int> m_redirects_left;
 };

@@ -28,11 +28,8 @@ void BM_FetchVisitorPage(benchmark::State& state)
 {
     MarketplaceSession session;
     fill_shop(session.marketplace().shop());
-    for (auto _ : state) {
-        std::vector<VisitorRecord> visitors;
-        benchmark::DoNotOptimize(
-            session.client().fetch_visitor_page(3, nullptr, nullptr, &visitors));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.client().fetch_visitor_page(3));
 }
 BENCHMARK(BM_FetchVisitorPage)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

@@ -58,8 +58,8 @@ void BM_VisitorPageParse(benchmark::State& state)
         const std::string text = utf8_to_local(reply);
         benchmark::DoNotOptimize(rewrite_list_brackets(text));
         const auto records = parse_visitor_page(text);
-        visitors = records.size();
-        benchmark::DoNotOptimize(records.data());
+        visitors = records ? records->size() : 0;
+        benchmark::DoNotOptimize(records);
     }
     state.counters["objects"] = static_cast<double>(visitors);
     if (visitors != 10)

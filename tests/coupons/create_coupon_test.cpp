@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -118,7 +119,8 @@ TEST_F(CreateCouponTest, RepliesThatAreNotANewIdAreShownAsTheyAre)
         const char* shown;
     } cases[] = {{"{\"message\":\"10000\"}", "10000"},
                  {"{\"message\":\"优惠金额不正确\"}", "优惠金额不正确"},
-                 {"{\"code\":500}", "创建优惠券失败"}};
+                 {"{\"message\":\"\"}", "创建优惠券失败"},
+                 {"{\"code\":500}", "创建优惠券失败（服务器回复的内容无法识别）"}};
     auto* coupon_window = open_window();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -184,15 +186,67 @@ TEST_F(CreateCouponTest, DeleteCancelsTheSelectedCouponAndAlwaysRefreshes)
     EXPECT_FALSE(messages()[1].text.isEmpty());
     EXPECT_EQ(coupons->topLevelItemCount(), 1);
 
-    // A reply that cancels nothing is still shown, and the table is refreshed all the same.
+    // A reply that says nothing is a failure that says why, and the table is refreshed all the
+    // same.
     marketplace().set_canned_reply("/rest/coupon-toolkit/cancellivecoupon", "");
     coupons->setCurrentItem(coupons->topLevelItem(0));
     marketplace().clear_requests();
     click("按钮_优惠券_删除");
     ASSERT_EQ(messages().size(), 3u);
-    EXPECT_EQ(messages()[2].text, QString());
+    EXPECT_EQ(messages()[2].text, QStringLiteral("删除优惠券失败（服务器回复的内容无法识别）"));
     EXPECT_EQ(requests_to("/rest/coupon-toolkit/livecoupons").size(), 1u);
     EXPECT_EQ(coupons->topLevelItemCount(), 1);
+}
+
+// What the seller is told of a creation and a cancellation, whichever way the marketplace
+// answers; a refresh follows a creation only when it created a coupon, and every cancellation.
+TEST_F(CreateCouponTest, EachReplyIsToldInTheSellersWords)
+{
+    const std::string add = "/rest/coupon-toolkit/add";
+    const std::string cancel = "/rest/coupon-toolkit/cancellivecoupon";
+    struct Case
+    {
+        const char* label;
+        std::string path;
+        std::optional<std::string> reply; // canned, else the marketplace's error page
+        const char* shown;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"an id written with a blank after the colon", add, R"({"message": "12345678"})",
+         "创建优惠券成功", true},
+        {"an error page", add, std::nullopt, "创建优惠券失败（服务器返回错误，状态码500）", false},
+        {"the login page", add, "<html>请登录</html>", "创建优惠券失败（服务器要求重新登陆）", false},
+        {"a cancellation written with blanks", cancel, "%7B%20%22message%22%20%3A%20%22ok%22%7D",
+         "ok", true},
+        {"a cancellation answered with an error page", cancel, std::nullopt,
+         "删除优惠券失败（服务器返回错误，状态码500）", true},
+    };
+    fill_coupon_table();
+    auto* coupon_window = open_window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        marketplace().clear_canned_replies();
+        if (c.reply)
+            marketplace().set_canned_reply(c.path, *c.reply);
+        marketplace().set_path_fault(c.path, c.reply ? SimFault::none : SimFault::error_page);
+        marketplace().clear_requests();
+        const std::size_t shown = messages().size();
+        auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
+        const int rows = coupons->topLevelItemCount();
+        if (c.path == add) {
+            QTest::mouseClick(in<QPushButton>(coupon_window, "按钮_创建优惠券"), Qt::LeftButton);
+        } else {
+            coupons->setCurrentItem(coupons->topLevelItem(0));
+            click("按钮_优惠券_删除");
+        }
+        ASSERT_EQ(messages().size(), shown + 1);
+        EXPECT_EQ(messages().back().text, QString::fromUtf8(c.shown));
+        EXPECT_EQ(requests_to("/rest/coupon-toolkit/livecoupons").size(), c.refreshed ? 1u : 0u);
+        // The table shows what the shop holds after a refresh, and stays as it was otherwise.
+        EXPECT_EQ(coupons->topLevelItemCount(),
+                  c.refreshed ? static_cast<int>(marketplace().shop().coupons().size()) : rows);
+    }
 }
 
 } // namespace

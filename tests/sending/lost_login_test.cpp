@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, LostLoginTest,
     ::testing::Values(
         // The refused cycle runs again once on the fresh session and sends to all four.
-        LostLoginCase{"CountRenewed", true, true, 4, "访客列表获取失败！（the marketplace asked"},
-        LostLoginCase{"CountGivenUp", true, false, 0, "访客列表获取失败！（the marketplace asked"},
+        LostLoginCase{"CountRenewed", true, true, 4, "访客列表获取失败！（服务器要求重新登陆）"},
+        LostLoginCase{"CountGivenUp", true, false, 0, "访客列表获取失败！（服务器要求重新登陆）"},
         // The refused send's visitor shows 发券失败; on a fresh session the others are served.
         LostLoginCase{"SendingRenewed", false, true, 3, "本次发券已完成！"},
         LostLoginCase{"SendingGivenUp", false, false, 1, "登陆已失效，本次发券中止！"}),

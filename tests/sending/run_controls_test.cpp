@@ -142,20 +142,21 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
     EXPECT_TRUE(log_added().endsWith(QStringLiteral("open entry\r\n")));
 }
 
-TEST_F(RunControlsTest, CountdownHaltsSilentlyWhenTheCouponTableIsEmpty)
+// A run that lacks its coupon list is not halted: the countdown goes on, and the cycle it brings
+// asks for the list (see coupon_list_run_test).
+TEST_F(RunControlsTest, AnEmptyCouponTableDoesNotHoldTheCountdown)
 {
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
     controls().state().countdown_elapsed = 10;
     controls().countdown_tick();
-    const QString label = countdown_label();
     control<QTreeWidget>("超级列表框_优惠券")->clear();
 
     controls().countdown_tick();
 
-    EXPECT_FALSE(countdown->isActive());
-    EXPECT_EQ(controls().state().countdown_elapsed, 0);
-    EXPECT_EQ(countdown_label(), label);
+    EXPECT_TRUE(countdown->isActive());
+    EXPECT_EQ(controls().state().countdown_elapsed, 12);
+    EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：1788秒"));
     EXPECT_TRUE(messages().empty());
 }
 

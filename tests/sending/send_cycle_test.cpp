@@ -117,10 +117,10 @@ TEST_F(SendCycleTest, FailedCountSaysSoAndGoesOnToTheCountdown)
     EXPECT_EQ(visitor_pages_requested(), (std::vector<std::string>{"page=1&sid=0"}));
     EXPECT_TRUE(sends().empty());
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
-    EXPECT_EQ(
-        log_added(),
-        QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...访客列表获取失败！（HTTP 200, "
-                       "no visitor list in the reply）\r\n"));
+    EXPECT_EQ(log_added(),
+              QStringLiteral(
+                  ">>2015年1月30日9时5分7秒：正在刷新旺旺列表...访客列表获取失败！（服务器回复的"
+                  "内容无法识别）\r\n"));
     auto* countdown = control<QTimer>("时钟_倒计时");
     EXPECT_TRUE(countdown->isActive());
     EXPECT_EQ(countdown->interval(), 1000);

@@ -12,6 +12,7 @@ HttpResult reply(long status, std::string body, bool other_host = false, std::st
     result.status = status;
     result.body = std::move(body);
     result.ended_on_other_host = other_host;
+    result.failure = error.empty() ? HttpFailure::none : HttpFailure::unreachable;
     result.error = std::move(error);
     return result;
 }

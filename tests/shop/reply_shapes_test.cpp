@@ -83,24 +83,24 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
 {
     const ShapeCase& shape = GetParam();
 
-    std::string page_count = "7";
-    VisitorCountOutcome outcome = VisitorCountOutcome::failed;
-    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
-              shape.count);
-    EXPECT_EQ(outcome, VisitorCountOutcome::counted);
-    EXPECT_EQ(page_count, std::to_string(page_count_for(shape.count)));
+    const auto counted = m_session.client().fetch_visitor_count();
+    ASSERT_TRUE(counted.ok()) << counted.failure().detail;
+    EXPECT_EQ(counted->total, shape.count);
+    EXPECT_FALSE(counted->bounded);
+    EXPECT_EQ(counted->page_count, page_count_for(shape.count));
 
-    std::vector<VisitorRecord> visitors;
-    EXPECT_EQ(m_session.client().fetch_visitor_page(1, nullptr, nullptr, &visitors), 10);
-    EXPECT_EQ(m_session.client().fetch_visitor_page(2, nullptr, nullptr, &visitors), 2);
+    std::vector<VisitorRecord> visitors = m_session.client().fetch_visitor_page(1).value();
+    EXPECT_EQ(visitors.size(), 10u);
+    const auto second = m_session.client().fetch_visitor_page(2).value();
+    EXPECT_EQ(second.size(), 2u);
+    visitors.insert(visitors.end(), second.begin(), second.end());
     ASSERT_EQ(visitors.size(), shape.want.size());
     for (std::size_t i = 0; i < shape.want.size(); ++i) {
         SCOPED_TRACE(i);
         expect_visitor_fields(visitors[i], shape.want[i]);
     }
 
-    std::vector<CouponRecord> coupons;
-    m_session.client().fetch_coupons(coupons);
+    const std::vector<CouponRecord> coupons = m_session.client().fetch_coupons().value();
     ASSERT_EQ(coupons.size(), 1u);
     EXPECT_EQ(coupons[0].name, local_literal(shape.coupon.name.c_str()));
     EXPECT_EQ(coupons[0].condition, local_literal(shape.coupon.condition.c_str()));
@@ -109,8 +109,29 @@ TEST_P(ReplyShapesTest, ClientReadsWhatTheReplyHolds)
     EXPECT_EQ(coupons[0].id, shape.coupon.id);
 
     // Visitor 1 may receive a coupon (cstatus 1), visitor 2 already has one.
-    EXPECT_EQ(m_session.client().send_coupon("301", "uv1"), local_literal(shape.send_message));
-    EXPECT_EQ(m_session.client().send_coupon("301", "uv2"), local_literal("该买家已领取过"));
+    EXPECT_EQ(m_session.client().send_coupon("301", "uv1").value(),
+              local_literal(shape.send_message));
+    EXPECT_EQ(m_session.client().send_coupon("301", "uv2").value(),
+              local_literal("该买家已领取过"));
+
+    // A creation answers with the new coupon's id, a cancellation with its words.
+    const auto created =
+        m_session.client().add_coupon(local_literal("新券"), "100", "3", "10", "7");
+    ASSERT_TRUE(created.ok()) << created.failure().detail;
+    EXPECT_GT(std::stoll(*created), 10000);
+    EXPECT_EQ(m_session.client().cancel_coupon(*created).value(), local_literal("删除成功"));
+}
+
+TEST_P(ReplyShapesTest, AShopWithoutVisitorsIsNoFailure)
+{
+    m_session.marketplace().shop().clear_visitors();
+    const auto counted = m_session.client().fetch_visitor_count();
+    ASSERT_TRUE(counted.ok()) << counted.failure().detail;
+    EXPECT_EQ(counted->total, 0);
+    EXPECT_EQ(counted->page_count, 0);
+    const auto page = m_session.client().fetch_visitor_page(1);
+    ASSERT_TRUE(page.ok()) << page.failure().detail;
+    EXPECT_TRUE(page->empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                   records(false, false),
                   kCoupon,
                   "发放成功"},
+        // A blank after every colon, "message" included, and lines between the tokens.
+        ShapeCase{"pretty_printed",
+                  {false, false, false, false, false, false, true},
+                  12,
+                  records(false, false),
+                  kCoupon,
+                  "发放成功"},
+        // Lists of errors and warnings beside the data (as shallow as each other and shallower
+        // than the visitors), and a notice of dashes.
+        ShapeCase{"status_lists",
+                  {false, false, false, false, false, false, false, true},
+                  12,
+                  records(false, false),
+                  kCoupon,
+                  "发放成功"},
         ShapeCase{"every_shape_at_once",
-                  {true, true, false, true, true, true},
+                  {true, true, false, true, true, true, true, true},
                   12,
                   records(false, true),
                   {"嘯塢券", "满100-减10", "2015-01-01至2015-12-31", "", "301"},

@@ -68,9 +68,8 @@ class ShopRequestsTest : public ::testing::Test
 TEST_F(ShopRequestsTest, ServiceCallsCarryExactlyCookieAndUserAgent)
 {
     set_process_events_handler(count_events);
-    std::vector<CouponRecord> coupons;
     const std::vector<OperationCase> cases = {
-        {"fetch_coupons", [&] { m_session.client().fetch_coupons(coupons); }, "GET",
+        {"fetch_coupons", [this] { m_session.client().fetch_coupons(); }, "GET",
          "/rest/coupon-toolkit/livecoupons", nullptr},
         {"send_coupon", [this] { m_session.client().send_coupon("123", "abc"); }, "GET",
          "/rest/coupon-toolkit/sendlive", "id=123&uv=abc"},

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -61,10 +62,11 @@ TEST_F(VisitorOperationsTest, CountTurnsTheShopsVisitorsIntoPages)
         SCOPED_TRACE(visitors);
         marketplace().shop().clear_visitors();
         add_visitors(visitors);
-        std::string page_count = "9";
         std::string cookie;
-        EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, &cookie), visitors);
-        EXPECT_EQ(page_count, pages);
+        const auto counted = m_session.client().fetch_visitor_count(&cookie);
+        ASSERT_TRUE(counted.ok());
+        EXPECT_EQ(counted->total, visitors);
+        EXPECT_EQ(std::to_string(counted->page_count), pages);
         EXPECT_TRUE(cookie == m_session.cookie());
     }
     EXPECT_EQ(marketplace().requests().back().query, "page=1&sid=0");
@@ -87,6 +89,14 @@ TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
         {"a count beside the list's object", R"({"data":{"list":[]},"page":{"cnt":30}})", 30, "3"},
         {"two counts equally far from the list",
          R"({"data":{"list":[]},"a":{"cnt":1},"b":{"cnt":2}})", 0, "0"},
+        // A shop without recent visitors, with other arrays beside its empty list.
+        {"no visitors and lists of errors and warnings",
+         R"({"data":{"list":[],"cnt":0},"errors":[],"warnings":[]})", 0, "0"},
+        {"no visitors and no list", R"({"cnt":0})", 0, "0"},
+        {"the marker outside the list", R"({"notice":"-----","list":[{"uv":"a"}],"cnt":1})", 1,
+         "1"},
+        {"blanks around every colon",
+         R"({ "data" : { "list" : [ ] , "cnt" : 0 } , "errors" : [ ] })", 0, "0"},
         {"line breaks and spaces between tokens",
          "{\n  \"list\" : [\n    {\"uv\" : \"a\"},\n    {\"uv\":\"b\"}\n  ],\r\n  \"cnt\" :  2\n}",
          2, "1"},
@@ -94,10 +104,12 @@ TEST_F(VisitorOperationsTest, CountIsReadOutsideTheList)
     for (const auto& [label, body, count, pages] : cases) {
         SCOPED_TRACE(label);
         marketplace().set_canned_reply(kVisitors, body);
-        std::string page_count = "4";
-        EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count), count);
-        EXPECT_EQ(page_count, pages);
+        const auto counted = m_session.client().fetch_visitor_count();
+        ASSERT_TRUE(counted.ok());
+        EXPECT_EQ(counted->total, count);
+        EXPECT_EQ(std::to_string(counted->page_count), pages);
     }
+    EXPECT_FALSE(std::filesystem::exists(report_in("program"))) << "a count leaves no report";
 }
 
 TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
@@ -111,15 +123,23 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
          R"({"list":-----{"uv":"a-----b"}-----,"cnt":5})"},
         {R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}],"cnt":2})",
          R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}],"cnt":2})"},
+        // A count of visitors that are nowhere, and counts that cannot be read.
+        {R"({"data":{"list":[],"cnt":5},"errors":[],"warnings":[]})",
+         R"({"data":{"list":[],"cnt":5},"errors":[],"warnings":[]})"},
+        {R"({"data":{"list":[],"cnt":"0"},"errors":[],"warnings":[]})",
+         R"({"data":{"list":[],"cnt":"0"},"errors":[],"warnings":[]})"},
+        {R"({"data":{"list":[]},"errors":[],"warnings":[]})",
+         R"({"data":{"list":[]},"errors":[],"warnings":[]})"},
+        {R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}],"cnt":0})",
+         R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}],"cnt":0})"},
         {"<html><body>上海</body></html>", "<html><body>上海</body></html>"},
     };
     for (const auto& [body, report] : cases) {
         SCOPED_TRACE(body);
         marketplace().set_canned_reply(kVisitors, body);
-        std::string page_count = "4";
         std::string response;
-        EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, &response), 0);
-        EXPECT_EQ(page_count, "4");
+        const auto counted = m_session.client().fetch_visitor_count(nullptr, &response);
+        ASSERT_FALSE(counted.ok());
         EXPECT_EQ(response, local_literal(report.c_str()));
         EXPECT_EQ(file_text(report_in("program")), local_literal(report.c_str()));
     }
@@ -128,36 +148,47 @@ TEST_F(VisitorOperationsTest, CountFailureLeavesTheReportAndThePageCount)
 TEST_F(VisitorOperationsTest, AFailedCountCarriesItsReasonToTheCallerAndTheReport)
 {
     const ShopClient& client = m_session.client();
-    ExchangeFailure failure{"stale", true, true};
 
     marketplace().set_canned_reply(kVisitors, R"({"code":500,"message":"busy"})");
-    EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
-    EXPECT_EQ(failure.reason, "HTTP 200, no visitor list in the reply");
-    EXPECT_FALSE(failure.logged_out);
-    EXPECT_FALSE(failure.unreachable);
+    auto counted = client.fetch_visitor_count();
+    ASSERT_FALSE(counted.ok());
+    EXPECT_EQ(counted.failure().kind, ShopFailureKind::unexpected_reply);
+    EXPECT_EQ(counted.failure().detail, "HTTP 200, no visitor list in the reply");
+    EXPECT_FALSE(counted.failure().no_reply());
     EXPECT_EQ(file_text(report_in("program")), R"({"code":500,"message":"busy"})")
         << "a reply is the report";
 
     // The login page in place of the service's reply: the session is no longer accepted.
     marketplace().set_canned_reply(kVisitors, "<html>请登录</html>");
-    client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure);
-    EXPECT_TRUE(failure.logged_out);
-    EXPECT_FALSE(failure.reason.empty());
+    counted = client.fetch_visitor_count();
+    ASSERT_FALSE(counted.ok());
+    EXPECT_TRUE(counted.failure().logged_out());
 
+    // An error status, whatever the reply holds.
     marketplace().clear_canned_replies();
-    EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
-    EXPECT_TRUE(failure.reason.empty()) << "counted: " << failure.reason;
+    marketplace().set_fault(SimFault::error_page);
+    counted = client.fetch_visitor_count();
+    ASSERT_FALSE(counted.ok());
+    EXPECT_EQ(counted.failure().kind, ShopFailureKind::http_status);
+    EXPECT_EQ(counted.failure().status, 500);
+    EXPECT_NE(file_text(report_in("program")).find("<html"), std::string::npos)
+        << "the error page is the report";
+
+    marketplace().set_fault(SimFault::none);
+    EXPECT_TRUE(client.fetch_visitor_count().ok());
 
     // No reply at all: the report says why instead of being empty.
     marketplace().stop();
-    EXPECT_EQ(client.fetch_visitor_count(nullptr, nullptr, nullptr, nullptr, &failure), 0);
-    EXPECT_TRUE(failure.unreachable);
-    EXPECT_FALSE(failure.reason.empty());
-    EXPECT_EQ(file_text(report_in("program")), failure.reason);
-    ExchangeFailure send_failure;
-    EXPECT_EQ(client.send_coupon("1", "a", nullptr, nullptr, &send_failure), "");
-    EXPECT_EQ(send_failure.reason, failure.reason);
-    EXPECT_TRUE(send_failure.unreachable);
+    counted = client.fetch_visitor_count();
+    ASSERT_FALSE(counted.ok());
+    EXPECT_EQ(counted.failure().kind, ShopFailureKind::unreachable);
+    EXPECT_TRUE(counted.failure().no_reply());
+    EXPECT_FALSE(counted.failure().detail.empty());
+    EXPECT_EQ(file_text(report_in("program")), counted.failure().detail);
+    const auto sent = client.send_coupon("1", "a");
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.failure().detail, counted.failure().detail);
+    EXPECT_TRUE(sent.failure().no_reply());
 }
 
 TEST_F(VisitorOperationsTest, CountNeverComesFromAVisitor)
@@ -168,28 +199,28 @@ TEST_F(VisitorOperationsTest, CountNeverComesFromAVisitor)
         kVisitors,
         R"({"data":{"list":[{"uv":"a","auctionInfo":[{"t":1}],"cnt":1},{"uv":"b","auctionInfo":[],"cnt":1)"
         "\0}],\"cnt\":12}}"s);
-    std::string page_count = "4";
-    VisitorCountOutcome outcome = VisitorCountOutcome::counted;
-    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome), 0);
-    EXPECT_EQ(outcome, VisitorCountOutcome::failed);
-    EXPECT_EQ(page_count, "4");
-    EXPECT_EQ(m_session.client().fetch_visitor_page(1), 0) << "a cut list yields no visitor";
+    EXPECT_FALSE(m_session.client().fetch_visitor_count().ok());
+    EXPECT_FALSE(m_session.client().fetch_visitor_page(1).ok()) << "a cut list yields no visitor";
 
     marketplace().set_canned_reply(kVisitors, R"({"list":[],"cnt":99999999999})");
-    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
-              kMaxVisitorTotal);
-    EXPECT_EQ(outcome, VisitorCountOutcome::bounded);
-    EXPECT_EQ(page_count, std::to_string(kMaxVisitorPages));
+    auto counted = m_session.client().fetch_visitor_count();
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(counted->total, kMaxVisitorTotal);
+    EXPECT_TRUE(counted->bounded);
+    EXPECT_EQ(counted->page_count, kMaxVisitorPages);
     marketplace().set_canned_reply(kVisitors, R"({"list":[],"cnt":2000})");
-    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count, nullptr, nullptr, &outcome),
-              2000);
-    EXPECT_EQ(outcome, VisitorCountOutcome::counted);
+    counted = m_session.client().fetch_visitor_count();
+    ASSERT_TRUE(counted.ok());
+    EXPECT_EQ(counted->total, 2000);
+    EXPECT_FALSE(counted->bounded);
 }
 
 TEST_F(VisitorOperationsTest, ReportKeepsTheFirst64KilobytesOfAHugeReply)
 {
     marketplace().set_fault(SimFault::huge_body);
-    EXPECT_EQ(m_session.client().fetch_visitor_count(), 0);
+    const auto counted = m_session.client().fetch_visitor_count();
+    ASSERT_FALSE(counted.ok());
+    EXPECT_EQ(counted.failure().kind, ShopFailureKind::reply_too_large);
     const std::string report = file_text(report_in("program"));
     const std::string cut_line = "\r\n" + local_literal(kReportCutLine);
     ASSERT_EQ(report.size(), 64 * 1024 + cut_line.size());
@@ -210,7 +241,7 @@ TEST_F(VisitorOperationsTest, ReportFallsBackToTheUserDataDirectory)
     set_shop_settings(settings);
     marketplace().set_canned_reply(kVisitors, "no list");
 
-    EXPECT_EQ(m_session.client().fetch_visitor_count(), 0);
+    EXPECT_FALSE(m_session.client().fetch_visitor_count().ok());
     EXPECT_EQ(file_text(report_in("user-data")), "no list");
     EXPECT_FALSE(std::filesystem::exists(settings.program_directory));
 }
@@ -219,12 +250,15 @@ TEST_F(VisitorOperationsTest, PageAppendsTheShopsVisitors)
 {
     add_visitors(13);
     std::string response;
-    std::vector<VisitorRecord> visitors;
-    EXPECT_EQ(m_session.client().fetch_visitor_page(0, nullptr, &response, &visitors), 10);
+    std::vector<VisitorRecord> visitors =
+        m_session.client().fetch_visitor_page(0, nullptr, &response).value();
+    EXPECT_EQ(visitors.size(), 10u);
     EXPECT_EQ(marketplace().requests().back().query, "page=1&sid=0");
     EXPECT_NE(response.find("\"list\":-----{"), std::string::npos) << "the list is rewritten";
-    EXPECT_EQ(m_session.client().fetch_visitor_page(2, nullptr, nullptr, &visitors), 3);
-    EXPECT_EQ(m_session.client().fetch_visitor_page(3, nullptr, nullptr, &visitors), 0);
+    const auto second = m_session.client().fetch_visitor_page(2).value();
+    EXPECT_EQ(second.size(), 3u);
+    visitors.insert(visitors.end(), second.begin(), second.end());
+    EXPECT_TRUE(m_session.client().fetch_visitor_page(3).value().empty()) << "past the last page";
 
     ASSERT_EQ(visitors.size(), 13u);
     const VisitorRecord last = visitors[12];
@@ -246,6 +280,7 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
         const char* label;
         const char* body;
         std::vector<VisitorRecord> expected; // UTF-8
+        bool listed = true;                  // false: the reply holds no list to read
     };
     const std::vector<Case> cases = {
         {"three visitors in order",
@@ -266,7 +301,14 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
          R"({"list":[{"UV":"a","CStatus":3,"REFTYPE":"搜索"}]})",
          {{"a", "3", "", "", "搜索", "", "", " "}}},
         {"an empty list", R"({"list":[],"cnt":0})", {}},
-        {"no list", R"({"message":"busy"})", {}},
+        {"no visitors beside lists of errors and warnings",
+         R"({"data":{"list":[],"cnt":0},"errors":[],"warnings":[]})",
+         {}},
+        {"the marker outside the list",
+         R"({"notice":"-----","list":[{"uv":"a"}],"cnt":1})",
+         {{"a", "", "", "", "", "", "", " "}}},
+        {"the marker inside the list", R"({"list":[{"uv":"a-----b"}],"cnt":1})", {}, false},
+        {"no list", R"({"message":"busy"})", {}, false},
         {"a line feed inside the list",
          "{\"list\":[{\"uv\":\"a\"},\n{\"uv\":\"b\"}]}",
          {{"a", "", "", "", "", "", "", " "}, {"b", "", "", "", "", "", "", " "}}},
@@ -276,18 +318,20 @@ TEST_F(VisitorOperationsTest, PageParsesVisitorObjects)
         {"spaces around colons",
          R"({"list":[{"uv" : "a", "cstatus" :  1, "day":"2015-01-30" }]})",
          {{"a", "1", "", "", "", "", "", " 2015-01-30"}}},
-        {"two lists equally shallow", R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}]})", {}},
+        {"two lists equally shallow", R"({"a":[{"uv":"x"}],"b":[{"uv":"y"}]})", {}, false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
-        std::vector<VisitorRecord> visitors;
         marketplace().set_canned_reply(kVisitors, test.body);
-        EXPECT_EQ(m_session.client().fetch_visitor_page(1, nullptr, nullptr, &visitors),
-                  static_cast<int>(test.expected.size()));
-        ASSERT_EQ(visitors.size(), test.expected.size());
-        for (std::size_t i = 0; i < test.expected.size(); ++i) {
-            expect_visitor_fields(visitors[i], test.expected[i]);
+        const auto page = m_session.client().fetch_visitor_page(1);
+        ASSERT_EQ(page.ok(), test.listed);
+        if (!page) {
+            EXPECT_EQ(page.failure().kind, ShopFailureKind::unexpected_reply);
+            continue;
         }
+        ASSERT_EQ(page->size(), test.expected.size());
+        for (std::size_t i = 0; i < page->size(); ++i)
+            expect_visitor_fields((*page)[i], test.expected[i]);
     }
     EXPECT_FALSE(std::filesystem::exists(report_in("program"))) << "pages write no report";
 }
@@ -299,8 +343,10 @@ TEST_F(VisitorOperationsTest, PagesFetchedFromSeveralThreadsLeaveEveryRecordOnce
     std::vector<std::thread> threads;
     for (int t = 0; t < 5; ++t) {
         threads.emplace_back([this, t, &visitors = read[static_cast<std::size_t>(t)]] {
-            m_session.client().fetch_visitor_page(2 * t + 1, nullptr, nullptr, &visitors);
-            m_session.client().fetch_visitor_page(2 * t + 2, nullptr, nullptr, &visitors);
+            for (const int page : {2 * t + 1, 2 * t + 2}) {
+                const auto read_page = m_session.client().fetch_visitor_page(page).value();
+                visitors.insert(visitors.end(), read_page.begin(), read_page.end());
+            }
         });
     }
     for (auto& thread : threads)

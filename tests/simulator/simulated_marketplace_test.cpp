@@ -82,9 +82,7 @@ TEST_F(SimulatedMarketplaceTest, LoginTokenOpensTheServiceUntilLogout)
 {
     m_session.marketplace().shop().add_coupon({"券", 0, 5, "a", "b", 10, 301});
     std::string cookie = log_in("青禾:小青");
-    std::vector<CouponRecord> coupons;
-    m_session.client().fetch_coupons(coupons, &cookie);
-    EXPECT_EQ(coupons.size(), 1u);
+    EXPECT_EQ(m_session.client().fetch_coupons(&cookie).value().size(), 1u);
 
     httplib::Headers headers{{"Cookie", cookie}};
     auto page = client().Get("/seller_admin.htm", headers);
@@ -97,9 +95,9 @@ TEST_F(SimulatedMarketplaceTest, LoginTokenOpensTheServiceUntilLogout)
     EXPECT_EQ(expired.rfind("_tb_token_=deleted;", 0), 0u);
     EXPECT_NE(expired.find("Expires=Thu, 01 Jan 1970"), std::string::npos);
 
-    coupons.clear();
-    m_session.client().fetch_coupons(coupons, &cookie);
-    EXPECT_TRUE(coupons.empty()) << "the token is void after the logout";
+    const auto after_logout = m_session.client().fetch_coupons(&cookie);
+    ASSERT_FALSE(after_logout.ok());
+    EXPECT_TRUE(after_logout.failure().logged_out()) << "the token is void after the logout";
     page = client().Get("/seller_admin.htm", headers);
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("id=\"login-account\""), std::string::npos);
@@ -161,10 +159,9 @@ TEST_F(SimulatedMarketplaceTest, DemoShopHasEveryCouponStatus)
     EXPECT_EQ(statuses, (std::set<int>{0, 1, 2, 3}));
     EXPECT_GE(shop.coupons().size(), 3u);
 
-    std::string page_count;
-    EXPECT_EQ(m_session.client().fetch_visitor_count(&page_count),
+    EXPECT_EQ(m_session.client().fetch_visitor_count().value().total,
               static_cast<int>(shop.visitors().size()));
-    EXPECT_EQ(m_session.client().fetch_visitor_page(1), 10);
+    EXPECT_EQ(m_session.client().fetch_visitor_page(1).value().size(), 10u);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 //
 //     MarketplaceSession session;
 //     session.marketplace().shop().add_coupon({...});
-//     session.client().fetch_coupons(coupons);
+//     session.client().fetch_coupons();
 //
 // The cookie text is a secret like a real one: compare it, never print it.
 class MarketplaceSession final

@@ -1,0 +1,179 @@
+#include "sending/login_completion.h"
+#include "sending/run_outside_window.h"
+#include "tests/program_support/program_fixture.h"
+#include "ui/notice_channel.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+const std::string kCouponList = "/rest/coupon-toolkit/livecoupons";
+
+class SilentNotices final : public NoticeChannel
+{
+  public:
+    void show(const QString&, const QString&) override {}
+};
+
+// A run whose coupon list goes missing or cannot be read, with the tray the seller sees outside
+// the window. The login's loss and return are in the test's hands.
+class CouponListRunTest : public ::testing::Test, public ProgramFixture
+{
+  protected:
+    CouponListRunTest()
+        : m_outside(std::in_place, window(), controls(), history(), m_notices,
+                    [this] { return m_login_lost; })
+    {
+        // Of uv1..uv4, uv2 and uv4 may be sent a coupon; a cycle comes every minute.
+        add_visitors(4);
+        control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
+    }
+    ~CouponListRunTest() override { m_outside.reset(); }
+
+    // The countdown's ticks until it has brought its cycle, as its timer would give them.
+    void count_down_to_the_next_cycle()
+    {
+        int ticks = 0;
+        do {
+            controls().countdown_tick();
+        } while (controls().state().countdown_elapsed != 0 && ++ticks < 1000);
+    }
+
+    void lose_login()
+    {
+        session().session_state().logged_in = 0;
+        m_login_lost = true;
+    }
+    void log_in_again()
+    {
+        session().session_state().logged_in = 1;
+        m_login_lost = false;
+        complete_login(controls());
+    }
+
+    // What the window and the tray show of a run that goes on, its countdown running.
+    void expect_a_live_run()
+    {
+        EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
+        EXPECT_FALSE(control<QPushButton>("按钮_自动发券")->isEnabled());
+        EXPECT_TRUE(control<QPushButton>("按钮_暂停发券")->isEnabled());
+        EXPECT_TRUE(control<QPushButton>("按钮_停止发券")->isEnabled());
+        const RunDisplay shown = m_outside->display();
+        EXPECT_EQ(shown.phase, TrayPhase::running);
+        EXPECT_FALSE(shown.login_lost);
+        EXPECT_GE(shown.seconds_to_next_cycle, 0) << "the tray shows the countdown";
+    }
+
+    void add_visitor(const char* uv)
+    {
+        SimVisitor visitor;
+        visitor.uv = uv;
+        visitor.cstatus = 1;
+        marketplace().shop().add_visitor(visitor);
+    }
+
+    SilentNotices m_notices;
+    bool m_login_lost = false;
+    std::optional<RunOutsideWindow> m_outside;
+};
+
+TEST_F(CouponListRunTest, ALoginRegainedWhileTheListFailsKeepsTheRunGoing)
+{
+    fill_coupon_table();
+    click("按钮_自动发券");
+    ASSERT_EQ(marketplace().shop().grants().size(), 2u);
+
+    lose_login();
+    count_down_to_the_next_cycle();
+    EXPECT_TRUE(log_added().contains(QStringLiteral("登陆已失效，本次不发券")));
+
+    // The seller logs in again while the marketplace answers the coupon list with an error page.
+    marketplace().set_path_fault(kCouponList, SimFault::error_page);
+    add_visitor("uv5");
+    log_in_again();
+
+    EXPECT_TRUE(messages().empty()) << "a list that could not be read is no shop without coupons";
+    EXPECT_TRUE(log_added().contains(QStringLiteral(
+        "正在刷新优惠券信息...\r\n>>2015年1月30日9时5分7秒：优惠券刷新失败！（服务器返回"
+        "错误，状态码500）\r\n")));
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
+    expect_a_live_run();
+
+    // The next cycle comes and sends with the coupon the table kept.
+    marketplace().clear_requests();
+    count_down_to_the_next_cycle();
+    EXPECT_EQ(sends().size(), 1u);
+    EXPECT_EQ(marketplace().shop().grants().size(), 3u);
+    expect_a_live_run();
+}
+
+TEST_F(CouponListRunTest, ARunWithoutItsCouponListAsksAgainAtEachCountdown)
+{
+    fill_coupon_table();
+    click("按钮_自动发券");
+    ASSERT_EQ(marketplace().shop().grants().size(), 2u);
+
+    // After a lost login the shop's list comes back empty: the seller is told once.
+    lose_login();
+    marketplace().set_canned_reply(kCouponList, R"({"coupons": [], "total": 0})");
+    log_in_again();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, QStringLiteral("店铺没有可用优惠券为空，请先创建！"));
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 0);
+    expect_a_live_run();
+
+    // The list cannot be read now: each countdown asks for it, sends nothing and says so.
+    marketplace().clear_canned_replies();
+    marketplace().set_path_fault(kCouponList, SimFault::error_page);
+    add_visitor("uv5");
+    marketplace().clear_requests();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        const QString logged = log_added();
+        count_down_to_the_next_cycle();
+        EXPECT_TRUE(
+            log_added()
+                .mid(logged.size())
+                .endsWith(QStringLiteral(
+                    ">>2015年1月30日9时5分7秒：优惠券刷新失败！（服务器返回错误，状态码500）"
+                    "\r\n>>2015年1月30日9时5分7秒：店铺没有可用优惠券，本次不发券\r\n")))
+            << log_added().mid(logged.size()).toStdString();
+        expect_a_live_run();
+    }
+    EXPECT_EQ(requests_to(kCouponList).size(), 2u);
+    EXPECT_TRUE(visitor_pages_requested().empty());
+    EXPECT_TRUE(sends().empty());
+    EXPECT_EQ(messages().size(), 1u) << "no box while the seller may be away";
+
+    // The list comes back: the run goes on by itself.
+    marketplace().set_path_fault(kCouponList, SimFault::none);
+    count_down_to_the_next_cycle();
+    EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
+    EXPECT_EQ(sends().size(), 1u);
+    EXPECT_EQ(marketplace().shop().grants().size(), 3u);
+    expect_a_live_run();
+}
+
+TEST_F(CouponListRunTest, AStopWhileTheListIsAskedForEndsTheRun)
+{
+    fill_coupon_table();
+    click("按钮_自动发券");
+    control<QTreeWidget>("超级列表框_优惠券")->clear();
+    marketplace().set_latency(std::chrono::milliseconds(200));
+    marketplace().clear_requests();
+    click_when("按钮_停止发券", [this] { return !requests_to(kCouponList).empty(); });
+
+    count_down_to_the_next_cycle();
+
+    EXPECT_TRUE(sends().empty());
+    EXPECT_TRUE(visitor_pages_requested().empty());
+    EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
+    EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
+    EXPECT_EQ(m_outside->display().phase, TrayPhase::stopped);
+}
+
+} // namespace
