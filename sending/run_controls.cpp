@@ -86,7 +86,7 @@ void RunControls::countdown_tick()
 
 qint64 RunControls::seconds_to_next_cycle() const
 {
-    // Whatever a test or a later change leaves in the state, cycles start a minute apart at least.
+    // Under a minute, wherever it came from, counts as a minute: cycles never start closer.
     const double minutes = std::max(m_state.frequency_minutes, kShortestFrequencyMinutes);
     // In 64 bits and bounded, so a huge frequency still counts down; what is left never reads
     // below 0, and 0 starts the cycle.

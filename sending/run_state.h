@@ -62,7 +62,8 @@ struct RunState
     // Seconds counted since the countdown was last armed.
     int countdown_elapsed = 0;
     // The seller's send frequency in minutes, at least one: what the countdown counts down from.
-    // It changes once the frequency box holds a frequency, not while a text is half typed.
+    // It follows the box's text whenever that gives a frequency; an emptied or half-typed text
+    // that gives none leaves it as it was.
     double frequency_minutes = 30;
     // The handle of the worker pool of the running cycle; 0 while there is none.
     int current_pool = 0;
