@@ -103,8 +103,9 @@ CreateCouponWindow::CreateCouponWindow(CouponRefresher& refresher, const ShopCli
 
     connect(create, &QPushButton::clicked, this, &CreateCouponWindow::create_clicked);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    // Every change counts, the window's own corrections included: they lie in range.
-    connect(m_threshold, &QLineEdit::textChanged, this, &CreateCouponWindow::threshold_changed);
+    // Not on each keystroke: a correction then would write into the amount being typed.
+    connect(m_threshold, &QLineEdit::editingFinished, this,
+            &CreateCouponWindow::threshold_finished);
 }
 
 QString CreateCouponWindow::checked_value(std::span<const Choice> choices)
@@ -119,6 +120,8 @@ void CreateCouponWindow::create_clicked()
 {
     if (m_creating)
         return;
+    // A click does not always take the focus from the box first.
+    threshold_finished();
     const QString denomination = checked_value(m_denominations);
     const QString validity = checked_value(m_validities);
     QString threshold;
@@ -154,11 +157,15 @@ void CreateCouponWindow::create_clicked()
                  QStringLiteral("提示信息"), MessageIcon::None);
 }
 
-void CreateCouponWindow::threshold_changed()
+void CreateCouponWindow::threshold_finished()
 {
-    const double value = number_from_text(m_threshold->text());
+    // Full-width digits are digits, and the marketplace reads them in ASCII.
+    QString finished = with_ascii_digits(m_threshold->text());
+    const double value = number_from_text(finished);
     if (value - 10000 > kTolerance)
-        m_threshold->setText(QStringLiteral("10000"));
+        finished = QStringLiteral("10000");
     else if (value - 1 < -kTolerance)
-        m_threshold->setText(QStringLiteral("1"));
+        finished = QStringLiteral("1");
+    if (finished != m_threshold->text())
+        m_threshold->setText(finished);
 }

@@ -22,7 +22,10 @@ class CreateCouponWindow final : public QWidget
                        QWidget* parent = nullptr);
 
     void create_clicked();
-    void threshold_changed();
+    // The seller has finished editing the threshold (the box lost the focus, Enter, or the
+    // creation starts): an amount out of 1 to 10000 is brought into it. While it is typed, the
+    // text stays as it is.
+    void threshold_finished();
 
   private:
     // A choice among radio buttons and the value each stands for.

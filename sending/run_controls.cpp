@@ -7,6 +7,7 @@
 #include "ui/number_text.h"
 #include "ui/run_log.h"
 #include "ui/run_resumption_settings.h"
+#include "ui/send_frequency.h"
 #include "ui/settings_store.h"
 
 #include <QLabel>
@@ -32,8 +33,14 @@ RunControls::RunControls(MainWindow& window, const ShopClient& shop, const Sessi
 {
     connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
     connect(m_controls.countdown, &QTimer::timeout, this, &RunControls::countdown_tick);
+    m_state.frequency_minutes =
+        frequency_minutes(read_frequency_setting()).value_or(kShortestFrequencyMinutes);
+    // A precise timer never ticks early, so a minute of ticks is at least a minute.
+    m_controls.countdown->setTimerType(Qt::PreciseTimer);
     // Only the seller's edits count; the program's own writes to the box do not.
     connect(m_controls.frequency, &QLineEdit::textEdited, this, &RunControls::frequency_changed);
+    connect(m_controls.frequency, &QLineEdit::editingFinished, this,
+            &RunControls::frequency_finished);
     connect(m_controls.pause, &QPushButton::clicked, this, &RunControls::pause_or_resume);
     connect(m_controls.stop, &QPushButton::clicked, this, &RunControls::stop);
     // Queued: the cycle starts from the window's own loop, not inside the refresh that ended.
@@ -78,7 +85,8 @@ void RunControls::countdown_tick()
 
 qint64 RunControls::seconds_to_next_cycle() const
 {
-    const double minutes = number_from_text(m_controls.frequency->text());
+    // Under a minute, wherever it came from, counts as a minute: cycles never start closer.
+    const double minutes = std::max(m_state.frequency_minutes, kShortestFrequencyMinutes);
     // In 64 bits and bounded, so a huge frequency still counts down; what is left never reads
     // below 0, and 0 starts the cycle.
     const double seconds_left =
@@ -89,11 +97,22 @@ qint64 RunControls::seconds_to_next_cycle() const
 void RunControls::frequency_changed()
 {
     m_state.countdown_elapsed = 0;
-    // A box that does not hold just a number ("1bc" once letters follow a corrected "1") is
-    // corrected like one that holds none.
-    if (whole_number_from_text(m_controls.frequency->text()).value_or(0) - 1 < -1e-7)
-        m_controls.frequency->setText(QStringLiteral("1"));
-    write_frequency_setting(m_controls.frequency->text());
+    // An emptied box or a "0" on the way to "0.5" stays as typed, and the countdown keeps the
+    // frequency it had: a correction now would write into the text the seller is typing.
+    const QString text = m_controls.frequency->text();
+    if (const std::optional<double> minutes = frequency_minutes(text)) {
+        m_state.frequency_minutes = *minutes;
+        write_frequency_setting(text);
+    }
+}
+
+void RunControls::frequency_finished()
+{
+    const QString finished = finished_frequency_text(m_controls.frequency->text());
+    if (finished != m_controls.frequency->text())
+        m_controls.frequency->setText(finished);
+    m_state.frequency_minutes = frequency_minutes(finished).value_or(kShortestFrequencyMinutes);
+    write_frequency_setting(finished);
 }
 
 void RunControls::pause_or_resume()

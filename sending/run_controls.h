@@ -26,7 +26,11 @@ class RunControls final : public QObject
 
     void auto_send();
     void countdown_tick();
+    // The seller edits the frequency box: the countdown starts over, and a text that gives a
+    // frequency becomes the frequency at once; any other is left as typed until the edit ends.
     void frequency_changed();
+    // The seller has finished editing the frequency box (it lost the focus, or Enter).
+    void frequency_finished();
     void pause_or_resume();
     void stop();
     // Stops the run as the stop button does, for the program's ending, and starts no cycle after

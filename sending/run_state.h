@@ -61,6 +61,10 @@ struct RunState
     RunPhase phase = RunPhase::idle;
     // Seconds counted since the countdown was last armed.
     int countdown_elapsed = 0;
+    // The seller's send frequency in minutes, at least one: what the countdown counts down from.
+    // It follows the box's text whenever that gives a frequency; an emptied or half-typed text
+    // that gives none leaves it as it was.
+    double frequency_minutes = 30;
     // The handle of the worker pool of the running cycle; 0 while there is none.
     int current_pool = 0;
     // The cycle awaits the reply of a request of its own (the count, a page fetched on the window

@@ -107,7 +107,7 @@ void LoginBrowserWindow::build_controls()
 
     auto* reload_button = place<WrappingButton>(this, "按钮1", {310, 376, 61, 33},
                                                 QStringLiteral("页面异常点此刷新"));
-    connect(reload_button, &QPushButton::clicked, this, &LoginBrowserWindow::reload);
+    connect(reload_button, &QPushButton::clicked, this, &LoginBrowserWindow::renew_session);
 
     place<QLabel>(this, "透明标签1", {6, 374, 336, 18},
                   QStringLiteral("1、请勿担心安全问题，本页面是淘宝官方网页！"));
@@ -132,12 +132,6 @@ void LoginBrowserWindow::navigate(const QString& address)
     m_browser->load(QUrl(address));
 }
 
-void LoginBrowserWindow::reload()
-{
-    if (m_browser)
-        m_browser->reload();
-}
-
 void LoginBrowserWindow::keep_page_only_while_shown()
 {
     m_page_only_while_shown = true;
@@ -155,7 +149,7 @@ void LoginBrowserWindow::drop_page_if_unneeded()
 void LoginBrowserWindow::renew_session()
 {
     if (m_browser) {
-        reload();
+        m_browser->reload();
         return;
     }
     if (!m_profile)

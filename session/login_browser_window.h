@@ -39,7 +39,6 @@ class LoginBrowserWindow final : public QWidget
 
     // The browser operations; window thread only.
     void navigate(const QString& address);
-    void reload();
     // The last page load has finished with its document complete; false while a page loads.
     bool is_complete() const;
     // Whether the seller page that renew_session asked for is still loading.
@@ -48,8 +47,9 @@ class LoginBrowserWindow final : public QWidget
     // From now on a hidden window holds no page (a page costs a renderer process); showing it
     // opens the seller page afresh. The session lives on in the profile's cookie store.
     void keep_page_only_while_shown();
-    // Renews the session as the seller page's reload does: the shown page reloads, or a hidden
-    // window loads the seller page once in a page of its own that goes once it has loaded.
+    // Reloads the seller page, which renews the session: the window's page reloads, or a window
+    // whose page was dropped loads the seller page once in a page of its own that goes once it
+    // has loaded. The reload button (按钮1) and the keep-alive both come here.
     void renew_session();
     // Ends the browser: pages and profile go, and the profile's cookies are on disk when it
     // returns (or after a bounded wait). The window holds no browser afterwards.

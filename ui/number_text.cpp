@@ -7,27 +7,23 @@
 
 namespace {
 
-// The number at the start of `text` and where it ends; 0 and the start when there is none.
-double leading_number(const QByteArray& bytes, const char** end)
+// The number at the start of `bytes`; nothing when they begin with none.
+std::optional<double> leading_number(const QByteArray& bytes)
 {
-    const char* begin = bytes.constData();
-    *end = begin;
     // Hexadecimal, infinity and NaN forms are not numbers to the seller.
-    const char* first = begin;
+    const char* first = bytes.constData();
     while (*first == ' ' || *first == '\t')
         ++first;
     if (*first == '+' || *first == '-')
         ++first;
     if (!(std::isdigit(static_cast<unsigned char>(*first)) ||
           (*first == '.' && std::isdigit(static_cast<unsigned char>(first[1])))))
-        return 0;
+        return std::nullopt;
     if (first[0] == '0' && (first[1] == 'x' || first[1] == 'X'))
-        return 0;
-    char* number_end = nullptr;
-    const double value = std::strtod(begin, &number_end);
+        return std::nullopt;
+    const double value = std::strtod(bytes.constData(), nullptr);
     if (!std::isfinite(value))
-        return 0;
-    *end = number_end;
+        return std::nullopt;
     return value;
 }
 
@@ -35,22 +31,29 @@ double leading_number(const QByteArray& bytes, const char** end)
 
 double number_from_text(const QString& text)
 {
-    const char* end = nullptr;
-    return leading_number(text.toLatin1(), &end);
+    return leading_number_from_text(text).value_or(0);
 }
 
-std::optional<double> whole_number_from_text(const QString& text)
+std::optional<double> leading_number_from_text(const QString& text)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char* end = nullptr;
-    const double value = leading_number(bytes, &end);
-    if (end == bytes.constData())
-        return std::nullopt;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (end != bytes.constData() + bytes.size())
-        return std::nullopt;
-    return value;
+    return leading_number(text.toLatin1());
+}
+
+QString with_ascii_digits(const QString& text)
+{
+    QString ascii = text;
+    for (QChar& c : ascii) {
+        const char16_t code = c.unicode();
+        if (code >= u'０' && code <= u'９')
+            c = QChar(u'0' + (code - u'０'));
+        else if (code == u'．')
+            c = QLatin1Char('.');
+        else if (code == u'＋')
+            c = QLatin1Char('+');
+        else if (code == u'－')
+            c = QLatin1Char('-');
+    }
+    return ascii;
 }
 
 QString percent_text(double value)

@@ -1,5 +1,6 @@
 #include "ui/settings_store.h"
 
+#include "ui/send_frequency.h"
 #include "ui/text_bridge.h"
 
 #include <QSettings>
@@ -35,7 +36,7 @@ std::string read_text(QSettings& settings, const char* name, const std::string& 
 QString read_frequency_setting()
 {
     QSettings settings = open_settings();
-    return read_string(settings, "fqpl", QStringLiteral("30"));
+    return finished_frequency_text(read_string(settings, "fqpl", QStringLiteral("30")));
 }
 
 void write_frequency_setting(const QString& frequency)

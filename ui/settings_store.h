@@ -9,7 +9,8 @@
 // of values that features keep (the sending rules). On Windows the
 // values sit directly under HKEY_CURRENT_USER; elsewhere in $XDG_CONFIG_HOME/qinghe/qinghe.ini.
 
-// The stored frequency text ("fqpl"), or "30" when it is missing or not a text.
+// The stored frequency text ("fqpl") as the frequency box shows it: "30" when it is missing or not
+// a text, and corrected as the box corrects the seller's text once edited (see send_frequency.h).
 QString read_frequency_setting();
 void write_frequency_setting(const QString& frequency);
 

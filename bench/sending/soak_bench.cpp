@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -131,7 +130,7 @@ class Soak
         for (int row = 0; row < coupons->topLevelItemCount(); ++row)
             if (coupons->topLevelItem(row)->text(5) == QString::number(m_coupon_id))
                 coupons->setCurrentItem(coupons->topLevelItem(row));
-        m_program.control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
+        m_program.set_frequency(QStringLiteral("1"));
 
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [this] {

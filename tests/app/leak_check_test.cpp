@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,7 +63,7 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
     // The login is held as if the session keeper had captured it; the program goes on from it.
     complete_login(controls());
     ASSERT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
-    control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
+    set_frequency(QStringLiteral("1"));
     const int threads_before = live_threads();
 
     for (int cycle = 1; cycle <= 3; ++cycle) {

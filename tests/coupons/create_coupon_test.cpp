@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -95,19 +96,55 @@ TEST_F(CreateCouponTest, ValuesTypedIntoBoxesCannotAddFormFields)
     EXPECT_EQ(body.find("discount=100"), std::string::npos);
 }
 
-TEST_F(CreateCouponTest, ThresholdBoxIsKeptBetweenOneAndTenThousand)
+// How the seller replaces the threshold's text, and how the edit ends.
+enum class Typing
+{
+    over_a_selection_then_enter,
+    after_emptying_then_create,
+};
+
+TEST_F(CreateCouponTest, TheThresholdStaysAsTypedAndIsBroughtIntoRangeWhenTheSellerFinishes)
 {
     auto* coupon_window = open_window();
     auto* threshold = in<QLineEdit>(coupon_window, "编辑框_满多少");
     const struct
     {
         const char* typed;
-        const char* shown;
-    } cases[] = {{"20000", "10000"}, {"0", "1"},     {"", "1"},          {"abc", "1"},
-                 {"5.5", "5.5"},     {"100", "100"}, {"10000", "10000"}, {"-3", "1"}};
-    for (const auto& c : cases) {
-        threshold->setText(QString::fromUtf8(c.typed));
-        EXPECT_EQ(threshold->text(), QString::fromUtf8(c.shown)) << c.typed;
+        const char* finished;
+    } cases[] = {{"200", "200"},     {"50", "50"},      {"5.5", "5.5"}, {"10000", "10000"},
+                 {"20000", "10000"}, {"0", "1"},        {"-1", "1"},    {"", "1"},
+                 {"abc", "1"},       {"２００", "200"}, {"３０", "30"}};
+    for (const Typing typing :
+         {Typing::over_a_selection_then_enter, Typing::after_emptying_then_create}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (typing == Typing::over_a_selection_then_enter
+                                                     ? " over a selection"
+                                                     : " after emptying"));
+            threshold->setText(QStringLiteral("100"));
+            if (typing == Typing::over_a_selection_then_enter) {
+                threshold->selectAll();
+                if (!*c.typed)
+                    QTest::keyClick(threshold, Qt::Key_Delete);
+            } else {
+                threshold->end(false);
+                for (int i = 0; i < 3; ++i)
+                    QTest::keyClick(threshold, Qt::Key_Backspace);
+                EXPECT_EQ(threshold->text(), QString());
+            }
+            type_keys(threshold, QString::fromUtf8(c.typed));
+            // Nothing is corrected while the seller types.
+            EXPECT_EQ(threshold->text(), QString::fromUtf8(c.typed));
+
+            if (typing == Typing::over_a_selection_then_enter) {
+                QTest::keyClick(threshold, Qt::Key_Return);
+                EXPECT_EQ(threshold->text(), QString::fromUtf8(c.finished));
+            }
+            // The create button, clicked straight after typing, sends the finished amount.
+            const std::string body = create_and_read_body(coupon_window);
+            EXPECT_NE(body.find("&startFee=" + std::string(c.finished) + "&"), std::string::npos)
+                << body;
+            EXPECT_EQ(threshold->text(), QString::fromUtf8(c.finished));
+        }
     }
 }
 

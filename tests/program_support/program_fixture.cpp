@@ -6,15 +6,25 @@
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <utility>
 
-ProgramFixture::ProgramFixture()
+ProgramFixture::ProgramFixture(const QByteArray& settings_file)
 {
+    if (!settings_file.isEmpty()) {
+        QDir().mkpath(m_settings.path() + QStringLiteral("/qinghe"));
+        QFile file(m_settings.path() + QStringLiteral("/qinghe/qinghe.ini"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(settings_file) != settings_file.size())
+            ADD_FAILURE() << "the settings file could not be written";
+    }
     install_window_event_handlers();
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
     set_message_handler([this](const ShownMessage& message) {
@@ -38,6 +48,14 @@ ProgramFixture::~ProgramFixture()
 void ProgramFixture::click(const char* button)
 {
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+}
+
+void ProgramFixture::set_frequency(const QString& text)
+{
+    auto* box = control<QLineEdit>("编辑框_发券频率");
+    box->selectAll();
+    type_keys(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 void ProgramFixture::click_later(const char* button, int delay_ms)
@@ -124,6 +142,12 @@ QString row_text(QTreeWidget* table, int row, int column)
 {
     const auto* item = table->topLevelItem(row);
     return item ? item->text(column) : QStringLiteral("<no row>");
+}
+
+void type_keys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 int live_threads()

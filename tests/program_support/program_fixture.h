@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QTreeWidget;
+class QWidget;
 
 // The whole program in one process: the main window wired as at start-up, a login held for the
 // simulated marketplace, the program's clock fixed at 9:05:07 on 30 January 2015 and the
@@ -22,7 +24,9 @@ class QTreeWidget;
 class ProgramFixture
 {
   public:
-    ProgramFixture();
+    // `settings_file` is what the settings file holds when the program starts (INI text, such
+    // as "[General]\nfqpl=15\n"); none by default.
+    explicit ProgramFixture(const QByteArray& settings_file = {});
     ~ProgramFixture();
 
     MainWindow& window() { return *m_window; }
@@ -43,6 +47,8 @@ class ProgramFixture
         return m_window->control<Control>(name);
     }
     void click(const char* button);
+    // The seller types `text` over the whole frequency box and presses Enter.
+    void set_frequency(const QString& text);
     // Clicks `button` once the window thread has handled events for `delay_ms`, e.g. while a
     // cycle waits in its fetch.
     void click_later(const char* button, int delay_ms);
@@ -72,6 +78,10 @@ class ProgramFixture
 };
 
 QString row_text(QTreeWidget* table, int row, int column);
+
+// Types `text` into `widget` key by key, each key carrying its character as a keyboard or an
+// input method gives it: full-width digits and Chinese too, which QTest::keyClicks cannot type.
+void type_keys(QWidget* widget, const QString& text);
 
 // The threads of this process: the pool's threads and a request's thread must all be gone once a
 // cycle has ended, however it ended.

@@ -3,6 +3,8 @@
 #include "ui/run_resumption_settings.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,8 +13,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
+
+void add_coupon_row(ProgramFixture& program)
+{
+    new QTreeWidgetItem(program.control<QTreeWidget>("超级列表框_优惠券"),
+                        QStringList{"1", "券", "无门槛-减5", "", "10", "300001"});
+}
 
 class RunControlsTest : public ::testing::Test, public ProgramFixture
 {
@@ -22,32 +32,26 @@ class RunControlsTest : public ::testing::Test, public ProgramFixture
         controls().state().countdown_elapsed = 0;
         // Without a login a cycle that the countdown starts shows its message and sends nothing.
         session().session_state().logged_in = 0;
-        auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
-        new QTreeWidgetItem(coupons, QStringList{"1", "券", "无门槛-减5", "", "10", "300001"});
+        add_coupon_row(*this);
     }
 
     QString countdown_label() { return control<QLabel>("标签_倒计时")->text(); }
-    // One edit by the seller that leaves `text` in the box.
-    void edit_frequency(const QString& text)
-    {
-        control<QLineEdit>("编辑框_发券频率")->setText(text);
-        controls().frequency_changed();
-    }
-    QString stored_frequency()
-    {
-        QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qinghe"),
-                         QStringLiteral("qinghe"));
-        return stored.value(QStringLiteral("fqpl")).toString();
-    }
 };
+
+QString stored_frequency()
+{
+    const QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qinghe"),
+                           QStringLiteral("qinghe"));
+    return stored.value(QStringLiteral("fqpl")).toString();
+}
 
 TEST_F(RunControlsTest, CountdownCountsSecondsDownAndStartsACycleAtZero)
 {
-    control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("30"));
+    set_frequency(QStringLiteral("30"));
     controls().countdown_tick();
     EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：1799秒"));
 
-    control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1.5"));
+    set_frequency(QStringLiteral("1.5"));
     controls().state().countdown_elapsed = 0;
     controls().state().phase = RunPhase::running;
     // Without a login the cycle the countdown starts sends nothing and says so in the log, with
@@ -65,36 +69,128 @@ TEST_F(RunControlsTest, CountdownCountsSecondsDownAndStartsACycleAtZero)
     EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
 }
 
-TEST_F(RunControlsTest, FrequencyEditsStartTheCountdownOverAndAreCorrectedAndStored)
+// How the seller replaces the frequency box's text, and how the edit ends.
+enum class Typing
 {
+    over_a_selection_then_enter,
+    after_emptying_then_leaving_the_box,
+};
+
+TEST_F(RunControlsTest, FrequencyTextsStayAsTypedAndAreCorrectedWhenTheSellerFinishes)
+{
+    auto* box = control<QLineEdit>("编辑框_发券频率");
     const struct
     {
         const char* typed;
+        const char* finished;
+        const char* first_tick;
+    } cases[] = {{"30", "30", "自动发券倒计时：1799秒"},
+                 {"15分钟", "15分钟", "自动发券倒计时：899秒"},
+                 {"1.5", "1.5", "自动发券倒计时：89秒"},
+                 {"5", "5", "自动发券倒计时：299秒"},
+                 {"５", "5", "自动发券倒计时：299秒"},
+                 {"１２０分钟", "120分钟", "自动发券倒计时：7199秒"},
+                 {"0.5", "1", "自动发券倒计时：59秒"},
+                 {"0", "1", "自动发券倒计时：59秒"},
+                 {"-1", "1", "自动发券倒计时：59秒"},
+                 {"abc", "1", "自动发券倒计时：59秒"},
+                 {"", "1", "自动发券倒计时：59秒"},
+                 {"99999999", "99999999", "自动发券倒计时：5999999939秒"}};
+    for (const Typing typing :
+         {Typing::over_a_selection_then_enter, Typing::after_emptying_then_leaving_the_box}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (typing == Typing::over_a_selection_then_enter
+                                                     ? " over a selection"
+                                                     : " after emptying"));
+            set_frequency(QStringLiteral("20"));
+            controls().state().countdown_elapsed = 77;
+            if (typing == Typing::over_a_selection_then_enter) {
+                box->selectAll();
+            } else {
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Backspace);
+                // Emptied, the box stays empty and the countdown keeps the frequency it had,
+                // starting over.
+                EXPECT_EQ(box->text(), QString());
+                EXPECT_EQ(controls().state().countdown_elapsed, 0);
+                EXPECT_EQ(controls().seconds_to_next_cycle(), 1200);
+            }
+            if (*c.typed)
+                type_keys(box, QString::fromUtf8(c.typed));
+            else
+                QTest::keyClick(box, Qt::Key_Delete);
+            // Nothing is corrected while the seller types.
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(controls().state().countdown_elapsed, 0);
+
+            if (typing == Typing::over_a_selection_then_enter) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(box, &leave);
+            }
+            EXPECT_EQ(box->text(), QString::fromUtf8(c.finished));
+            EXPECT_EQ(stored_frequency(), QString::fromUtf8(c.finished));
+            controls().countdown_tick();
+            EXPECT_EQ(countdown_label(), QString::fromUtf8(c.first_tick));
+        }
+    }
+    // The program's own writes to the box are not edits: nothing is stored, corrected or counted.
+    set_frequency(QStringLiteral("45"));
+    box->setText(QStringLiteral("0"));
+    EXPECT_EQ(stored_frequency(), QStringLiteral("45"));
+    EXPECT_EQ(controls().seconds_to_next_cycle(), 45 * 60);
+}
+
+TEST(FrequencySettingTest, TheStoredTextIsReadByTheBoxsRuleAtStartUp)
+{
+    const struct
+    {
+        const char* in_file;
         const char* shown;
-    } cases[] = {{"20", "20"}, {"0", "1"}, {"abc", "1"}, {"", "1"}, {"0.5", "1"}, {"1.5", "1.5"}};
+        const char* first_tick;
+    } cases[] = {{"", "30", "自动发券倒计时：1799秒"},
+                 {"fqpl=45\n", "45", "自动发券倒计时：2699秒"},
+                 {"fqpl=15分钟\n", "15分钟", "自动发券倒计时：899秒"},
+                 {"fqpl=1.5\n", "1.5", "自动发券倒计时：89秒"},
+                 {"fqpl=５\n", "5", "自动发券倒计时：299秒"},
+                 {"fqpl=0\n", "1", "自动发券倒计时：59秒"},
+                 {"fqpl=0.2\n", "1", "自动发券倒计时：59秒"},
+                 {"fqpl=-5\n", "1", "自动发券倒计时：59秒"},
+                 {"fqpl=abc\n", "1", "自动发券倒计时：59秒"},
+                 {"fqpl=\n", "1", "自动发券倒计时：59秒"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        controls().state().countdown_elapsed = 77;
-        edit_frequency(QString::fromUtf8(c.typed));
-        EXPECT_EQ(controls().state().countdown_elapsed, 0);
-        EXPECT_EQ(control<QLineEdit>("编辑框_发券频率")->text(), QString::fromUtf8(c.shown));
-        EXPECT_EQ(stored_frequency(), QString::fromUtf8(c.shown));
+        SCOPED_TRACE(c.in_file);
+        ProgramFixture program(QByteArray("[General]\n") + c.in_file);
+        add_coupon_row(program);
+        EXPECT_EQ(program.control<QLineEdit>("编辑框_发券频率")->text(),
+                  QString::fromUtf8(c.shown));
+        program.controls().countdown_tick();
+        EXPECT_EQ(program.control<QLabel>("标签_倒计时")->text(), QString::fromUtf8(c.first_tick));
     }
 }
 
-TEST_F(RunControlsTest, KeystrokesInTheFrequencyBoxAreCorrectedAtOnce)
+TEST(FrequencySettingTest, AStoredZeroStartsCyclesAMinuteApartWhateverTheBoxHolds)
 {
-    auto* box = control<QLineEdit>("编辑框_发券频率");
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    EXPECT_EQ(box->text(), QStringLiteral("1"));
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("45"));
-    EXPECT_EQ(box->text(), QStringLiteral("45"));
-    EXPECT_EQ(stored_frequency(), QStringLiteral("45"));
-    // The program's own writes to the box are not edits: nothing is stored or corrected.
-    box->setText(QStringLiteral("0"));
-    EXPECT_EQ(stored_frequency(), QStringLiteral("45"));
+    ProgramFixture program("[General]\nfqpl=0\n");
+    add_coupon_row(program);
+    program.session().session_state().logged_in = 0;
+    program.controls().state().phase = RunPhase::running;
+    // Each cycle the countdown starts says in the log that it sends nothing without a login.
+    const QString not_sent = QStringLiteral("登陆已失效，本次不发券，请重新登陆");
+    std::vector<int> cycle_ticks;
+    for (int tick = 1; tick <= 300; ++tick) {
+        if (tick == 150) {
+            // Halfway, whatever the box and the state hold: a frequency of 0 never shortens it.
+            program.control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("0"));
+            program.controls().state().frequency_minutes = 0;
+        }
+        const qsizetype before = program.log_added().count(not_sent);
+        program.controls().countdown_tick();
+        if (program.log_added().count(not_sent) > before)
+            cycle_ticks.push_back(tick);
+    }
+    EXPECT_EQ(cycle_ticks, (std::vector<int>{60, 120, 180, 240, 300}));
 }
 
 TEST_F(RunControlsTest, PauseKeepsTheCountAndResumeGoesOnFromIt)

@@ -4,9 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -96,7 +94,7 @@ class RunInterruptionTest : public ::testing::TestWithParam<InterruptionCase>, p
             click("按钮_自动发券");
             break;
         case Action::countdown_reaches_zero:
-            control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
+            set_frequency(QStringLiteral("1"));
             controls().state().countdown_elapsed = 59;
             controls().countdown_tick();
             break;
@@ -261,39 +259,5 @@ TEST_P(StalledServiceTest, WindowHandlesEventsDuringTheRequestAndStopEndsIt)
 
 INSTANTIATE_TEST_SUITE_P(SlowReplies, StalledServiceTest,
                          ::testing::Values(SimFault::stalled_response, SimFault::trickling_body));
-
-TEST(FrequencyBoxTest, TextsAreCorrectedStoredAndCountedDown)
-{
-    ProgramFixture program;
-    auto* box = program.control<QLineEdit>("编辑框_发券频率");
-    auto* label = program.control<QLabel>("标签_倒计时");
-    new QTreeWidgetItem(program.control<QTreeWidget>("超级列表框_优惠券"),
-                        QStringList{"1", "券", "无门槛-减5", "", "10", "300001"});
-    const struct
-    {
-        const char* typed;
-        const char* shown;
-        const char* first_tick;
-    } cases[] = {{"0", "1", "自动发券倒计时：59秒"},
-                 {"", "1", "自动发券倒计时：59秒"},
-                 {"abc", "1", "自动发券倒计时：59秒"},
-                 {"1.5", "1.5", "自动发券倒计时：89秒"},
-                 {"99999999", "99999999", "自动发券倒计时：5999999939秒"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        // Typed key by key over the whole box, as a seller does.
-        box->selectAll();
-        if (*c.typed)
-            QTest::keyClicks(box, QString::fromUtf8(c.typed));
-        else
-            QTest::keyClick(box, Qt::Key_Delete);
-        EXPECT_EQ(box->text(), QString::fromUtf8(c.shown));
-        const QSettings stored(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qinghe"),
-                               QStringLiteral("qinghe"));
-        EXPECT_EQ(stored.value(QStringLiteral("fqpl")).toString(), QString::fromUtf8(c.shown));
-        program.controls().countdown_tick();
-        EXPECT_EQ(label->text(), QString::fromUtf8(c.first_tick));
-    }
-}
 
 } // namespace

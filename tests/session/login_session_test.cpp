@@ -178,6 +178,30 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_TRUE(login->keeper().lost());
 }
 
+TEST_F(LoginSessionTest, TheReloadButtonReloadsTheSellerPageAlsoWhileThePageIsDropped)
+{
+    start_login_session();
+    log_in_through_browser();
+    // Logged in and hidden, the window holds no page.
+    ASSERT_TRUE(wait_until(
+        [this] { return login_window().control<QWebEngineView>("超文本浏览框1") == nullptr; }));
+    SimulatedMarketplace& marketplace = marketplace_session.marketplace();
+    marketplace.clear_requests();
+    const auto seller_page_loads = [&marketplace] {
+        std::size_t loads = 0;
+        for (const RecordedRequest& request : marketplace.requests())
+            loads += request.path == "/seller_admin.htm";
+        return loads;
+    };
+
+    login_window().control<QPushButton>("按钮1")->click();
+    EXPECT_TRUE(wait_until([&] { return seller_page_loads() >= 1; }));
+    // The page loaded for the reload goes once it has loaded; the window still holds none.
+    EXPECT_TRUE(wait_until([this] { return !login_window().renewal_pending(); }));
+    EXPECT_EQ(login_window().control<QWebEngineView>("超文本浏览框1"), nullptr);
+    EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
+}
+
 TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
 {
     load_demo_shop(marketplace_session.marketplace().shop());
