@@ -8,16 +8,14 @@
 #include <QObject>
 #include <QString>
 
-struct SendRecord;
-
 class QTimer;
+struct SendRecord;
 
 // Keeps the send history for the program: opens the history file at start-up, hands each row the
 // send cycle shows to the history's writer thread, keeps the last `history_days` days, and says
 // when the history is unavailable. A failed write never reaches the cycle: the writer holds the
 // rows until the file takes them again, and the run log says once that it could not write and
 // once that it caught up; a start after rows were lost says how many.
-
 class HistoryRecorder final : public QObject, public SendHistory
 {
     Q_OBJECT
