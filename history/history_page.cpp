@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int kChartDays = 30;
-// Rows recorded while the page is on show appear after this pause, a burst of them at once.
+// Rows written while the page is on show appear after this pause, a burst of batches at once.
 constexpr int kReloadDelayMs = 1000;
 const int kColumnWidths[] = {125, 80, 0, 90, 90, 60, 60, 120, 40, 125};
 
@@ -63,7 +63,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
       m_file_size(named(new QLabel, "标签_记录文件大小")),
       m_chart(named(new HistoryChart, "图表_每日发券")),
       m_table(named(new QTableView, "表格_发券记录")), m_model(new QSqlQueryModel(this)),
-      m_reload_later(new QTimer(this))
+      m_reload_later(named(new QTimer(this), "时钟_刷新记录"))
 {
     if (m_recorder.available())
         m_reader =
@@ -130,11 +130,12 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     m_reload_later->setSingleShot(true);
     m_reload_later->setInterval(kReloadDelayMs);
     connect(m_reload_later, &QTimer::timeout, this, &HistoryPage::reload);
-    connect(&m_recorder, &HistoryRecorder::recorded, this, [this] {
+    // Told once the rows are in the file, so that a reload reads them however slow the disk.
+    connect(&m_recorder, &HistoryRecorder::written, this, [this] {
         if (isVisible() && !m_reload_later->isActive())
             m_reload_later->start();
     });
-    connect(&m_recorder, &HistoryRecorder::became_unavailable, this, &HistoryPage::show_status);
+    connect(&m_recorder, &HistoryRecorder::status_changed, this, &HistoryPage::show_status);
     connect(m_from, &QDateEdit::dateChanged, this, &HistoryPage::reload);
     connect(m_to, &QDateEdit::dateChanged, this, &HistoryPage::reload);
     connect(m_outcome, &QComboBox::currentIndexChanged, this, &HistoryPage::reload);
@@ -208,6 +209,10 @@ void HistoryPage::show_status()
         m_status->setText(QStringLiteral("发券记录不可用：") + m_recorder.unavailable_text());
     else if (!readable)
         m_status->setText(QStringLiteral("发券记录不可用：无法读取记录文件。"));
+    else if (!m_recorder.refusal().isEmpty())
+        m_status->setText(
+            QStringLiteral("发券记录暂时无法写入（%1），记录留在内存中，可以写入时补写。")
+                .arg(m_recorder.refusal()));
     else
         m_status->clear();
     m_status->setToolTip(m_status->text());

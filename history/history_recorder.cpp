@@ -19,18 +19,19 @@ constexpr int kDayCheckMs = 60 * 1000;
 
 HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent)
     : QObject(parent), m_path(path),
-      m_writer(path,
-               [this](const QString& error) {
-                   // On the writer's thread; the recorder hears of it on its own.
-                   QMetaObject::invokeMethod(
-                       this,
-                       [this, error] {
-                           give_up(QStringLiteral("发券记录无法写入（%1）；本次运行不再记录，"
-                                                  "发券照常进行。")
-                                       .arg(error));
-                       },
-                       Qt::QueuedConnection);
-               }),
+      // The writer tells on its own thread; the recorder hears of it on its own.
+      m_writer(path, {[this](const QString& error) {
+                          QMetaObject::invokeMethod(
+                              this, [this, error] { refused(error); }, Qt::QueuedConnection);
+                      },
+                      [this](qint64 lost) {
+                          QMetaObject::invokeMethod(
+                              this, [this, lost] { caught_up(lost); }, Qt::QueuedConnection);
+                      },
+                      [this] {
+                          QMetaObject::invokeMethod(
+                              this, [this] { emit written(); }, Qt::QueuedConnection);
+                      }}),
       m_history_days(read_history_days()), m_day_check(new QTimer(this))
 {
     report_opening();
@@ -42,14 +43,15 @@ HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent)
 void HistoryRecorder::report_opening()
 {
     const HistoryWriter::Opened& opened = m_writer.opened();
+    if (opened.lost_before > 0)
+        log_line(QStringLiteral("上次运行中有 %1 条发券记录未能写入记录文件，已丢失。")
+                     .arg(opened.lost_before));
     switch (opened.opening) {
     case HistoryStore::Opening::Opened:
         break;
     case HistoryStore::Opening::Recreated:
-        append_log(stamped_log_text(
-                       QStringLiteral("：发券记录文件无法使用（%1），已移至 %2，并新建记录文件。")
-                           .arg(opened.error, QDir::toNativeSeparators(opened.moved_aside_to))),
-                   true);
+        log_line(QStringLiteral("发券记录文件无法使用（%1），已移至 %2，并新建记录文件。")
+                     .arg(opened.error, QDir::toNativeSeparators(opened.moved_aside_to)));
         break;
     case HistoryStore::Opening::NewerVersion:
         give_up(QStringLiteral("发券记录文件 %1 来自更新版本的程序，已原样保留；本次不记录发券。")
@@ -123,11 +125,37 @@ void HistoryRecorder::give_up(const QString& text)
     if (!available())
         return;
     m_unavailable_text = text;
-    // On a line of its own, even in the middle of a cycle's open line.
+    log_line(text);
+    emit status_changed();
+}
+
+void HistoryRecorder::refused(const QString& error)
+{
+    m_refusal = error;
+    log_line(QStringLiteral("发券记录暂时无法写入（%1）；记录先留在内存中（最多 %2 条），"
+                            "可以写入时补写，发券照常进行。")
+                 .arg(error)
+                 .arg(HistoryWriter::kHeldRows));
+    emit status_changed();
+}
+
+void HistoryRecorder::caught_up(qint64 lost)
+{
+    m_refusal.clear();
+    if (lost == 0)
+        log_line(QStringLiteral("发券记录已恢复写入，留在内存中的记录已全部补写。"));
+    else
+        log_line(QStringLiteral("发券记录已恢复写入，留在内存中的记录已补写；超出上限的 %1 条记录"
+                                "未能保留，已丢失。")
+                     .arg(lost));
+    emit status_changed();
+}
+
+void HistoryRecorder::log_line(const QString& text)
+{
     if (!log_line_closed())
         append_log(std::string(), true);
     append_log(stamped_log_text(QStringLiteral("：") + text), true);
-    emit became_unavailable();
 }
 
 QString history_file_path()

@@ -8,14 +8,14 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
 struct SendRecord;
 
 // Keeps the send history for the program: opens the history file at start-up, hands each row the
 // send cycle shows to the history's writer thread, keeps the last `history_days` days, and says
-// when the history is unavailable. A failed write never reaches the cycle: the run log says so
-// once and nothing more is written in this run.
-class QTimer;
-
+// when the history is unavailable. A failed write never reaches the cycle: the writer holds the
+// rows until the file takes them again, and the run log says once that it could not write and
+// once that it caught up; a start after rows were lost says how many.
 class HistoryRecorder final : public QObject, public SendHistory
 {
     Q_OBJECT
@@ -30,7 +30,7 @@ class HistoryRecorder final : public QObject, public SendHistory
     // this run, written yet or not, so that a daily count is exact at any moment and holds while
     // the history is unavailable.
     int successes_on(QDate day) override;
-    // Returns once every row recorded so far is in the file (or given up).
+    // Returns once every row recorded so far is in the file, or the file refused it again.
     void flush();
     // Writes every row recorded so far and ends the writer's thread; nothing recorded afterwards
     // is written. Any thread may call it, once the window thread records no more.
@@ -43,15 +43,26 @@ class HistoryRecorder final : public QObject, public SendHistory
     bool available() const { return m_unavailable_text.isEmpty(); }
     // Why the history is unavailable, for the seller; empty while it is available.
     const QString& unavailable_text() const { return m_unavailable_text; }
+    // Why rows wait in memory instead of the file, for the seller; empty while the file takes
+    // them.
+    const QString& refusal() const { return m_refusal; }
     const QString& path() const { return m_path; }
 
   signals:
+    // A row is handed over: the day's count of successes may have changed.
     void recorded();
-    void became_unavailable();
+    // A batch of rows is in the file, where the page can read them.
+    void written();
+    // The history became unavailable, or its file refused rows or took them again.
+    void status_changed();
 
   private:
     void report_opening();
     void give_up(const QString& text);
+    void refused(const QString& error);
+    void caught_up(qint64 lost);
+    // A line of the run log of its own, even in the middle of a cycle's open line.
+    void log_line(const QString& text);
     // Removes what is older than the days kept, once a day.
     void keep_days();
     // The successes of `day` that earlier runs left in the file.
@@ -63,6 +74,7 @@ class HistoryRecorder final : public QObject, public SendHistory
     QHash<QDate, int> m_successes_of_run;
     QHash<QDate, int> m_earlier_successes;
     QString m_unavailable_text;
+    QString m_refusal;
     int m_history_days;
     QDate m_kept_on;
     QTimer* m_day_check;

@@ -11,9 +11,8 @@ QAtomicInt writer_connections;
 
 } // namespace
 
-HistoryWriter::HistoryWriter(const QString& path,
-                             std::function<void(const QString& error)> on_failure)
-    : m_path(path), m_on_failure(std::move(on_failure))
+HistoryWriter::HistoryWriter(const QString& path, Events events)
+    : m_path(path), m_events(std::move(events)), m_marker(path)
 {
     std::promise<Opened> opened;
     std::future<Opened> result = opened.get_future();
@@ -45,8 +44,14 @@ bool HistoryWriter::is_open() const
 
 void HistoryWriter::hand_over(SendRecord record)
 {
+    if (!is_open())
+        return;
     {
         std::lock_guard guard(m_lock);
+        if (m_queue.size() >= kHeldRows) {
+            ++m_lost;
+            return;
+        }
         if (m_queue.empty())
             m_oldest_queued = std::chrono::steady_clock::now();
         m_queue.push_back(std::move(record));
@@ -67,10 +72,9 @@ void HistoryWriter::remove_before(QDate first_kept_day)
 void HistoryWriter::flush()
 {
     std::unique_lock lock(m_lock);
-    const std::uint64_t target = m_handed;
-    m_flush_until = std::max(m_flush_until, target);
+    const std::uint64_t asked = ++m_flushes_asked;
     m_wake.notify_one();
-    m_written.wait(lock, [&] { return m_done >= target && !m_removal && !m_removing; });
+    m_flushed.wait(lock, [&] { return m_flushes_served >= asked; });
 }
 
 void HistoryWriter::run(std::promise<Opened> opened)
@@ -83,47 +87,108 @@ void HistoryWriter::run(std::promise<Opened> opened)
     result.error = store.error();
     result.moved_aside_to = store.moved_aside_to();
     result.first_new_id = store.next_record_id().value_or(0);
+    // Nothing is put beside a file that is not the program's to write.
+    if (store.is_open())
+        result.lost_before = m_marker.take_earlier_count();
     opened.set_value(result);
     write_batches(store);
 }
 
 void HistoryWriter::write_batches(HistoryStore& store)
 {
-    bool writing = store.is_open();
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_wake.wait(lock, [&] { return m_ending || !m_queue.empty() || m_removal; });
-        // A batch gathers rows for a while, unless it is full or someone waits for it.
-        const auto ready = [&] {
-            return m_ending || m_queue.size() >= kBatchRows || m_flush_until > m_done;
-        };
-        if (!m_queue.empty())
-            m_wake.wait_until(lock, m_oldest_queued + kBatchDelay, ready);
-
-        std::vector<SendRecord> batch;
-        while (!m_queue.empty() && batch.size() < kBatchRows) {
-            batch.push_back(std::move(m_queue.front()));
-            m_queue.pop_front();
+        wait_for_work(lock);
+        // A flush or the end wants everything handed over so far; otherwise one batch goes.
+        const std::uint64_t flushes = m_flushes_asked;
+        const std::uint64_t goal = m_ending || flushes > m_flushes_served
+                                       ? m_handed
+                                       : m_written + std::min(m_queue.size(), kBatchRows);
+        const bool wrote = write_until(store, goal, lock);
+        // Records are removed only once the rows before are in.
+        if (wrote && m_removal) {
+            const QDate first_kept_day = *std::exchange(m_removal, std::nullopt);
+            lock.unlock();
+            store.remove_before(first_kept_day);
+            lock.lock();
         }
+        if (m_ending && (m_queue.empty() || !wrote)) {
+            m_lost += static_cast<qint64>(m_queue.size());
+            m_queue.clear();
+        }
+        keep_lost_count(lock);
+        m_flushes_served = flushes;
+        m_flushed.notify_all();
+        if (m_ending && m_queue.empty())
+            return;
+    }
+}
+
+void HistoryWriter::wait_for_work(std::unique_lock<std::mutex>& lock)
+{
+    const auto asked = [&] { return m_ending || m_flushes_asked > m_flushes_served; };
+    if (m_refused) {
+        // Nothing can go in before the held rows: the next try waits for its time.
+        m_wake.wait_until(lock, m_retry_at, asked);
+        return;
+    }
+    m_wake.wait(lock, [&] { return asked() || !m_queue.empty() || m_removal; });
+    // A batch gathers rows for a while, unless it is full or someone waits for it.
+    if (!m_queue.empty())
+        m_wake.wait_until(lock, m_oldest_queued + kBatchDelay,
+                          [&] { return asked() || m_queue.size() >= kBatchRows; });
+}
+
+bool HistoryWriter::write_until(HistoryStore& store, std::uint64_t goal,
+                                std::unique_lock<std::mutex>& lock)
+{
+    while (m_written < goal) {
+        const auto count = static_cast<std::ptrdiff_t>(
+            std::min<std::uint64_t>(goal - m_written, static_cast<std::uint64_t>(kBatchRows)));
+        // Copies share the rows' texts; the rows stay queued until they are in.
+        const std::vector<SendRecord> batch(m_queue.begin(), m_queue.begin() + count);
+        lock.unlock();
+        const bool committed = store.append_batch(batch);
+        lock.lock();
+        if (!committed) {
+            m_refused = true;
+            m_retry_at = std::chrono::steady_clock::now() + kRetryDelay;
+            m_behind_until = m_handed;
+            if (std::exchange(m_behind, true))
+                return false;
+            m_lost_when_refused = m_lost;
+            lock.unlock();
+            m_events.refused(store.error());
+            lock.lock();
+            return false;
+        }
+        m_queue.erase(m_queue.begin(), m_queue.begin() + count);
+        m_written += static_cast<std::uint64_t>(count);
+        m_refused = false;
         // What is left waited as long as this batch did: it goes at once.
         if (!m_queue.empty())
             m_oldest_queued = {};
-        const std::optional<QDate> removal = std::exchange(m_removal, std::nullopt);
-        m_removing = removal.has_value();
+        const bool caught_up = m_behind && m_written >= m_behind_until;
+        if (caught_up)
+            m_behind = false;
+        const qint64 lost = m_lost - m_lost_when_refused;
         lock.unlock();
-
-        if (writing && !batch.empty() && !store.append_batch(batch)) {
-            writing = false;
-            m_on_failure(store.error());
-        }
-        if (writing && removal)
-            store.remove_before(*removal);
-
+        m_events.written();
+        if (caught_up)
+            m_events.caught_up(lost);
         lock.lock();
-        m_done += batch.size();
-        m_removing = false;
-        m_written.notify_all();
-        if (m_ending && m_queue.empty() && !m_removal)
-            return;
     }
+    return true;
+}
+
+void HistoryWriter::keep_lost_count(std::unique_lock<std::mutex>& lock)
+{
+    const qint64 lost = m_lost;
+    if (lost == m_lost_kept)
+        return;
+    lock.unlock();
+    const bool kept = m_marker.write(lost);
+    lock.lock();
+    if (kept)
+        m_lost_kept = lost;
 }

@@ -199,7 +199,7 @@ TEST_F(HistoryKeepingTest, AWriterKilledBetweenBatchesLeavesEveryCommittedBatch)
 {
     EXPECT_EXIT(
         {
-            HistoryWriter writer(path(), [](const QString&) {});
+            HistoryWriter writer(path(), {[](const QString&) {}, [](qint64) {}, [] {}});
             for (int i = 0; i < 3; ++i)
                 writer.hand_over(row("2015-01-30 09:00:00", QStringLiteral("kept%1").arg(i),
                                      kOutcomeSucceeded, true));

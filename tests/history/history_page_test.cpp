@@ -6,6 +6,7 @@
 #include "history/storage/history_reader.h"
 #include "history/storage/history_store.h"
 #include "history/storage/send_record.h"
+#include "tests/history/foreign_connection.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QBarSeries>
@@ -14,15 +15,21 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -173,6 +180,59 @@ TEST_F(HistoryPageTest, TheChartShowsTheLastThirtyDays)
         for (int day = 0; day < 3; ++day)
             EXPECT_EQ(sets[i]->at(27 + day), expected[i].last_days[day]) << day;
     }
+}
+
+TEST_F(HistoryPageTest, ThePageIsToldOfARecordOnceItsBatchIsWritten)
+{
+    auto* view = find<QChartView>("图表_每日发券");
+    ASSERT_NE(view, nullptr);
+    QBarSet* sent = qobject_cast<QBarSeries*>(view->chart()->series()[0])->barSets()[1];
+    const auto sent_today = [sent] { return sent->at(sent->count() - 1); };
+    ASSERT_EQ(sent_today(), 1);
+    auto* reload = find<QTimer>("时钟_刷新记录");
+    ASSERT_NE(reload, nullptr);
+    // Whether the record was in the file each time the page was told.
+    QList<bool> in_file_when_told;
+    QObject::connect(m_recorder.get(), &HistoryRecorder::written, m_recorder.get(), [&] {
+        in_file_when_told << !rows_of(history_path(), QStringLiteral("SELECT 1 FROM records"
+                                                                     " WHERE visitor_uv = 'late'"))
+                                  .isEmpty();
+    });
+
+    // Another connection holds the file's write lock, as a disk that does not answer would: the
+    // batch cannot be written.
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "test_locker");
+        locker.setDatabaseName(history_path());
+        ASSERT_TRUE(locker.open());
+        ASSERT_TRUE(QSqlQuery(locker).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        SendRecord late = kFixture[2];
+        late.visitor_uv = QStringLiteral("late");
+        m_recorder->record(late);
+        m_recorder->flush();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(in_file_when_told.isEmpty());
+        EXPECT_FALSE(reload->isActive());
+        EXPECT_EQ(sent_today(), 1);
+        EXPECT_TRUE(find<QLabel>("标签_记录状态")
+                        ->text()
+                        .startsWith(QStringLiteral("发券记录暂时无法写入")));
+        ASSERT_TRUE(locker.rollback());
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test_locker"));
+
+    // The lock is gone: the batch is written, and only then is the page told.
+    m_recorder->flush();
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (sent_today() != 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_EQ(sent_today(), 2);
+    EXPECT_EQ(in_file_when_told, QList<bool>{true});
+    ASSERT_GE(model()->rowCount(), 1);
+    EXPECT_EQ(model()->data(model()->index(0, 4)).toString(), QStringLiteral("late"));
+    EXPECT_TRUE(find<QLabel>("标签_记录状态")->text().isEmpty());
 }
 
 TEST_F(HistoryPageTest, TheCsvOfTheFixtureByteForByte)
