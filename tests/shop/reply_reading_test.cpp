@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <string>
 
 // The reading of the service's replies without a network: the same functions the shop client
@@ -119,7 +120,8 @@ std::filesystem::path path_of(const std::string& utf8)
 // system as those characters.
 TEST(ReplyReading, ErrorReportIsWrittenUnderChineseFolderNames)
 {
-    const auto base = std::filesystem::temp_directory_path() / "qinghe-report-test";
+    const auto base = std::filesystem::temp_directory_path() /
+                      ("qinghe-report-test-" + std::to_string(std::random_device{}()));
     std::filesystem::remove_all(base);
     const auto missing_program_folder = base / u8"没有的文件夹" / u8"程序";
     const auto user_data_folder = base / u8"用户数据";
