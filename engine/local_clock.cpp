@@ -1,5 +1,7 @@
 #include "engine/local_clock.h"
 
+#include "engine/local_calendar.h"
+
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -14,8 +16,7 @@ LocalDateTime system_now()
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
+    const std::tm parts = local_calendar(seconds);
     const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,           parts.tm_hour,
             parts.tm_min,         parts.tm_sec,     static_cast<int>(millis)};

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -26,16 +27,23 @@ std::string report_text(const std::string& text)
     return text.substr(0, kept) + "\r\n" + cut_line;
 }
 
+// The folders and the report's name are UTF-8, which a path made from a narrow string would read
+// in the system's ANSI code page on Windows.
+std::filesystem::path utf8_path(std::string_view text)
+{
+    return std::u8string(text.begin(), text.end());
+}
+
 bool write_into(const std::string& directory, const std::string& text, bool create)
 {
     if (directory.empty())
         return false;
-    const std::filesystem::path folder(directory);
+    const std::filesystem::path folder = utf8_path(directory);
     if (create) {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
     }
-    std::ofstream file(folder / kErrorReportName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(folder / utf8_path(kErrorReportName), std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
     file.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -60,16 +60,24 @@ TEST(CodePage, LocalToUtf8)
          "b"},
         {"lead byte before a quote", "\xEF\xBF\xBD\"x\"", "\x81\"x\""},
         {"lead byte at the end", "a\xEF\xBF\xBD", "a\x81"},
-        {"unmapped pair is one character",
-         "\xEF\xBF\xBD"
-         "a",
-         "\xA2\xA0"
-         "a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(local_to_utf8(c.local), c.utf8);
     }
+}
+
+// A pair of the user-defined areas has no standard character: iconv has none for it, Windows a
+// private-use one (scripts/test-windows compares the two over the whole code page). Either way the
+// pair is one character and the character after it stays.
+TEST(CodePage, PairWithoutAStandardCharacterIsOneCharacter)
+{
+    const std::string pair = "\xA2\xA0";
+    const std::u16string character = multibyte_to_utf16(pair, kCodePageGbk, true);
+    ASSERT_EQ(character.size(), 1u);
+    const bool private_use = character[0] >= 0xE000 && character[0] <= 0xF8FF;
+    EXPECT_TRUE(character[0] == 0xFFFD || private_use) << std::hex << int(character[0]);
+    EXPECT_EQ(local_to_utf8(pair + "a"), local_to_utf8(pair) + "a");
 }
 
 TEST(CodePage, MultibyteToUtf16)

@@ -1,0 +1,8 @@
+#include "engine/local_calendar.h"
+
+std::tm local_calendar(std::time_t seconds)
+{
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return parts;
+}
