@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 // The reading of the service's replies without a network: the same functions the shop client
 // runs on each reply once it is a local text.
@@ -25,7 +26,9 @@ TEST(ReplyReading, CouponsAreReadFromTheCouponsArrayWhateverTheKeyOrder)
         "\r\n"
         R"({"left_num":7,"end_time":"2015-03-01","start_time":"2015-02-01","discount":20,)"
         R"("startfee":199,"name":"满减券","id":34}]})");
-    const auto coupons = parse_coupons(reply);
+    const auto parsed = parse_coupons(reply);
+    ASSERT_TRUE(parsed);
+    const std::vector<CouponRecord>& coupons = *parsed;
     ASSERT_EQ(coupons.size(), 2u);
     EXPECT_EQ(coupons[0].id, "12");
     EXPECT_EQ(coupons[0].name, local_literal("新客券"));
@@ -48,7 +51,9 @@ TEST(ReplyReading, VisitorPageGivesEachVisitorItsOwnFields)
         R"("auctionInfo":[{"uv":"商品","cnt":99,"ip":"x"}]},)"
         R"({"day":"2015-01-29","logTime":"23:59:59","cnt":1,"ip":"10.0.0.2","refType":"直通车",)"
         R"("locationName":"江苏苏州","couponId":77,"cstatus":1,"uv":"buyer-2"}]}})");
-    const auto visitors = parse_visitor_page(reply);
+    const auto parsed = parse_visitor_page(reply);
+    ASSERT_TRUE(parsed);
+    const std::vector<VisitorRecord>& visitors = *parsed;
     ASSERT_EQ(visitors.size(), 2u);
     expect_visitor_fields(visitors[0], {"buyer-1", "0", "0", "浙江杭州", "搜索", "10.0.0.1", "3",
                                         "09:05:07 2015-01-30"});
@@ -74,8 +79,9 @@ TEST(ReplyReading, VisitorCountAndTheRewrittenList)
         {"a list cut short", R"({"cnt":25,"list":[{"uv":"a")", std::nullopt,
          R"({"cnt":25,"list":-----{"uv":"a")"},
         {"no list", R"({"cnt":25})", std::nullopt, R"({"cnt":25})"},
-        {"the marker already in the reply", R"({"cnt":2,"x":"-----","list":[{"uv":"a"}]})",
-         std::nullopt, R"({"cnt":2,"x":"-----","list":-----{"uv":"a"}-----})"},
+        {"the marker outside the list is ordinary text",
+         R"({"cnt":2,"x":"-----","list":[{"uv":"a"}]})", 2,
+         R"({"cnt":2,"x":"-----","list":-----{"uv":"a"}-----})"},
         {"a count beyond an int saturates", R"({"cnt":99999999999,"list":[{"uv":"a"}]})",
          2147483647, R"({"cnt":99999999999,"list":-----{"uv":"a"}-----})"},
     };
@@ -97,7 +103,9 @@ TEST(ReplyReading, DoubleByteCharactersNeverEndAQuotedValue)
     const std::string odd = std::string("\x95\x5C") + "\x81\x5D";
     const std::string reply =
         R"({"list":[{"uv":")" + odd + R"(","locationName":")" + place + R"(","cnt":2}],"cnt":1})";
-    const auto visitors = parse_visitor_page(reply);
+    const auto parsed = parse_visitor_page(reply);
+    ASSERT_TRUE(parsed);
+    const std::vector<VisitorRecord>& visitors = *parsed;
     ASSERT_EQ(visitors.size(), 1u);
     EXPECT_EQ(visitors[0].uv, odd);
     EXPECT_EQ(visitors[0].locationName, place);
