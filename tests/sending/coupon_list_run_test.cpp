@@ -3,7 +3,6 @@
 #include "tests/program_support/program_fixture.h"
 #include "ui/notice_channel.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -31,7 +30,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
     {
         // Of uv1..uv4, uv2 and uv4 may be sent a coupon; a cycle comes every minute.
         add_visitors(4);
-        control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("1"));
+        set_frequency(QStringLiteral("1"));
     }
     ~CouponListRunTest() override { m_outside.reset(); }
 
