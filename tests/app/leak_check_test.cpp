@@ -17,6 +17,15 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its font patterns behind encoded offsets that the leak checker cannot follow;
+// the program's ending checks for leaks while Qt still holds fontconfig.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 // Of the visitors uv1..uv10, those with cstatus 1 or 3 may be sent a coupon.
