@@ -35,11 +35,7 @@ void ProgramEnding::request()
 {
     switch (m_step) {
     case Step::running:
-        // Whatever asked, the ending itself runs from the event loop, never inside the asking
-        // handler (a message box's answer, a signal's notifier).
-        m_step = Step::awaiting_send;
-        QTimer::singleShot(0, this, &ProgramEnding::await_send);
-        return;
+        break;
     case Step::awaiting_send:
         // Asked again: the seller does not want to wait for the reply.
         append_log(stamped_log_text(QStringLiteral("：不再等待回复，立即退出软件。")), true);
@@ -48,17 +44,13 @@ void ProgramEnding::request()
     case Step::writing_history:
         return;
     }
-}
-
-void ProgramEnding::await_send()
-{
-    if (m_step != Step::awaiting_send)
-        return;
     m_run_controls.stop_for_ending();
     if (!m_run_controls.state().cycle_running) {
         write_history();
         return;
     }
+    // The cycle returns once the send's reply is shown and recorded; the window answers meanwhile.
+    m_step = Step::awaiting_send;
     append_log(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
                true);
     m_step_deadline = std::chrono::steady_clock::now() +
@@ -83,21 +75,14 @@ void ProgramEnding::write_history()
 void ProgramEnding::check_step()
 {
     const bool time_up = std::chrono::steady_clock::now() >= m_step_deadline;
-    switch (m_step) {
-    case Step::running:
-        m_step_timer->stop();
+    if (m_step == Step::awaiting_send) {
+        if (!m_run_controls.state().cycle_running || time_up)
+            write_history();
         return;
-    case Step::awaiting_send:
-        if (m_run_controls.state().cycle_running && !time_up)
-            return;
-        write_history();
-        return;
-    case Step::writing_history:
-        if (!m_history_written->load() && !time_up)
-            return;
+    }
+    if (m_history_written->load() || time_up) {
         m_step_timer->stop();
         end();
-        return;
     }
 }
 

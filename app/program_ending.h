@@ -28,8 +28,8 @@ class ProgramEnding final : public QObject
     ProgramEnding(RunControls& run_controls, HistoryRecorder& history, SessionState& session,
                   LoginSession* login_session, QObject* parent = nullptr);
 
-    // Begins the ending, or hurries one that waits for a send. Returns at once: the ending goes
-    // on from the event loop, so that it may be asked from inside any handler.
+    // Begins the ending, or hurries one that waits for a send. Returns once the run is stopped:
+    // the waits go on from the event loop, so that it may be asked from inside any handler.
     void request();
 
   private:
@@ -40,10 +40,9 @@ class ProgramEnding final : public QObject
         writing_history,
     };
 
-    void await_send();
     void write_history();
     void end();
-    // Moves on once `done` holds or the step's time is up, looking every few milliseconds.
+    // Moves on once the step's wait is over or its time is up, looking every few milliseconds.
     void check_step();
 
     RunControls& m_run_controls;

@@ -104,10 +104,8 @@ TEST_F(RunControlsTest, FrequencyTextsStayAsTypedAndAreCorrectedWhenTheSellerFin
                                                      : " after emptying"));
             set_frequency(QStringLiteral("20"));
             controls().state().countdown_elapsed = 77;
-            if (typing == Typing::over_a_selection_then_enter) {
-                box->selectAll();
-            } else {
-                box->selectAll();
+            box->selectAll();
+            if (typing == Typing::after_emptying_then_leaving_the_box) {
                 QTest::keyClick(box, Qt::Key_Backspace);
                 // Emptied, the box stays empty and the countdown keeps the frequency it had,
                 // starting over.
