@@ -7,8 +7,8 @@
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "history/history_recorder.h"
-#include "sending/run_controls.h"
 #include "sending/run_outside_window.h"
+#include "sending/shop_run.h"
 #include "session/browser_rendering.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
@@ -82,28 +82,29 @@ int run_application(int argc, char** argv)
     attach_log_file(&log_file);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
     // session and the shop client that reads it outlive everything that uses them, the history
-    // outlives the window, whose run controls and pages use it, and the window outlives the login
-    // session, which writes into it.
+    // outlives the shop's run, which records into it, the run outlives the window, whose pages
+    // show it, and the window outlives the login session, which writes into it.
     SessionState session;
     const ShopClient shop(session);
     HistoryRecorder history(history_file_path());
+    ShopRun run(shop, history);
+    wire_run_log(run);
     MainWindow window;
-    RunControls& run_controls = wire_main_window(window, shop, history);
+    wire_operation_page(window, run, shop);
     wire_history(window, history);
     wire_rules(window, history);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
     // Created hidden; it starts loading the seller page at once.
     LoginSession login_session(window, session, browser_storage_directory());
-    wire_login_session(run_controls, login_session);
+    wire_login_session(run, login_session);
     FreedesktopNotices notices;
     SessionKeeper& keeper = login_session.keeper();
-    RunOutsideWindow outside_window(window, run_controls, history, notices,
-                                    [&keeper] { return keeper.lost(); });
+    RunOutsideWindow outside_window(window, run, session, notices);
     wire_login_notices(outside_window, keeper);
-    resume_run_if_asked(run_controls, keeper);
+    resume_run_if_asked(run, keeper);
     // Every way out takes the one ordered ending, which ends the process itself.
-    ProgramEnding ending(run_controls, history, session, &login_session);
+    ProgramEnding ending(run, history, session, &login_session);
     wire_program_ending(ending, window);
     TerminationSignals termination_signals;
     QObject::connect(&termination_signals, &TerminationSignals::received, &ending,

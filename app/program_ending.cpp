@@ -1,7 +1,7 @@
 #include "app/program_ending.h"
 
 #include "history/history_recorder.h"
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/http_transfer.h"
@@ -23,9 +23,9 @@ constexpr std::chrono::seconds kHistoryLimit{10};
 
 } // namespace
 
-ProgramEnding::ProgramEnding(RunControls& run_controls, HistoryRecorder& history,
-                             SessionState& session, LoginSession* login_session, QObject* parent)
-    : QObject(parent), m_run_controls(run_controls), m_history(history), m_session(session),
+ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
+                             LoginSession* login_session, QObject* parent)
+    : QObject(parent), m_run(run), m_history(history), m_session(session),
       m_login_session(login_session), m_step_timer(new QTimer(this))
 {
     connect(m_step_timer, &QTimer::timeout, this, &ProgramEnding::check_step);
@@ -44,8 +44,8 @@ void ProgramEnding::request()
     case Step::writing_history:
         return;
     }
-    m_run_controls.stop_for_ending();
-    if (!m_run_controls.state().cycle_running) {
+    m_run.stop_for_ending();
+    if (!m_run.state().cycle_running) {
         write_history();
         return;
     }
@@ -76,7 +76,7 @@ void ProgramEnding::check_step()
 {
     const bool time_up = std::chrono::steady_clock::now() >= m_step_deadline;
     if (m_step == Step::awaiting_send) {
-        if (!m_run_controls.state().cycle_running || time_up)
+        if (!m_run.state().cycle_running || time_up)
             write_history();
         return;
     }

@@ -8,7 +8,7 @@
 class HistoryRecorder;
 class LoginSession;
 class QTimer;
-class RunControls;
+class ShopRun;
 class SessionState;
 
 // Ends the program in order, whichever way the seller or the system asks: the run stops and
@@ -25,7 +25,7 @@ class ProgramEnding final : public QObject
   public:
     // The parts as start-up built them; they outlive the ending. Without a login session (a
     // program whose browser never started) that step is left out.
-    ProgramEnding(RunControls& run_controls, HistoryRecorder& history, SessionState& session,
+    ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
                   LoginSession* login_session, QObject* parent = nullptr);
 
     // Begins the ending, or hurries one that waits for a send. Returns once the run is stopped:
@@ -45,7 +45,7 @@ class ProgramEnding final : public QObject
     // Moves on once the step's wait is over or its time is up, looking every few milliseconds.
     void check_step();
 
-    RunControls& m_run_controls;
+    ShopRun& m_run;
     HistoryRecorder& m_history;
     SessionState& m_session;
     LoginSession* m_login_session;

@@ -8,12 +8,14 @@
 #include "history/history_recorder.h"
 #include "rules/rules_page.h"
 #include "sending/login_completion.h"
-#include "sending/run_controls.h"
+#include "sending/operation_view.h"
 #include "sending/run_outside_window.h"
+#include "sending/shop_run.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
 #include "shop/shop_client.h"
 #include "ui/main_window.h"
+#include "ui/run_log.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -31,11 +33,18 @@ void handle_window_events()
 
 } // namespace
 
-RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history)
+void wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& shop)
 {
-    // The window owns the coupon buttons and the run controls.
-    auto* coupon_buttons = new CouponButtons(window, shop, shop.session());
-    return *new RunControls(window, shop, shop.session(), history, coupon_buttons->refresher());
+    // The window owns the view and the coupon buttons.
+    const OperationPage& page = window.operation_page();
+    new OperationView(page, run);
+    new CouponButtons(window, page, run.coupons(), run.refresher(), shop, shop.session());
+}
+
+void wire_run_log(ShopRun& run)
+{
+    QObject::connect(&run, &ShopRun::logged, &run,
+                     [](const RunLogEntry& entry) { append_log(entry); });
 }
 
 void wire_history(MainWindow& window, HistoryRecorder& recorder)
@@ -48,12 +57,11 @@ void wire_rules(MainWindow& window, HistoryRecorder& recorder)
     window.add_section("超级按钮_发券规则", QStringLiteral("发券规则"), new RulesPage(recorder));
 }
 
-void wire_login_session(RunControls& run_controls, LoginSession& login_session)
+void wire_login_session(ShopRun& run, LoginSession& login_session)
 {
-    QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &run_controls,
-                     [&run_controls] { complete_login(run_controls); });
-    // A cycle whose requests the marketplace refuses turns to the login for a fresh session.
-    run_controls.cycle().set_session_renewal(&login_session.keeper());
+    QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &run,
+                     [&run] { complete_login(run); });
+    run.cycle().set_session_renewal(&login_session.keeper());
 }
 
 void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
@@ -61,7 +69,9 @@ void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
     QObject::connect(&keeper, &SessionKeeper::session_lost, &outside_window,
                      &RunOutsideWindow::login_lost);
     QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
-                     &RunOutsideWindow::login_captured);
+                     &RunOutsideWindow::show_run);
+    QObject::connect(&keeper, &SessionKeeper::login_back, &outside_window,
+                     &RunOutsideWindow::login_back);
 }
 
 void install_window_event_handlers()

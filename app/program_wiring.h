@@ -4,18 +4,18 @@ class HistoryRecorder;
 class LoginSession;
 class MainWindow;
 class ProgramEnding;
-class RunControls;
 class RunOutsideWindow;
 class SessionKeeper;
-class SendHistory;
-class SessionState;
 class ShopClient;
+class ShopRun;
 
-// Connects the main window's controls to the parts of the program that handle them: the coupon
-// buttons, and the run controls, whose send cycles use `shop`, its session and `history`.
-// Start-up calls it, and so do tests that drive the whole program. The shop client and the
-// history must outlive the window, which owns the run controls.
-RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history);
+// Shows `run` on the main window's operation page and connects the page's controls to it and,
+// for the coupon buttons, to `shop`. Start-up calls it, and so do tests that drive the whole
+// program. The run and the shop client must outlive the window.
+void wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& shop);
+
+// The run's log entries go to the run log.
+void wire_run_log(ShopRun& run);
 
 // Adds the 发券记录 section that shows what `recorder` keeps. The recorder must outlive the window.
 void wire_history(MainWindow& window, HistoryRecorder& recorder);
@@ -24,8 +24,9 @@ void wire_history(MainWindow& window, HistoryRecorder& recorder);
 // outlive the window.
 void wire_rules(MainWindow& window, HistoryRecorder& recorder);
 
-// Completes each login that the session captures: the coupon list and the countdown.
-void wire_login_session(RunControls& run_controls, LoginSession& login_session);
+// Completes each login that the session captures: the coupon list and the countdown. A cycle
+// whose requests the marketplace refuses turns to the login for a fresh session.
+void wire_login_session(ShopRun& run, LoginSession& login_session);
 
 // Tells the seller outside the window, in the tray and by a desktop notice, of each login the
 // keeper loses and of the next one it captures.

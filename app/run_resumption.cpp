@@ -1,17 +1,17 @@
 #include "app/run_resumption.h"
 
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
 #include "session/session_keeper.h"
 #include "ui/run_resumption_settings.h"
 
 #include <QTimer>
 
-void resume_run_if_asked(RunControls& run_controls, SessionKeeper& keeper)
+void resume_run_if_asked(ShopRun& run, SessionKeeper& keeper)
 {
     if (!run_should_resume())
         return;
     // Once: after the first login the seller starts and stops runs as usual.
-    QObject::connect(&keeper, &SessionKeeper::session_captured, &run_controls,
-                     &RunControls::auto_send, Qt::SingleShotConnection);
+    QObject::connect(&keeper, &SessionKeeper::session_captured, &run, &ShopRun::auto_send,
+                     Qt::SingleShotConnection);
     QTimer::singleShot(0, &keeper, [&keeper] { keeper.login_check_tick(); });
 }

@@ -1,29 +1,35 @@
 #include "coupons/coupon_buttons.h"
 
+#include "coupons/coupon_list.h"
 #include "coupons/coupon_refresher.h"
 #include "coupons/create_coupon_window.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/failure_reason.h"
-#include "ui/main_window.h"
 #include "ui/message_box.h"
-#include "ui/report_columns.h"
+#include "ui/operation_page.h"
 #include "ui/text_bridge.h"
 
 #include <QPushButton>
-#include <QTreeWidget>
 
-CouponButtons::CouponButtons(MainWindow& window, const ShopClient& shop,
+CouponButtons::CouponButtons(QWidget& window, const OperationPage& page, CouponList& coupons,
+                             CouponRefresher& refresher, const ShopClient& shop,
                              const SessionState& session)
-    : QObject(&window), m_window(window),
-      m_coupons(window.control<QTreeWidget>("超级列表框_优惠券")), m_shop(shop), m_session(session),
-      m_refresher(new CouponRefresher(m_coupons, window.control<QPushButton>("按钮_优惠券_刷新"),
-                                      shop, session, this))
+    : QObject(&window), m_window(window), m_coupons(coupons), m_refresher(refresher), m_shop(shop),
+      m_session(session)
 {
-    connect(window.control<QPushButton>("按钮_优惠券_创建"), &QPushButton::clicked, this,
-            &CouponButtons::open_create_window);
-    connect(window.control<QPushButton>("按钮_优惠券_删除"), &QPushButton::clicked, this,
+    connect(page.refresh_coupons, &QPushButton::clicked, this, &CouponButtons::refresh_clicked);
+    connect(page.create_coupon, &QPushButton::clicked, this, &CouponButtons::open_create_window);
+    connect(page.delete_coupon, &QPushButton::clicked, this,
             &CouponButtons::delete_selected_coupon);
+}
+
+void CouponButtons::refresh_clicked()
+{
+    if (m_session.logged_in)
+        m_refresher.refresh();
+    else
+        show_login_required();
 }
 
 void CouponButtons::open_create_window()
@@ -34,7 +40,7 @@ void CouponButtons::open_create_window()
     }
     // There is never a second coupon window: a click brings the open one to the front.
     if (!m_create_window)
-        m_create_window = new CreateCouponWindow(*m_refresher, m_shop, &m_window);
+        m_create_window = new CreateCouponWindow(m_refresher, m_shop, &m_window);
     m_create_window->show();
     m_create_window->raise();
     m_create_window->activateWindow();
@@ -48,13 +54,13 @@ void CouponButtons::delete_selected_coupon()
         show_login_required();
         return;
     }
-    const auto selected = m_coupons->selectedItems();
-    if (selected.isEmpty()) {
+    const QString selected_id = m_coupons.selected_id();
+    if (selected_id.isEmpty()) {
         show_message(QStringLiteral("请选中优惠券"), QStringLiteral("请选中优惠券"),
                      MessageIcon::None);
         return;
     }
-    const std::string coupon_id = to_local(selected.first()->text(kCouponId));
+    const std::string coupon_id = to_local(selected_id);
     m_cancelling = true;
     // Handles window events until the reply is there: a second click meets the flag.
     const ShopResult<std::string> reply = m_shop.cancel_coupon(coupon_id);
@@ -63,5 +69,5 @@ void CouponButtons::delete_selected_coupon()
                      ? to_qstring(*reply)
                      : QStringLiteral("删除优惠券失败（%1）").arg(failure_reason(reply.failure())),
                  QStringLiteral("提示信息"), MessageIcon::None);
-    m_refresher->refresh();
+    m_refresher.refresh();
 }

@@ -3,34 +3,37 @@
 #include <QObject>
 #include <QPointer>
 
+class CouponList;
 class CouponRefresher;
 class CreateCouponWindow;
-class QTreeWidget;
-class MainWindow;
+class QWidget;
 class SessionState;
 class ShopClient;
+struct OperationPage;
 
-// The coupon buttons of the main window: refresh (through the coupon refresher it owns), create
-// (opens the coupon window, or brings the open one to the front) and delete (cancels the selected
-// coupon; a second click while the cancellation runs is refused).
+// The coupon buttons of the operation page: refresh (through the coupon refresher), create (opens
+// the coupon window, or brings the open one to the front) and delete (cancels the chosen coupon; a
+// second click while the cancellation runs is refused). Each says to log in first without a login.
 class CouponButtons final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CouponButtons)
 
   public:
-    CouponButtons(MainWindow& window, const ShopClient& shop, const SessionState& session);
+    // `window` owns the buttons; the rest must outlive it.
+    CouponButtons(QWidget& window, const OperationPage& page, CouponList& coupons,
+                  CouponRefresher& refresher, const ShopClient& shop, const SessionState& session);
 
-    CouponRefresher& refresher() { return *m_refresher; }
+    void refresh_clicked();
     void open_create_window();
     void delete_selected_coupon();
 
   private:
-    MainWindow& m_window;
-    QTreeWidget* m_coupons;
+    QWidget& m_window;
+    CouponList& m_coupons;
+    CouponRefresher& m_refresher;
     QPointer<CreateCouponWindow> m_create_window;
     const ShopClient& m_shop;
     const SessionState& m_session;
-    CouponRefresher* m_refresher;
     bool m_cancelling = false;
 };

@@ -1,32 +1,17 @@
 #include "coupons/coupon_refresher.h"
 
-#include "coupons/coupon_table_view.h"
-#include "shop/session_state.h"
+#include "coupons/coupon_list.h"
 #include "shop/shop_client.h"
 #include "ui/failure_reason.h"
-#include "ui/message_box.h"
 #include "ui/run_log.h"
 
-#include <QPushButton>
-#include <QTreeWidget>
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-CouponRefresher::CouponRefresher(QTreeWidget* table, QPushButton* button, const ShopClient& shop,
-                                 const SessionState& session, QObject* parent)
-    : QObject(parent), m_table(table), m_button(button), m_shop(shop), m_session(session)
-{
-    connect(button, &QPushButton::clicked, this, &CouponRefresher::refresh_clicked);
-}
-
-void CouponRefresher::refresh_clicked()
-{
-    if (m_session.logged_in)
-        refresh();
-    else
-        show_login_required();
-}
+CouponRefresher::CouponRefresher(CouponList& coupons, const ShopClient& shop, QObject* parent)
+    : QObject(parent), m_coupons(coupons), m_shop(shop)
+{}
 
 namespace {
 
@@ -51,7 +36,7 @@ void CouponRefresher::refresh(Continuation then)
         return;
     }
     m_refreshing = true;
-    show_button();
+    emit refreshing_changed();
     std::vector<Continuation> done;
     CouponRefresh outcome = CouponRefresh::failed;
     do {
@@ -62,8 +47,7 @@ void CouponRefresher::refresh(Continuation then)
         // Handles window events until the reply is there: any handler may run meanwhile.
         const auto coupons = m_shop.fetch_coupons();
         if (coupons) {
-            if (m_table)
-                show_coupons(m_table, *coupons);
+            m_coupons.set_coupons(*coupons);
             outcome = CouponRefresh::listed;
         } else {
             log_refresh_failure(coupons.failure());
@@ -71,20 +55,8 @@ void CouponRefresher::refresh(Continuation then)
         }
     } while (m_asked_again);
     m_refreshing = false;
-    show_button();
+    emit refreshing_changed();
     for (const auto& continuation : done)
         continuation(outcome);
     emit refreshed();
-}
-
-void CouponRefresher::allow_clicks(bool allowed)
-{
-    m_clicks_allowed = allowed;
-    show_button();
-}
-
-void CouponRefresher::show_button() const
-{
-    if (m_button)
-        m_button->setEnabled(m_clicks_allowed && !m_refreshing);
 }

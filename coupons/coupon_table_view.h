@@ -1,10 +1,26 @@
 #pragma once
 
-#include <vector>
+#include <QObject>
 
+class CouponList;
 class QTreeWidget;
-struct CouponRecord;
 
-// Shows `coupons` in the coupon table in place of its rows; the hidden column 5 holds each id. The
-// coupon that was selected stays selected while the shop still has it.
-void show_coupons(QTreeWidget* table, const std::vector<CouponRecord>& coupons);
+// Shows the coupon list in the coupon table (the hidden column 5 holds each id) and hands the
+// seller's choice of a row back to the list.
+class CouponTableView final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CouponTableView)
+
+  public:
+    // The table owns the view; the list must outlive the table.
+    CouponTableView(QTreeWidget* table, CouponList& coupons);
+
+  private:
+    void show_coupons();
+    void show_selection();
+    void seller_selected();
+
+    QTreeWidget* m_table;
+    CouponList& m_coupons;
+};

@@ -3,22 +3,12 @@
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 
-int DailyBudget::sent()
+int DailyBudget::sent() const
 {
-    if (m_sent < 0)
-        m_sent = m_history.successes_on(local_today());
-    return m_sent;
+    return m_history.successes_on(local_today());
 }
 
-bool DailyBudget::used_up()
+bool DailyBudget::used_up() const
 {
     return m_limit > 0 && sent() >= m_limit;
-}
-
-void DailyBudget::count_success()
-{
-    if (m_limit == 0)
-        return;
-    sent();
-    ++m_sent;
 }

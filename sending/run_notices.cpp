@@ -23,14 +23,10 @@ void RunNotices::budget_reached()
 
 void RunNotices::login_lost()
 {
-    m_login_lost = true;
     m_notifier.notify(NoticeKind::login_lost);
 }
 
-void RunNotices::login_captured()
+void RunNotices::login_back()
 {
-    if (!m_login_lost)
-        return;
-    m_login_lost = false;
     m_notifier.notify(NoticeKind::login_back);
 }

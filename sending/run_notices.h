@@ -22,11 +22,10 @@ class RunNotices final
     void budget_reached();
     void login_lost();
     // A login was captured after one was lost: the run goes on.
-    void login_captured();
+    void login_back();
 
   private:
     DesktopNotifier& m_notifier;
     int m_unreachable_cycles = 0;
     int m_failed_sends = 0;
-    bool m_login_lost = false;
 };

@@ -1,12 +1,10 @@
 #include "sending/run_outside_window.h"
 
-#include "history/storage/record_time.h"
-#include "history/storage/send_history.h"
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
+#include "shop/session_state.h"
 #include "ui/main_window.h"
 #include "ui/minimize_to_tray.h"
 
-#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -29,28 +27,31 @@ TrayPhase tray_phase(RunPhase phase)
 
 } // namespace
 
-RunOutsideWindow::RunOutsideWindow(MainWindow& window, RunControls& run_controls,
-                                   SendHistory& history, NoticeChannel& channel,
-                                   std::function<bool()> login_lost)
-    : m_window(window), m_run_controls(run_controls), m_login_lost(std::move(login_lost)),
-      m_history(history), m_notifier(channel), m_notices(m_notifier), m_tray(this),
-      m_refresh(new QTimer(this))
+RunOutsideWindow::RunOutsideWindow(MainWindow& window, ShopRun& run, const SessionState& session,
+                                   NoticeChannel& channel)
+    : m_window(window), m_run(run), m_session(session), m_notifier(channel), m_notices(m_notifier),
+      m_tray(this), m_refresh(new QTimer(this))
 {
-    run_controls.cycle().set_notices(&m_notices);
+    const SendCycle& cycle = run.cycle();
+    connect(&cycle, &SendCycle::count_done, this,
+            [this](bool unreachable) { m_notices.count_done(unreachable); });
+    connect(&cycle, &SendCycle::send_done, this,
+            [this](bool failed) { m_notices.send_done(failed); });
+    connect(&cycle, &SendCycle::budget_reached, this, [this] { m_notices.budget_reached(); });
 
-    // Each entry does exactly what the window's button does, the exit button's question included.
-    const OperationControls& controls = run_controls.controls();
-    connect(&m_tray, &TrayIcon::auto_send_requested, controls.auto_send, &QPushButton::click);
-    connect(&m_tray, &TrayIcon::pause_requested, controls.pause, &QPushButton::click);
-    connect(&m_tray, &TrayIcon::stop_requested, controls.stop, &QPushButton::click);
-    connect(&m_tray, &TrayIcon::quit_requested, window.control<QPushButton>("超级按钮_退出软件"),
-            &QPushButton::click);
+    // Each entry does exactly what the window's button does, the exit button's question included;
+    // the run does nothing for an entry whose button is off.
+    connect(&m_tray, &TrayIcon::auto_send_requested, &run, &ShopRun::auto_send);
+    connect(&m_tray, &TrayIcon::pause_requested, &run, &ShopRun::pause_or_resume);
+    connect(&m_tray, &TrayIcon::stop_requested, &run, &ShopRun::stop);
+    connect(&m_tray, &TrayIcon::quit_requested, &window, &MainWindow::confirm_exit);
     connect(&m_tray, &TrayIcon::show_window_requested, this,
             [this] { bring_window_back(m_window); });
     m_tray.show_if_available();
     m_minimize = new MinimizeToTray(window, [this] { return m_tray.shown(); });
 
     connect(m_refresh, &QTimer::timeout, this, &RunOutsideWindow::show_run);
+    connect(&run, &ShopRun::successes_today_changed, this, &RunOutsideWindow::show_run);
     m_refresh->start(1000);
     show_run();
 }
@@ -58,19 +59,18 @@ RunOutsideWindow::RunOutsideWindow(MainWindow& window, RunControls& run_controls
 RunOutsideWindow::~RunOutsideWindow()
 {
     delete m_minimize;
-    m_run_controls.cycle().set_notices(nullptr);
 }
 
 RunDisplay RunOutsideWindow::display() const
 {
     RunDisplay shown;
-    shown.phase = tray_phase(m_run_controls.state().phase);
-    shown.login_lost = m_login_lost();
+    shown.phase = tray_phase(m_run.phase());
+    shown.login_lost = m_session.login_lost();
     shown.seconds_to_next_cycle =
-        m_run_controls.controls().countdown->isActive()
-            ? static_cast<int>(std::min<qint64>(m_run_controls.seconds_to_next_cycle(), INT_MAX))
+        m_run.countdown().armed()
+            ? static_cast<int>(std::min<qint64>(m_run.seconds_to_next_cycle(), INT_MAX))
             : -1;
-    shown.successes_today = m_history.successes_on(local_today());
+    shown.successes_today = m_run.successes_today();
     return shown;
 }
 
@@ -85,8 +85,8 @@ void RunOutsideWindow::login_lost()
     show_run();
 }
 
-void RunOutsideWindow::login_captured()
+void RunOutsideWindow::login_back()
 {
-    m_notices.login_captured();
+    m_notices.login_back();
     show_run();
 }

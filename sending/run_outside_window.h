@@ -6,14 +6,13 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class MainWindow;
 class MinimizeToTray;
 class NoticeChannel;
 class QTimer;
-class RunControls;
-class SendHistory;
+class SessionState;
+class ShopRun;
 
 // What tells the seller of the run outside the window: the tray icon, whose state, tooltip and
 // menu follow the run, the login and today's sends, and whose entries do what the window's buttons
@@ -24,9 +23,9 @@ class RunOutsideWindow final : public QObject
     Q_DISABLE_COPY_MOVE(RunOutsideWindow)
 
   public:
-    // Every part given must outlive this. `login_lost` says whether the login is lost now.
-    RunOutsideWindow(MainWindow& window, RunControls& run_controls, SendHistory& history,
-                     NoticeChannel& channel, std::function<bool()> login_lost);
+    // Every part given must outlive this.
+    RunOutsideWindow(MainWindow& window, ShopRun& run, const SessionState& session,
+                     NoticeChannel& channel);
     ~RunOutsideWindow() override;
 
     TrayIcon& tray() { return m_tray; }
@@ -34,15 +33,14 @@ class RunOutsideWindow final : public QObject
     RunDisplay display() const;
     // Shows the run's state in the tray; once a second on its own.
     void show_run();
-    // The login was lost, or captured: the seller is told and the tray shows it.
+    // The login was lost, or captured again after a loss: the seller is told and the tray shows it.
     void login_lost();
-    void login_captured();
+    void login_back();
 
   private:
     MainWindow& m_window;
-    RunControls& m_run_controls;
-    std::function<bool()> m_login_lost;
-    SendHistory& m_history;
+    ShopRun& m_run;
+    const SessionState& m_session;
     DesktopNotifier m_notifier;
     RunNotices m_notices;
     TrayIcon m_tray;

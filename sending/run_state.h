@@ -54,7 +54,7 @@ enum class FetchMode
     pooled,
 };
 
-// The automatic sending's state. The run controls own it and the operation page only shows it:
+// The automatic sending's state. The shop's run owns it and the operation page only shows it:
 // nothing here is read back from a control.
 struct RunState
 {
@@ -83,6 +83,19 @@ struct RunState
     bool paused() const { return phase == RunPhase::paused; }
     // A cycle holds where it is, asking nothing of the marketplace, until a resume or a stop.
     bool held() const { return phase == RunPhase::pausing || phase == RunPhase::paused; }
+};
+
+// Marks a request of the cycle that awaits its reply on the window thread.
+class RequestInFlight final
+{
+  public:
+    explicit RequestInFlight(RunState& run) : m_run(run) { m_run.request_in_flight = true; }
+    ~RequestInFlight() { m_run.request_in_flight = false; }
+    RequestInFlight(const RequestInFlight&) = delete;
+    RequestInFlight& operator=(const RequestInFlight&) = delete;
+
+  private:
+    RunState& m_run;
 };
 
 // Whether the stop control has ended the cycle that took this ticket at its start. Checked after

@@ -1,10 +1,10 @@
 #include "sending/send_cycle.h"
 
+#include "coupons/coupon_list.h"
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
 #include "engine/process_events.h"
 #include "engine/pump_wait.h"
-#include "engine/thread_pool.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
@@ -12,149 +12,63 @@
 #include "rules/rule_settings.h"
 #include "rules/send_rules.h"
 #include "sending/collected_visitors.h"
-#include "sending/operation_controls.h"
-#include "sending/page_task_target.h"
-#include "sending/run_notices.h"
+#include "sending/countdown.h"
+#include "sending/visitor_decision.h"
+#include "sending/visitor_fetch.h"
 #include "session/shop_account.h"
 #include "shop/session_renewal.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "text/local_search.h"
 #include "ui/failure_reason.h"
-#include "ui/message_box.h"
-#include "ui/number_text.h"
-#include "ui/report_columns.h"
-#include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
-#include <QLabel>
-#include <QTimer>
-#include <QTreeWidget>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <utility>
 
 namespace {
 
-constexpr int kPostSpacingMs = 500;
-constexpr int kPoolWaitMs = 10000;
 // How often a held cycle looks whether it was resumed; clicks are handled all the while.
 constexpr int kHoldCheckMs = 50;
 
-// Destroys the cycle's pool however the fetch ends, so that a stop never leaves its threads; pages
-// that have not started by then ask for nothing.
-class PoolOwner
+// The reply of a sent coupon as the row and the history keep it.
+struct SendReply
 {
-  public:
-    PoolOwner(RunState& run, PageTaskTarget*& published, PageTaskTarget& target)
-        : m_run(run), m_handle(run.current_pool), m_published(published), m_target(target)
-    {
-        m_published = &m_target;
-    }
-    ~PoolOwner()
-    {
-        m_published = nullptr;
-        m_target.close();
-        pool_destroy(m_handle, 0, kPoolWaitMs);
-        if (m_run.current_pool == m_handle)
-            m_run.current_pool = 0;
-    }
-    // Ends the pool once every page posted to it has been fetched, also pages that a pause holds
-    // at its gate: dropped, their visitors would miss the cycle.
-    void finish() const { pool_destroy(m_handle, 1, kPoolWaitMs); }
-    PoolOwner(const PoolOwner&) = delete;
-    PoolOwner& operator=(const PoolOwner&) = delete;
-
-  private:
-    RunState& m_run;
-    int m_handle;
-    PageTaskTarget*& m_published;
-    PageTaskTarget& m_target;
-};
-
-// Marks a request of the cycle that awaits its reply on the window thread.
-class RequestInFlight
-{
-  public:
-    explicit RequestInFlight(RunState& run) : m_run(run) { m_run.request_in_flight = true; }
-    ~RequestInFlight() { m_run.request_in_flight = false; }
-    RequestInFlight(const RequestInFlight&) = delete;
-    RequestInFlight& operator=(const RequestInFlight&) = delete;
-
-  private:
-    RunState& m_run;
-};
-
-// The coupon the cycle sends: its id and the text of its row in the coupon table.
-struct SelectedCoupon
-{
-    QString id;
-    QString text;
-};
-
-SelectedCoupon selected_coupon(QTreeWidget* coupons)
-{
-    const auto selected = coupons->selectedItems();
-    if (selected.isEmpty())
-        return {};
-    const QTreeWidgetItem* row = selected.first();
-    return {row->text(kCouponId),
-            row->text(kCouponName) + QLatin1Char(' ') + row->text(kCouponCondition)};
-}
-
-// The sending outcome of one eligible visitor: the text shown and the service's reply message.
-struct SendOutcome
-{
-    QString shown;
+    SendOutcome outcome;
     QString reply;
+    // The marketplace refused the session the send went out with.
+    bool refused = false;
 };
 
-// The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it came
-// due outside the sending hours. The log says which.
-std::optional<SendRules> rules_for_this_cycle()
+SendReply read_send_reply(const ShopResult<std::string>& reply)
 {
-    const ParsedRules parsed = parse_send_rules(read_rule_texts());
-    if (!parsed.sound()) {
-        append_log(stamped_log_text(
-                       QStringLiteral("：发券规则有误（%1），本次不发券。").arg(parsed.problem)),
-                   true);
-        return std::nullopt;
-    }
-    const LocalDateTime now = local_now();
-    if (!parsed.rules.sends_at(now.hour, now.minute)) {
-        append_log(stamped_log_text(QStringLiteral("：不在发券时段（%1），本次不发券。")
-                                        .arg(parsed.rules.hours->text())),
-                   true);
-        return std::nullopt;
-    }
-    return parsed.rules;
-}
-
-// Whether the budget is used up; the first time it is in a phase, the log says so.
-bool budget_used_up(DailyBudget& budget, bool& logged)
-{
-    if (!budget.used_up())
-        return false;
-    if (!logged)
-        append_log(QStringLiteral("今日已成功发券%1张，达到每日上限，其余访客不再发券；")
-                       .arg(budget.sent()));
-    logged = true;
-    return true;
+    static const std::string success_word = to_local(QStringLiteral("成功"));
+    if (reply && contains_local(*reply, success_word))
+        return {SendOutcome::succeeded, to_qstring(*reply)};
+    if (reply)
+        return {SendOutcome::already_sent, to_qstring(*reply)};
+    // No reply the service meant is a failure, not a visitor who already has the coupon; the
+    // history keeps why.
+    return {SendOutcome::failed, failure_reason(reply.failure()), reply.failure().logged_out()};
 }
 
 } // namespace
 
 SendCycle::SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
-                     RunState& run, const OperationControls& controls)
-    : m_shop(shop), m_session(session), m_history(history), m_run(run), m_controls(controls)
+                     RunState& run, Countdown& countdown, CouponList& coupons,
+                     CouponRefresher& refresher, QObject* parent)
+    : QObject(parent), m_shop(shop), m_session(session), m_history(history), m_run(run),
+      m_countdown(countdown), m_coupons(coupons), m_refresher(refresher)
 {}
+
+SendCycle::~SendCycle() = default;
 
 void SendCycle::start(FetchMode mode, StartedBy by)
 {
     if (m_run.cycle_running) {
         // Never nested inside the running cycle: it starts once that one has returned.
-        set_timer_period(m_controls.countdown, 0);
+        m_countdown.disarm();
         m_run.pending_start = mode;
         return;
     }
@@ -177,23 +91,22 @@ void SendCycle::end_running_cycles()
 {
     ++m_run.stops;
     m_run.pending_start.reset();
-    if (m_page_target)
-        m_page_target->close();
+    if (m_fetch)
+        m_fetch->close();
 }
 
-void SendCycle::show_running()
+void SendCycle::apply(RunEvent event)
 {
-    m_run.apply(RunEvent::start);
-    m_controls.show_state(m_run);
+    if (m_run.apply(event))
+        emit phase_changed();
 }
 
-void SendCycle::settle_pause() const
+void SendCycle::settle_pause()
 {
-    if (m_run.apply(RunEvent::pause_settled))
-        m_controls.show_state(m_run);
+    apply(RunEvent::pause_settled);
 }
 
-bool SendCycle::hold_while_paused(const StopTicket& ticket) const
+bool SendCycle::hold_while_paused(const StopTicket& ticket)
 {
     settle_pause();
     while (m_run.held() && !ticket.stopped())
@@ -201,98 +114,67 @@ bool SendCycle::hold_while_paused(const StopTicket& ticket) const
     return !ticket.stopped();
 }
 
-void SendCycle::show_fetch_progress(const CollectedVisitors& visitors) const
+void SendCycle::log(const QString& text, bool end_line)
 {
-    const auto fetched = static_cast<double>(visitors.size());
-    // Without a visitor count there is no percentage to show yet.
-    const double percent =
-        m_counts.visitor_total > 0 ? fetched * 100.0 / m_counts.visitor_total : 0.0;
-    m_controls.show_progress(QStringLiteral("刷新进度："), percent);
+    emit logged({text, end_line, false});
 }
 
-bool SendCycle::fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket)
+void SendCycle::log_own_line(const QString& text)
 {
-    for (int page = 1; page <= m_counts.page_count; ++page) {
-        if (!hold_while_paused(ticket))
-            return false;
-        const int found = [&] {
-            const RequestInFlight request(m_run);
-            return fetch_page_into(m_shop, page, visitors);
-        }();
-        if (ticket.stopped())
-            return false;
-        show_fetch_progress(visitors);
-        if (found < PAGE_SIZE)
-            break;
-    }
-    return true;
+    emit logged({text, true, true});
 }
 
-bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
-                             const StopTicket& ticket)
+std::optional<SendRules> SendCycle::rules_for_this_cycle()
 {
-    const int pages = m_counts.page_count;
-    m_counts.fetch_parallelism = pages < 1 ? pages : 1;
-    // The target outlives the pool, so that no task of it looks for a target that is gone.
-    PageTaskTarget target(m_shop, visitors);
-    m_run.current_pool = pool_create({}, m_counts.fetch_parallelism);
-    const PoolOwner pool(m_run, m_page_target, target);
-    process_events();
-    if (ticket.stopped())
-        return false;
-
-    int page = 1;
-    while (m_counts.fetch_parallelism != 0) {
-        // A paused fetch posts nothing: the page posted last waits at the pool's closed gate.
-        if (!hold_while_paused(ticket))
-            return false;
-        if (pool_executing(m_run.current_pool) < m_counts.fetch_parallelism) {
-            pool_post(m_run.current_pool, PageTaskTarget::run_page_task, page, target.key());
-            pump_wait(kPostSpacingMs);
-            ++page;
-            if (ticket.stopped())
-                return false;
-            if (page > pages)
-                break;
-        } else {
-            process_events();
-            pump_wait(kPostSpacingMs);
-            if (ticket.stopped())
-                return false;
-            show_fetch_progress(*visitors);
-        }
+    const ParsedRules parsed = parse_send_rules(read_rule_texts());
+    if (!parsed.sound()) {
+        log(stamped_log_text(
+                QStringLiteral("：发券规则有误（%1），本次不发券。").arg(parsed.problem)),
+            true);
+        return std::nullopt;
     }
-
-    for (;;) {
-        process_events();
-        // Ending the pool now would open its gate to the pages a pause holds.
-        if (!hold_while_paused(ticket))
-            return false;
-        if (pool_executing(m_run.current_pool) < 1)
-            break;
-        process_events();
-        pump_wait(kPostSpacingMs);
-        process_events();
+    const LocalDateTime now = local_now();
+    if (!parsed.rules.sends_at(now.hour, now.minute)) {
+        log(stamped_log_text(QStringLiteral("：不在发券时段（%1），本次不发券。")
+                                 .arg(parsed.rules.hours->text())),
+            true);
+        return std::nullopt;
     }
-    pool.finish();
-    return !ticket.stopped();
+    return parsed.rules;
+}
+
+bool SendCycle::fetch_visitors(FetchMode mode, const std::shared_ptr<CollectedVisitors>& visitors,
+                               const StopTicket& ticket)
+{
+    const auto show_progress = [this](std::size_t fetched) {
+        // Without a visitor count there is no percentage to show yet.
+        const double percent = m_counts.visitor_total > 0
+                                   ? static_cast<double>(fetched) * 100.0 / m_counts.visitor_total
+                                   : 0.0;
+        emit progress({ProgressStage::fetch, percent});
+    };
+    VisitorFetch fetch(
+        m_shop, m_run, [this](const StopTicket& held) { return hold_while_paused(held); },
+        show_progress);
+    m_fetch = &fetch;
+    const bool fetched = mode == FetchMode::page_by_page
+                             ? fetch.page_by_page(m_counts.page_count, *visitors, ticket)
+                             : fetch.pooled(m_counts.page_count, visitors, ticket);
+    m_fetch = nullptr;
+    if (mode == FetchMode::pooled)
+        m_counts.fetch_parallelism = fetch.parallelism();
+    return fetched;
 }
 
 bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
                                  const StopTicket& ticket)
 {
-    static const std::string not_eligible = "0";
-    static const std::string already_sent = "2";
-    static const std::string success_word = to_local(QStringLiteral("成功"));
-
     const std::vector<VisitorRecord> visitors = collected.take();
     m_counts.visitor_total = static_cast<int>(visitors.size());
-    QTreeWidget* coupons = m_controls.coupons;
-    if (coupons->selectedItems().isEmpty() && coupons->topLevelItemCount() > 0)
-        coupons->setCurrentItem(coupons->topLevelItem(0));
-    append_log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
+    m_coupons.select_first_if_none();
+    log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
     DailyBudget budget(m_history, rules.daily_limit);
-    bool budget_logged = false;
+    bool budget_told = false;
 
     // Rows where nothing is sent handle no events of their own: the window gets its turn at least
     // this often all the same.
@@ -308,84 +190,69 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         if (!hold_while_paused(ticket))
             return false;
         const VisitorRecord& visitor = visitors[static_cast<std::size_t>(i - 1)];
-        auto* row = new QTreeWidgetItem(m_controls.visitors);
-        row->setText(kVisitorNumber, QString::number(i));
-        row->setText(kVisitorUv, to_qstring(visitor.uv));
-        row->setText(kVisitorCity, to_qstring(visitor.locationName));
-        row->setText(kVisitorTime, to_qstring(visitor.time_text));
-        const SelectedCoupon coupon = selected_coupon(coupons);
-        SendOutcome outcome;
+        emit row_added({i, to_qstring(visitor.uv), to_qstring(visitor.locationName),
+                        to_qstring(visitor.time_text), std::nullopt});
+        // Read for each row: the seller may choose another coupon while the cycle sends.
+        const CouponRecord* chosen = m_coupons.selected();
+        const QString coupon_id = chosen ? to_qstring(chosen->id) : QString();
+        const QString coupon_name = chosen ? coupon_text(*chosen) : QString();
+        SendReply done{};
         bool sent = false;
-        bool refused = false;
-        if (visitor.cstatus == not_eligible) {
-            outcome.shown = kOutcomeNotEligible;
-        } else if (visitor.cstatus == already_sent) {
-            outcome.shown = kOutcomeAlreadySent;
-        } else if (!rules.targets(to_qstring(visitor.locationName), to_qstring(visitor.refType),
-                                  to_qstring(visitor.cnt))) {
-            outcome.shown = kOutcomeOffRules;
-        } else if (const bool told = budget_logged; budget_used_up(budget, budget_logged)) {
-            outcome.shown = kOutcomeOverBudget;
-            if (!told && m_notices)
-                m_notices->budget_reached();
+        const bool budget_used_up = budget.used_up();
+        if (const std::optional<SendOutcome> without_send =
+                outcome_without_send(visitor, rules, budget_used_up)) {
+            done.outcome = *without_send;
+            if (done.outcome == SendOutcome::over_budget && !std::exchange(budget_told, true)) {
+                log(QStringLiteral("今日已成功发券%1张，达到每日上限，其余访客不再发券；")
+                        .arg(budget.sent()));
+                emit budget_reached();
+            }
         } else {
-            // The send handles window events: the row is looked up again after it. A stop meanwhile
-            // lets it run to its reply, which is shown and recorded like any other.
+            // The send handles window events. A stop meanwhile lets it run to its reply, which is
+            // shown and recorded like any other.
             const ShopResult<std::string> reply = [&] {
                 const RequestInFlight request(m_run);
-                return m_shop.send_coupon(to_local(coupon.id), visitor.uv);
+                return m_shop.send_coupon(to_local(coupon_id), visitor.uv);
             }();
             sent = true;
-            if (reply && contains_local(*reply, success_word)) {
-                ++m_counts.success_count;
-                m_controls.success_count->setText(QStringLiteral("成功数：") +
-                                                  QString::number(m_counts.success_count));
-                outcome = {kOutcomeSucceeded, to_qstring(*reply)};
-                budget.count_success();
-            } else if (reply) {
-                outcome = {kOutcomeAlreadySent, to_qstring(*reply)};
-            } else {
-                // No reply the service meant is a failure, not a visitor who already has the
-                // coupon; the history keeps why.
-                refused = reply.failure().logged_out();
-                outcome = {kOutcomeFailed, failure_reason(reply.failure())};
-            }
-            if (m_notices)
-                m_notices->send_done(outcome.shown == kOutcomeFailed);
+            done = read_send_reply(reply);
+            emit send_done(done.outcome == SendOutcome::failed);
         }
-        if (QTreeWidgetItem* shown = m_controls.visitors->topLevelItem(i - 1))
-            shown->setText(kVisitorOutcome, outcome.shown);
-        m_history.record({record_time_now(), shop_account_text(m_session), coupon.id, coupon.text,
-                          to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown,
-                          sent, outcome.reply});
+        emit row_done(i - 1, done.outcome);
+        m_history.record({record_time_now(), shop_account_text(m_session), coupon_id, coupon_name,
+                          to_qstring(visitor.uv), to_qstring(visitor.locationName), done.outcome,
+                          sent, done.reply});
+        // Once recorded, so that the day's count in the history holds it too.
+        if (done.outcome == SendOutcome::succeeded)
+            emit successes_counted(++m_counts.success_count);
         if (ticket.stopped())
             return false;
-        m_controls.show_progress(QStringLiteral("发券进度："), i * 100.0 / m_counts.visitor_total);
+        emit progress({ProgressStage::send, i * 100.0 / m_counts.visitor_total});
         // A send refused for its session goes on only on a fresh one.
-        if (refused && !renew_refused_session()) {
-            append_log(QStringLiteral("登陆已失效，本次发券中止！"), true);
+        if (done.refused && !renew_refused_session()) {
+            log(QStringLiteral("登陆已失效，本次发券中止！"), true);
             return true;
         }
     }
-    m_controls.show_progress(QStringLiteral("发券进度："), 100);
-    append_log(QStringLiteral("本次发券已完成！"), true);
+    emit progress({ProgressStage::send, 100});
+    log(QStringLiteral("本次发券已完成！"), true);
     return true;
 }
 
 void SendCycle::ask_for_coupons(FetchMode mode)
 {
-    m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：正在刷新优惠券"));
+    m_countdown.show(CountdownShown::refreshing_coupons);
     // The refresh handles window events, or follows one that runs already: a stop or a pause
     // meanwhile has the last word.
-    m_controls.refresher->refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh) {
+    m_refresher.refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh) {
         if (ticket.stopped() || m_run.phase != RunPhase::running)
             return;
-        if (m_controls.coupons->topLevelItemCount() > 0) {
+        if (!m_coupons.empty()) {
             start(mode, StartedBy::program);
             return;
         }
-        append_log(stamped_log_text(QStringLiteral("：店铺没有可用优惠券，本次不发券")), true);
-        m_controls.resume_countdown(m_run);
+        log(stamped_log_text(QStringLiteral("：店铺没有可用优惠券，本次不发券")), true);
+        m_countdown.resume(m_run.phase);
     });
 }
 
@@ -400,22 +267,21 @@ bool SendCycle::renew_refused_session()
 
 void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
 {
-    set_timer_period(m_controls.countdown, 0);
+    m_countdown.disarm();
     if (!m_session.logged_in) {
         if (by == StartedBy::seller) {
-            show_login_required();
+            emit start_refused(StartRefusal::login_required);
             return;
         }
         // The run goes on while the login is lost: nothing is sent, the countdown brings the next
         // cycle, and a new login lets it send again.
-        append_log(stamped_log_text(QStringLiteral("：登陆已失效，本次不发券，请重新登陆")), true);
-        m_controls.resume_countdown(m_run);
+        log(stamped_log_text(QStringLiteral("：登陆已失效，本次不发券，请重新登陆")), true);
+        m_countdown.resume(m_run.phase);
         return;
     }
-    if (m_controls.coupons->topLevelItemCount() == 0) {
+    if (m_coupons.empty()) {
         if (by == StartedBy::seller) {
-            show_message(QStringLiteral("请先创建优惠券！"), QStringLiteral("请创建优惠券"),
-                         MessageIcon::Error);
+            emit start_refused(StartRefusal::no_coupons);
             return;
         }
         ask_for_coupons(mode);
@@ -425,20 +291,18 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
     const std::optional<SendRules> rules = rules_for_this_cycle();
     if (!rules) {
         // Skipped, not ended: the run goes on and the countdown brings the next cycle.
-        show_running();
-        m_controls.resume_countdown(m_run);
+        apply(RunEvent::start);
+        m_countdown.resume(m_run.phase);
         return;
     }
 
-    m_controls.countdown_text->setText(QStringLiteral("自动发券倒计时：等待发券完成"));
+    m_countdown.show(CountdownShown::awaiting_cycle);
     m_counts.success_count = 0;
-    m_controls.visitor_count->setText(QStringLiteral("访客数：0"));
-    m_controls.success_count->setText(QStringLiteral("成功数：0"));
-    show_running();
-    append_log(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
+    m_counts.visitor_total = 0;
+    emit began();
+    apply(RunEvent::start);
+    log(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
     const auto visitors = std::make_shared<CollectedVisitors>();
-    m_controls.show_progress(QStringLiteral("刷新进度："), 0);
-    m_controls.visitors->clear();
 
     const ShopResult<VisitorCount> counted = [&] {
         const RequestInFlight request(m_run);
@@ -447,14 +311,11 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
     if (ticket.stopped())
         return;
     m_counts.visitor_total = counted ? counted->total : 0;
-    m_controls.visitor_count->setText(QStringLiteral("访客数：") +
-                                      QString::number(m_counts.visitor_total));
-    if (m_notices)
-        m_notices->count_done(!counted && counted.failure().no_reply());
+    emit visitor_total_known(m_counts.visitor_total);
+    emit count_done(!counted && counted.failure().no_reply());
     if (!counted) {
         // Not a shop without visitors: nothing was learnt, so this cycle fetches and sends nothing.
-        append_log(
-            QStringLiteral("访客列表获取失败！（%1）").arg(failure_reason(counted.failure())),
+        log(QStringLiteral("访客列表获取失败！（%1）").arg(failure_reason(counted.failure())),
             true);
         // Refused for its session, the cycle runs again once on a fresh one.
         if (counted.failure().logged_out() && !renewed && renew_refused_session()) {
@@ -462,23 +323,20 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
                 run_cycle(mode, by, true);
             return;
         }
-        m_controls.resume_countdown(m_run);
+        m_countdown.resume(m_run.phase);
         return;
     }
     m_counts.page_count = counted->page_count;
     if (counted->bounded)
-        append_log(
-            QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(m_counts.visitor_total));
+        log(QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(m_counts.visitor_total));
 
-    const bool fetched = mode == FetchMode::page_by_page ? fetch_page_by_page(*visitors, ticket)
-                                                         : fetch_pooled(visitors, ticket);
-    if (!fetched || ticket.stopped())
+    if (!fetch_visitors(mode, visitors, ticket) || ticket.stopped())
         return;
-    m_controls.show_progress(QStringLiteral("刷新进度："), 100);
-    append_log(QStringLiteral("本次刷新已完成！"), true);
+    emit progress({ProgressStage::fetch, 100});
+    log(QStringLiteral("本次刷新已完成！"), true);
 
     if (!send_to_visitors(*visitors, *rules, ticket))
         return;
 
-    m_controls.resume_countdown(m_run);
+    m_countdown.resume(m_run.phase);
 }

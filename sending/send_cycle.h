@@ -1,61 +1,78 @@
 #pragma once
 
+#include "sending/cycle_report.h"
 #include "sending/run_state.h"
+#include "ui/run_log.h"
 
+#include <QObject>
 #include <memory>
+#include <optional>
 
 class CollectedVisitors;
-class RunNotices;
-class SessionRenewal;
-class PageTaskTarget;
+class Countdown;
+class CouponList;
+class CouponRefresher;
 class SendHistory;
+class SessionRenewal;
 class SessionState;
 class ShopClient;
-class StopTicket;
-struct OperationControls;
+class VisitorFetch;
 struct SendRules;
 
-// What the cycle has counted: the visitors the service reported, the pages they fill, the pages
-// fetched at a time and the successful sends of the sending phase. All 0 before the first cycle.
-struct CycleCounts
-{
-    int success_count;
-    int visitor_total;
-    int page_count;
-    int fetch_parallelism;
-};
-
-// One pass of the automatic sending: fetch the shop's recent visitors, then send the coupon
-// selected in the coupon table to every visitor who may still get one, recording each row in the
-// history. One cycle runs at a time: a start that arrives while a cycle runs (from a handler run
+// One pass of the automatic sending: fetch the shop's recent visitors, then send the chosen
+// coupon to every visitor who may still get one, recording each row in the history. It reports
+// what it does (rows, progress, counts, log entries, the events the seller is told of) as
+// signals. One cycle runs at a time: a start that arrives while a cycle runs (from a handler run
 // inside it) starts its cycle once the running one has returned, and several such starts start
 // one cycle.
-class SendCycle final
+class SendCycle final : public QObject
 {
-  public:
-    SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
-              RunState& run, const OperationControls& controls);
-    SendCycle(const SendCycle&) = delete;
-    SendCycle& operator=(const SendCycle&) = delete;
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SendCycle)
 
-    // Who started a cycle: only the seller's own click may answer with a message box.
+  public:
+    // Every part given must outlive the cycle.
+    SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
+              RunState& run, Countdown& countdown, CouponList& coupons, CouponRefresher& refresher,
+              QObject* parent = nullptr);
+    ~SendCycle() override;
+
+    // Who started a cycle: only the seller's own click may be refused with a message.
     enum class StartedBy
     {
         seller,
         program,
     };
     void start(FetchMode mode, StartedBy by = StartedBy::seller);
-    // Where a cycle whose requests the marketplace refuses turns for a fresh session, and what
-    // tells the seller of the run outside the window; either may be missing.
+    // Where a cycle whose requests the marketplace refuses turns for a fresh session; may be
+    // missing.
     void set_session_renewal(SessionRenewal* renewal) { m_renewal = renewal; }
-    void set_notices(RunNotices* notices) { m_notices = notices; }
     // Ends every cycle that is running at its next step: it starts no further request, sends
     // nothing more and leaves the countdown alone; pages not yet fetched ask for nothing, and a
     // start that waits for it is dropped. A coupon send in flight still has its reply shown and
-    // recorded. The stop control calls this.
+    // recorded. A stop calls this.
     void end_running_cycles();
 
     CycleCounts& counts() { return m_counts; }
+
+  signals:
+    void start_refused(StartRefusal reason);
+    // The run's phase moved.
+    void phase_changed();
+    // A cycle that fetches has begun: the last cycle's rows and counts are gone.
+    void began();
+    void visitor_total_known(int total);
+    void progress(CycleProgress progress);
+    void row_added(const VisitorRow& row);
+    void row_done(int index, SendOutcome outcome);
+    void successes_counted(int successes);
+    void logged(const RunLogEntry& entry);
+    // For the notices outside the window: a visitor count came back (`unreachable`: no reply at
+    // all), a send came back (`failed`: not answered, or answered with the login page), the day's
+    // budget was reached.
+    void count_done(bool unreachable);
+    void send_done(bool failed);
+    void budget_reached();
 
   private:
     void run_cycle(FetchMode mode, StartedBy by, bool renewed);
@@ -65,25 +82,30 @@ class SendCycle final
     // After a reply that means the marketplace no longer accepts the session: true when a fresh
     // session lets the cycle go on; otherwise the session is given up.
     bool renew_refused_session();
-    void show_running();
+    void apply(RunEvent event);
     // A pause clicked while a request of the cycle awaited its reply takes hold once it is in.
-    void settle_pause() const;
+    void settle_pause();
     // Each returns false when the cycle was stopped meanwhile.
-    bool hold_while_paused(const StopTicket& ticket) const;
-    bool fetch_page_by_page(CollectedVisitors& visitors, const StopTicket& ticket);
-    bool fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors, const StopTicket& ticket);
+    bool hold_while_paused(const StopTicket& ticket);
+    bool fetch_visitors(FetchMode mode, const std::shared_ptr<CollectedVisitors>& visitors,
+                        const StopTicket& ticket);
     bool send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
                           const StopTicket& ticket);
-    void show_fetch_progress(const CollectedVisitors& visitors) const;
+    // The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it
+    // came due outside the sending hours. The log says which.
+    std::optional<SendRules> rules_for_this_cycle();
+    void log(const QString& text, bool end_line = false);
+    void log_own_line(const QString& text);
 
     const ShopClient& m_shop;
     const SessionState& m_session;
     SendHistory& m_history;
     RunState& m_run;
-    const OperationControls& m_controls;
-    CycleCounts m_counts{};
-    // The target of the pooled fetch in progress, closed by a stop; none outside that fetch.
-    PageTaskTarget* m_page_target = nullptr;
+    Countdown& m_countdown;
+    CouponList& m_coupons;
+    CouponRefresher& m_refresher;
+    CycleCounts m_counts;
+    // The fetch in progress, closed by a stop; none outside it.
+    VisitorFetch* m_fetch = nullptr;
     SessionRenewal* m_renewal = nullptr;
-    RunNotices* m_notices = nullptr;
 };

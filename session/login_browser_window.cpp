@@ -114,7 +114,7 @@ void LoginBrowserWindow::build_controls()
     place<QLabel>(this, "透明标签2", {6, 391, 336, 18},
                   QStringLiteral("2、同时建议您使用子账号登陆(仅分配江湖策权限即可)！"));
 
-    place_timer(this, "时钟_刷新");
+    m_keep_alive = place_timer(this, "时钟_刷新");
 }
 
 const CookieJar& LoginBrowserWindow::cookie_jar() const

@@ -9,6 +9,7 @@ class CookieJar;
 class CookieStoreMirror;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QTimer;
 class QWebEngineView;
 class SessionState;
 
@@ -29,10 +30,8 @@ class LoginBrowserWindow final : public QWidget
                        QWidget* parent = nullptr);
     ~LoginBrowserWindow() override;
 
-    template <class Control> Control* control(const char* name) const
-    {
-        return findChild<Control*>(QString::fromUtf8(name));
-    }
+    // `时钟_刷新`, the keep-alive's timer.
+    QTimer* keep_alive_timer() const { return m_keep_alive; }
 
     // The browser's cookies as the session reads them.
     const CookieJar& cookie_jar() const;
@@ -76,6 +75,7 @@ class LoginBrowserWindow final : public QWidget
     QWebEngineView* m_browser = nullptr;
     QWebEnginePage* m_renewal_page = nullptr;
     CookieStoreMirror* m_cookies = nullptr;
+    QTimer* m_keep_alive = nullptr;
     bool m_complete = false;
     bool m_loading = false;
     bool m_page_only_while_shown = false;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -28,10 +29,10 @@ constexpr int kRenewalWaitMs = 250;
 SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
                              SessionState& session)
     : m_window(window), m_login_window(login_window), m_session(session),
-      m_login_check(window.control<QTimer>("时钟_登陆判断")),
-      m_keep_alive(login_window.control<QTimer>("时钟_刷新"))
+      m_login_check(window.operation_page().login_check),
+      m_keep_alive(login_window.keep_alive_timer())
 {
-    connect(m_window.control<QPushButton>("按钮_登陆"), &QPushButton::clicked, this,
+    connect(window.operation_page().login, &QPushButton::clicked, this,
             &SessionKeeper::login_clicked);
     connect(m_login_check, &QTimer::timeout, this, &SessionKeeper::login_check_tick);
     connect(m_keep_alive, &QTimer::timeout, this, &SessionKeeper::keep_alive_tick);
@@ -41,7 +42,7 @@ void SessionKeeper::login_clicked()
 {
     m_login_window.show();
     // After a loss the seller page is asked for afresh: it shows the login form.
-    if (m_lost)
+    if (m_session.login_lost())
         m_login_window.navigate(QString::fromStdString(shop_settings().seller_admin_url));
     set_timer_period(m_login_check, 1000);
 }
@@ -68,13 +69,13 @@ void SessionKeeper::capture_session()
     m_capturing = true;
     // After a loss, the token the marketplace no longer accepts may still be in the cookie store:
     // only a new one is a login.
-    while (m_session.session_token.empty() || m_session.session_token == m_lost_token) {
+    while (m_session.session_token.empty() ||
+           m_session.session_token == m_session.lost_token.value_or(std::string())) {
         read_session_cookies();
         pump_wait(500);
     }
     m_capturing = false;
-    m_lost = false;
-    m_lost_token.clear();
+    const bool after_loss = std::exchange(m_session.lost_token, std::nullopt).has_value();
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
     m_login_window.hide();
@@ -87,6 +88,8 @@ void SessionKeeper::capture_session()
     m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
 
     emit session_captured();
+    if (after_loss)
+        emit login_back();
 }
 
 void SessionKeeper::keep_alive_tick()
@@ -145,10 +148,9 @@ bool SessionKeeper::renew()
 
 void SessionKeeper::give_up()
 {
-    if (m_lost)
+    if (m_session.login_lost())
         return;
-    m_lost = true;
-    m_lost_token = m_session.session_token;
+    m_session.lost_token = m_session.session_token;
     m_session.logged_in = 0;
     m_session.account.reset();
     set_timer_period(m_keep_alive, 0);

@@ -37,14 +37,14 @@ class SessionKeeper final : public QObject, public SessionRenewal
 
     bool renew() override;
     void give_up() override;
-    // Whether the login was lost and no new one captured since.
-    bool lost() const { return m_lost; }
 
   signals:
     // A login was captured; the features that need it (the coupon list, the countdown) go on.
     void session_captured();
     // The marketplace no longer accepts the login and it could not be renewed.
     void session_lost();
+    // A login was captured after one was lost.
+    void login_back();
 
   private:
     // The session's cookie text from the browser, into the session state.
@@ -63,7 +63,4 @@ class SessionKeeper final : public QObject, public SessionRenewal
     bool m_capturing = false;
     bool m_renewing = false;
     bool m_reloading = false;
-    bool m_lost = false;
-    // The token of the login lost: still in the cookie store when the marketplace refused it.
-    std::string m_lost_token;
 };

@@ -24,4 +24,9 @@ class SessionState final
     // after its end. Window thread only.
     std::optional<std::string> account;
     std::atomic<int> logged_in{0};
+    // The token of a login the marketplace no longer accepts, kept from its loss until a new login
+    // is captured: the one record of a lost login, which the keeper writes and the notices and the
+    // tray read. Window thread only.
+    std::optional<std::string> lost_token;
+    bool login_lost() const { return lost_token.has_value(); }
 };

@@ -5,7 +5,6 @@
 #include "ui/report_columns.h"
 #include "ui/run_log.h"
 #include "ui/run_resumption_settings.h"
-#include "ui/settings_store.h"
 #include "ui/static_texts.h"
 #include "ui/widget_placement.h"
 
@@ -63,8 +62,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     build_top_level();
 
     select_section(1);
-    control<QLineEdit>("编辑框_发券频率")->setText(read_frequency_setting());
-    attach_run_log(control<QPlainTextEdit>("超级编辑框_日志"));
+    attach_run_log(m_log_box);
     setWindowTitle(QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
 }
 
@@ -148,47 +146,54 @@ void MainWindow::build_info_page(QWidget* page)
 
 void MainWindow::build_operation_page(QWidget* page)
 {
+    OperationPage& ui = m_operation;
     auto* queue =
         place<QGroupBox>(page, "分组框2", {2, 27, 333, 296}, QStringLiteral(" 发券列队 "));
-    place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270}, kVisitorColumns);
-    place_timer(queue, "时钟_登陆判断");
-    place_timer(queue, "时钟_倒计时");
+    ui.visitors = place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270}, kVisitorColumns);
+    ui.login_check = place_timer(queue, "时钟_登陆判断");
 
     auto* options =
         place<QGroupBox>(page, "分组框3", {344, 27, 366, 296}, QStringLiteral(" 操作选项 "));
-    place<QPushButton>(options, "按钮_登陆", {7, 22, 352, 24},
-                       QStringLiteral("点此登录淘宝 （请使用子账号）"));
-    place_report(options, "超级列表框_优惠券", {7, 51, 352, 88}, kCouponColumns);
-    place<QPushButton>(options, "按钮_优惠券_刷新", {7, 142, 106, 22},
-                       QStringLiteral("刷新优惠券"));
-    place<QPushButton>(options, "按钮_优惠券_创建", {130, 142, 106, 22},
-                       QStringLiteral("创建优惠券"));
-    place<QPushButton>(options, "按钮_优惠券_删除", {253, 142, 106, 22},
-                       QStringLiteral("删除优惠券"));
-    place<QPushButton>(options, "按钮_自动发券", {7, 180, 106, 26}, QStringLiteral("自动发券 "));
-    place<QPushButton>(options, "按钮_暂停发券", {130, 180, 106, 26}, QStringLiteral("暂停发券 "))
-        ->setEnabled(false);
-    place<QPushButton>(options, "按钮_停止发券", {253, 180, 106, 26}, QStringLiteral("停止发券"))
-        ->setEnabled(false);
+    ui.login = place<QPushButton>(options, "按钮_登陆", {7, 22, 352, 24},
+                                  QStringLiteral("点此登录淘宝 （请使用子账号）"));
+    ui.coupons = place_report(options, "超级列表框_优惠券", {7, 51, 352, 88}, kCouponColumns);
+    ui.refresh_coupons = place<QPushButton>(options, "按钮_优惠券_刷新", {7, 142, 106, 22},
+                                            QStringLiteral("刷新优惠券"));
+    ui.create_coupon = place<QPushButton>(options, "按钮_优惠券_创建", {130, 142, 106, 22},
+                                          QStringLiteral("创建优惠券"));
+    ui.delete_coupon = place<QPushButton>(options, "按钮_优惠券_删除", {253, 142, 106, 22},
+                                          QStringLiteral("删除优惠券"));
+    ui.auto_send = place<QPushButton>(options, "按钮_自动发券", {7, 180, 106, 26},
+                                      QStringLiteral("自动发券 "));
+    ui.pause = place<QPushButton>(options, "按钮_暂停发券", {130, 180, 106, 26},
+                                  QStringLiteral("暂停发券 "));
+    ui.pause->setEnabled(false);
+    ui.stop = place<QPushButton>(options, "按钮_停止发券", {253, 180, 106, 26},
+                                 QStringLiteral("停止发券"));
+    ui.stop->setEnabled(false);
     place<QLabel>(options, "标签4", {5, 226, 146, 16}, QStringLiteral("自动发券频率：      分钟"));
-    auto* frequency = place<QLineEdit>(options, "编辑框_发券频率", {89, 222, 32, 20});
-    frequency->setText(QStringLiteral("30"));
-    frequency->setAlignment(Qt::AlignCenter);
-    place<QLabel>(options, "标签_倒计时", {177, 226, 180, 16}, QStringLiteral("发券倒计时：停止"));
-    place<QLabel>(options, "标签_发券进度", {7, 254, 98, 15}, QStringLiteral("发券进度：0%"));
-    place<QLabel>(options, "透明标签_访客数", {177, 253, 72, 16}, QStringLiteral("访客数：0"));
-    place<QLabel>(options, "透明标签_成功数", {283, 253, 72, 16}, QStringLiteral("成功数：0"));
-    auto* progress = place<QProgressBar>(options, "进度条1", {7, 272, 351, 16});
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->setTextVisible(false);
+    ui.frequency = place<QLineEdit>(options, "编辑框_发券频率", {89, 222, 32, 20});
+    ui.frequency->setText(QStringLiteral("30"));
+    ui.frequency->setAlignment(Qt::AlignCenter);
+    ui.countdown_text = place<QLabel>(options, "标签_倒计时", {177, 226, 180, 16},
+                                      QStringLiteral("发券倒计时：停止"));
+    ui.progress_text =
+        place<QLabel>(options, "标签_发券进度", {7, 254, 98, 15}, QStringLiteral("发券进度：0%"));
+    ui.visitor_count =
+        place<QLabel>(options, "透明标签_访客数", {177, 253, 72, 16}, QStringLiteral("访客数：0"));
+    ui.success_count =
+        place<QLabel>(options, "透明标签_成功数", {283, 253, 72, 16}, QStringLiteral("成功数：0"));
+    ui.progress = place<QProgressBar>(options, "进度条1", {7, 272, 351, 16});
+    ui.progress->setRange(0, 100);
+    ui.progress->setValue(0);
+    ui.progress->setTextVisible(false);
 
     auto* log_tabs = place<QTabWidget>(page, "高级选择夹1", {2, 325, 708, 124});
     log_tabs->addTab(new QWidget(log_tabs), QStringLiteral("运行日志"));
-    auto* log_box = place<QPlainTextEdit>(log_tabs, "超级编辑框_日志", {1, 23, 705, 95});
-    log_box->setReadOnly(true);
-    log_box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    log_box->raise();
+    m_log_box = place<QPlainTextEdit>(log_tabs, "超级编辑框_日志", {1, 23, 705, 95});
+    m_log_box->setReadOnly(true);
+    m_log_box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_log_box->raise();
 }
 
 void MainWindow::build_settings_page(QWidget* page)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/operation_page.h"
+
 #include <QWidget>
 #include <utility>
 #include <vector>
@@ -7,6 +9,7 @@
 class QPushButton;
 class QTabWidget;
 class QLabel;
+class QPlainTextEdit;
 
 // The one window the seller works in: section buttons over a tab control whose operation page
 // holds the shop session, the coupon table, the automatic sending and the run log. Features above
@@ -20,11 +23,8 @@ class MainWindow final : public QWidget
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // A control by its name, for the parts of the program that act on it.
-    template <class Control> Control* control(const char* name) const
-    {
-        return findChild<Control*>(QString::fromUtf8(name));
-    }
+    // The operation page's controls, for the features that fill them and handle their clicks.
+    const OperationPage& operation_page() const { return m_operation; }
 
     void set_login_info(const QString& text);
 
@@ -32,6 +32,9 @@ class MainWindow final : public QWidget
     // `page`, which the window takes over. The exit button moves along to stay last. Returns the
     // page's index in 选择夹1.
     int add_section(const char* button_name, const QString& caption, QWidget* page);
+
+    // The exit button, and the tray's exit entry: asks first, then the program's ending begins.
+    void confirm_exit();
 
   signals:
     // The seller confirmed 退出软件, or asked the window to close: the program's ending begins.
@@ -49,11 +52,12 @@ class MainWindow final : public QWidget
     void build_help_page(QWidget* page);
     void add_section_button(const char* name, const QString& caption, int page);
     void select_section(int page);
-    void confirm_exit();
 
     QTabWidget* m_sections = nullptr;
     // Each section button with the page it shows.
     std::vector<std::pair<QPushButton*, int>> m_section_buttons;
     QPushButton* m_exit_button = nullptr;
     QLabel* m_login_info = nullptr;
+    OperationPage m_operation;
+    QPlainTextEdit* m_log_box = nullptr;
 };

@@ -95,6 +95,15 @@ void append_log(const QString& text, bool end_line)
     append_log(to_local(text), end_line);
 }
 
+void append_log(const RunLogEntry& entry)
+{
+    if (entry.own_line && !log_line_closed())
+        append_log(std::string(), true);
+    // An entry of nothing but its own line only closes the line left open.
+    if (!entry.text.isEmpty() || entry.end_line)
+        append_log(entry.text, entry.end_line);
+}
+
 std::size_t run_log_end()
 {
     RunLog& log = run_log();

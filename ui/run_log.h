@@ -15,6 +15,16 @@ class QPlainTextEdit;
 void append_log(const std::string& local_text = {}, bool end_line = false);
 void append_log(const QString& text, bool end_line = false);
 
+// An entry as a part of the program reports it, for the log to carry out.
+struct RunLogEntry
+{
+    QString text;
+    bool end_line = false;
+    // Closes a line left open first, so that the entry begins a line of its own.
+    bool own_line = false;
+};
+void append_log(const RunLogEntry& entry);
+
 // The log as a local text, lines ended by "\r\n", counted in bytes from the program's start. Only
 // the newest entries stay in memory (the daily log file has them all): what lies before them is
 // left out.

@@ -9,6 +9,7 @@
 #include "engine/local_clock.h"
 #include "history/history_recorder.h"
 #include "history/storage/history_reader.h"
+#include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
 #include "ui/skins.h"
 
@@ -28,8 +29,8 @@ QDateTime last_record_time(const QString& path)
 {
     const HistoryReader reader(path, QStringLiteral("view_last_record"));
     QSqlQuery query(reader.database());
-    if (query.exec(QStringLiteral("SELECT max(last_seen) FROM record_texts")) &&
-        query.next() && !query.value(0).isNull())
+    if (query.exec(QStringLiteral("SELECT max(last_seen) FROM record_texts")) && query.next() &&
+        !query.value(0).isNull())
         return QDateTime::fromString(query.value(0).toString(),
                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return QDateTime::currentDateTime();
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     MainWindow window;
     wire_history(window, history);
     window.show();
-    window.control<QPushButton>("超级按钮_发券记录")->click();
+    control<QPushButton>(window, "超级按钮_发券记录")->click();
     QTimer::singleShot(500, &window, [] {
         std::printf("shown\n");
         std::fflush(stdout);

@@ -257,10 +257,10 @@ class Soak
         auto* countdown = m_program.control<QTimer>("时钟_倒计时");
         m_program.control<QLabel>("透明标签_成功数")->setText(QString());
         // The countdown at its last second: the next tick starts the cycle.
-        m_program.controls().state().countdown_elapsed = 59;
+        m_program.run().state().countdown_elapsed = 59;
         m_gaps.restart();
         m_watchdog.start(kCycleLimitMs);
-        m_program.controls().countdown_tick();
+        m_program.run().countdown_tick();
         m_watchdog.stop();
         m_gaps.finish();
         m_longest_gap_ms = std::max(m_longest_gap_ms, m_gaps.longest_ms());

@@ -5,12 +5,13 @@
 // (xvfb-run -a).
 
 #include "app/program_wiring.h"
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
 #include "session/browser_rendering.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
 #include "tests/program_support/history_slot.h"
+#include "tests/qt_support/find_control.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -124,19 +125,20 @@ int main(int argc, char** argv)
     QTemporaryDir storage;
 
     HistorySlot no_history;
+    ShopRun run(marketplace_session.client(), no_history);
     MainWindow window;
-    RunControls& run_controls = wire_main_window(window, marketplace_session.client(), no_history);
+    wire_operation_page(window, run, marketplace_session.client());
     window.show();
     LoginSession login(window, marketplace_session.session_state(), storage.path());
-    wire_login_session(run_controls, login);
+    wire_login_session(run, login);
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))
         return 1;
     QTest::qWait(5000);
     report("login page loaded, window hidden");
 
-    QTest::mouseClick(window.control<QPushButton>("按钮_登陆"), Qt::LeftButton);
-    login_window.control<QWebEngineView>("超文本浏览框1")
+    QTest::mouseClick(control<QPushButton>(window, "按钮_登陆"), Qt::LeftButton);
+    control<QWebEngineView>(login_window, "超文本浏览框1")
         ->page()
         ->runJavaScript(
             QStringLiteral("document.getElementById('login-account').value = '青禾小店:小青';"

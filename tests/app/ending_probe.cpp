@@ -6,6 +6,7 @@
 // its question answered). An ending by a signal is the test's own: it sends the signal.
 
 #include "app/application.h"
+#include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
@@ -74,7 +75,7 @@ void end_as_asked()
     MainWindow* window = main_window();
     if (ending == "button") {
         answer_exit_question();
-        window->control<QPushButton>("超级按钮_退出软件")->click();
+        control<QPushButton>(*window, "超级按钮_退出软件")->click();
     } else if (ending == "close") {
         window->close();
     } else if (ending == "tray") {
@@ -117,19 +118,19 @@ class SellerScript final : public QObject
         case 0:
             if (!log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！")))
                 return;
-            window->control<QPushButton>("按钮_登陆")->click();
+            control<QPushButton>(*window, "按钮_登陆")->click();
             m_stage = 1;
             return;
         case 1:
             // The form is filled again now and then until the login is taken: the page may
             // still have been loading.
-            if (window->control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount() == 0) {
+            if (control<QTreeWidget>(*window, "超级列表框_优惠券")->topLevelItemCount() == 0) {
                 if (++m_ticks % 75 == 25)
                     submit_login();
                 return;
             }
             say("logged-in");
-            window->control<QPushButton>("按钮_自动发券")->click();
+            control<QPushButton>(*window, "按钮_自动发券")->click();
             m_stage = 2;
             return;
         case 2:

@@ -44,8 +44,8 @@ class LeakCheckTest : public ::testing::Test, public ProgramFixture
         marketplace().clear_requests();
         add_visitors(kVisitors);
         control<QLabel>("透明标签_成功数")->setText(QString());
-        controls().state().countdown_elapsed = 59;
-        controls().countdown_tick();
+        run().state().countdown_elapsed = 59;
+        run().countdown_tick();
     }
 
     // Presses the stop button from the window thread once `sends` coupons are in flight or sent.
@@ -70,7 +70,7 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
     HistoryRecorder history(history_directory.filePath(QStringLiteral("history.sqlite")));
     use_history(history);
     // The login is held as if the session keeper had captured it; the program goes on from it.
-    complete_login(controls());
+    complete_login(run());
     ASSERT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
     set_frequency(QStringLiteral("1"));
     const int threads_before = live_threads();
@@ -97,7 +97,7 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
 
     // The seller exits from the running message loop, as in the program; the ending ends the
     // process, so it runs in a process of its own, which starts this test afresh.
-    ProgramEnding ending(controls(), history, session().session_state(), nullptr);
+    ProgramEnding ending(run(), history, session().session_state(), nullptr);
     QObject::connect(&window(), &MainWindow::exit_requested, &ending, &ProgramEnding::request);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

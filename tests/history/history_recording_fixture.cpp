@@ -109,7 +109,7 @@ void HistoryRecordingTest::run_cycle_and_check_its_results()
         EXPECT_EQ(row_text(visitors, row, 2), QString::fromUtf8(outcomes[row % 4])) << row;
     EXPECT_EQ(sends(), (std::vector<std::string>{coupon_id + "/uv2", coupon_id + "/uv4",
                                                  coupon_id + "/uv6", coupon_id + "/uv8"}));
-    EXPECT_EQ(controls().cycle().counts().success_count, 4);
+    EXPECT_EQ(run().cycle().counts().success_count, 4);
     EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(), QStringLiteral("成功数：4"));
     EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_TRUE(messages().empty());
@@ -123,7 +123,7 @@ void HistoryRecordingTest::run_three_cycles()
     run_cycle_and_check_its_results();
     for (int minute : {6, 7}) {
         set_local_clock([minute] { return LocalDateTime{2015, 1, 30, 9, minute, 7}; });
-        controls().cycle().start(FetchMode::pooled);
+        run().cycle().start(FetchMode::pooled);
     }
     EXPECT_EQ(sends().size(), 4u);
     m_recorder->flush();

@@ -31,8 +31,10 @@ ProgramFixture::ProgramFixture(const QByteArray& settings_file)
         m_messages.push_back(message);
         return MessageAnswer::Ok;
     });
+    m_run = std::make_unique<ShopRun>(m_session.client(), m_history);
+    wire_run_log(*m_run);
     m_window = std::make_unique<MainWindow>();
-    m_controls = &wire_main_window(*m_window, m_session.client(), m_history);
+    wire_operation_page(*m_window, *m_run, m_session.client());
     m_log_start = run_log_end();
     marketplace().shop().add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
     marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
@@ -41,6 +43,7 @@ ProgramFixture::ProgramFixture(const QByteArray& settings_file)
 ProgramFixture::~ProgramFixture()
 {
     m_window.reset();
+    m_run.reset();
     set_message_handler({});
     set_local_clock({});
 }
@@ -98,7 +101,7 @@ void ProgramFixture::add_visitors(int count)
 
 void ProgramFixture::fill_coupon_table()
 {
-    controls().controls().refresher->refresh();
+    run().refresher().refresh();
 }
 
 std::vector<std::string> ProgramFixture::sends()

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
 #include "shop/session_state.h"
 #include "tests/program_support/history_slot.h"
+#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
@@ -30,7 +31,7 @@ class ProgramFixture
     ~ProgramFixture();
 
     MainWindow& window() { return *m_window; }
-    RunControls& controls() { return *m_controls; }
+    ShopRun& run() { return *m_run; }
     // The history the program records into and counts the day's budget with; none by default.
     void use_history(SendHistory& history) { m_history.use(&history); }
     // The history the program records into: the one handed over with use_history, if any.
@@ -42,9 +43,12 @@ class ProgramFixture
     MarketplaceSession& session() { return m_session; }
     const std::vector<ShownMessage>& messages() const { return m_messages; }
 
+    // A control of the window by its name, or of the run: its countdown is 时钟_倒计时.
     template <class Control> Control* control(const char* name)
     {
-        return m_window->control<Control>(name);
+        if (Control* found = ::control<Control>(*m_window, name))
+            return found;
+        return ::control<Control>(*m_run, name);
     }
     void click(const char* button);
     // The seller types `text` over the whole frequency box and presses Enter.
@@ -71,8 +75,8 @@ class ProgramFixture
     ScopedSettingsDirectory m_settings;
     MarketplaceSession m_session;
     HistorySlot m_history;
+    std::unique_ptr<ShopRun> m_run;
     std::unique_ptr<MainWindow> m_window;
-    RunControls* m_controls = nullptr;
     std::vector<ShownMessage> m_messages;
     std::size_t m_log_start = 0;
 };

@@ -42,7 +42,7 @@ TEST(ClickNestingTest, NoHandlerRunsInsideItselfOrItsNeighbours)
          [](ProgramFixture& program) {
              EXPECT_FALSE(program.control<QPushButton>("按钮_优惠券_刷新")->isEnabled());
              program.click("按钮_优惠券_刷新");
-             program.controls().controls().refresher->refresh();
+             program.run().refresher().refresh();
          },
          // The program's refresh is merged into the running one as one more request.
          2, 0},
@@ -76,8 +76,7 @@ TEST(ClickNestingTest, NoHandlerRunsInsideItselfOrItsNeighbours)
 
         c.first(program);
         // The table is refilled once the requests are through.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !program.controls().controls().refresher->refreshing(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.run().refresher().refreshing(); }, 5000));
 
         EXPECT_TRUE(handled_meanwhile);
         EXPECT_EQ(program.requests_to(c.path).size(), c.requests);
@@ -99,11 +98,11 @@ TEST(ClickNestingTest, AutoSendDuringACouponRefreshStartsOnceTheTableIsFilled)
 
     program.click("按钮_优惠券_刷新");
     EXPECT_TRUE(QTest::qWaitFor([&] { return program.sends().size() == 2; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.controls().state().cycle_running; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program.run().state().cycle_running; }, 5000));
 
     EXPECT_TRUE(program.messages().empty()) << "no 请先创建优惠券！ while the table was refilled";
     EXPECT_EQ(program.control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 4);
-    EXPECT_EQ(program.controls().state().phase, RunPhase::running);
+    EXPECT_EQ(program.run().state().phase, RunPhase::running);
 }
 
 } // namespace

@@ -25,8 +25,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
 {
   protected:
     CouponListRunTest()
-        : m_outside(std::in_place, window(), controls(), history(), m_notices,
-                    [this] { return m_login_lost; })
+        : m_outside(std::in_place, window(), run(), session().session_state(), m_notices)
     {
         // Of uv1..uv4, uv2 and uv4 may be sent a coupon; a cycle comes every minute.
         add_visitors(4);
@@ -39,20 +38,20 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
     {
         int ticks = 0;
         do {
-            controls().countdown_tick();
-        } while (controls().state().countdown_elapsed != 0 && ++ticks < 1000);
+            run().countdown_tick();
+        } while (run().state().countdown_elapsed != 0 && ++ticks < 1000);
     }
 
     void lose_login()
     {
         session().session_state().logged_in = 0;
-        m_login_lost = true;
+        session().session_state().lost_token = session().session_state().session_token;
     }
     void log_in_again()
     {
         session().session_state().logged_in = 1;
-        m_login_lost = false;
-        complete_login(controls());
+        session().session_state().lost_token.reset();
+        complete_login(run());
     }
 
     // What the window and the tray show of a run that goes on, its countdown running.
@@ -77,7 +76,6 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
     }
 
     SilentNotices m_notices;
-    bool m_login_lost = false;
     std::optional<RunOutsideWindow> m_outside;
 };
 

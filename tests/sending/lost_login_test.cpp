@@ -62,10 +62,10 @@ class LostLoginTest : public ::testing::TestWithParam<LostLoginCase>, public Pro
     {
         add_visitors(8);
         fill_coupon_table();
-        controls().cycle().set_session_renewal(&m_renewal);
+        run().cycle().set_session_renewal(&m_renewal);
         marketplace().clear_requests();
     }
-    ~LostLoginTest() override { controls().cycle().set_session_renewal(nullptr); }
+    ~LostLoginTest() override { run().cycle().set_session_renewal(nullptr); }
 
     RenewalStandIn m_renewal;
 };
@@ -128,11 +128,9 @@ TEST(RunNoticesTest, EachEventIsToldOnceWhenItBecomesTrue)
         notices.send_done(true);
     EXPECT_EQ(channel.texts.back(), DesktopNotifier::text_of(NoticeKind::sends_failing));
 
-    notices.login_captured();
-    EXPECT_EQ(channel.texts.size(), 2u) << "a first login is no news";
     notices.login_lost();
     EXPECT_TRUE(channel.texts.back().contains(QStringLiteral("登陆已失效")));
-    notices.login_captured();
+    notices.login_back();
     EXPECT_EQ(channel.texts.back(), DesktopNotifier::text_of(NoticeKind::login_back));
     notices.budget_reached();
     EXPECT_EQ(channel.texts.back(), DesktopNotifier::text_of(NoticeKind::daily_limit_reached));

@@ -29,7 +29,7 @@ class RunControlsTest : public ::testing::Test, public ProgramFixture
   protected:
     void SetUp() override
     {
-        controls().state().countdown_elapsed = 0;
+        run().state().countdown_elapsed = 0;
         // Without a login a cycle that the countdown starts shows its message and sends nothing.
         session().session_state().logged_in = 0;
         add_coupon_row(*this);
@@ -48,22 +48,22 @@ QString stored_frequency()
 TEST_F(RunControlsTest, CountdownCountsSecondsDownAndStartsACycleAtZero)
 {
     set_frequency(QStringLiteral("30"));
-    controls().countdown_tick();
+    run().countdown_tick();
     EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：1799秒"));
 
     set_frequency(QStringLiteral("1.5"));
-    controls().state().countdown_elapsed = 0;
-    controls().state().phase = RunPhase::running;
+    run().state().countdown_elapsed = 0;
+    run().state().phase = RunPhase::running;
     // Without a login the cycle the countdown starts sends nothing and says so in the log, with
     // no message box for a seller who may be away; the countdown goes on.
     const QString not_sent = QStringLiteral("登陆已失效，本次不发券，请重新登陆");
     int ticks = 0;
     while (!log_added().contains(not_sent) && ticks < 200) {
-        controls().countdown_tick();
+        run().countdown_tick();
         ++ticks;
     }
     EXPECT_EQ(ticks, 90);
-    EXPECT_EQ(controls().state().countdown_elapsed, 0);
+    EXPECT_EQ(run().state().countdown_elapsed, 0);
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(log_added().count(not_sent), 1);
     EXPECT_TRUE(control<QTimer>("时钟_倒计时")->isActive());
@@ -103,15 +103,15 @@ TEST_F(RunControlsTest, FrequencyTextsStayAsTypedAndAreCorrectedWhenTheSellerFin
                                                      ? " over a selection"
                                                      : " after emptying"));
             set_frequency(QStringLiteral("20"));
-            controls().state().countdown_elapsed = 77;
+            run().state().countdown_elapsed = 77;
             box->selectAll();
             if (typing == Typing::after_emptying_then_leaving_the_box) {
                 QTest::keyClick(box, Qt::Key_Backspace);
                 // Emptied, the box stays empty and the countdown keeps the frequency it had,
                 // starting over.
                 EXPECT_EQ(box->text(), QString());
-                EXPECT_EQ(controls().state().countdown_elapsed, 0);
-                EXPECT_EQ(controls().seconds_to_next_cycle(), 1200);
+                EXPECT_EQ(run().state().countdown_elapsed, 0);
+                EXPECT_EQ(run().seconds_to_next_cycle(), 1200);
             }
             if (*c.typed)
                 type_keys(box, QString::fromUtf8(c.typed));
@@ -119,7 +119,7 @@ TEST_F(RunControlsTest, FrequencyTextsStayAsTypedAndAreCorrectedWhenTheSellerFin
                 QTest::keyClick(box, Qt::Key_Delete);
             // Nothing is corrected while the seller types.
             EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));
-            EXPECT_EQ(controls().state().countdown_elapsed, 0);
+            EXPECT_EQ(run().state().countdown_elapsed, 0);
 
             if (typing == Typing::over_a_selection_then_enter) {
                 QTest::keyClick(box, Qt::Key_Return);
@@ -129,7 +129,7 @@ TEST_F(RunControlsTest, FrequencyTextsStayAsTypedAndAreCorrectedWhenTheSellerFin
             }
             EXPECT_EQ(box->text(), QString::fromUtf8(c.finished));
             EXPECT_EQ(stored_frequency(), QString::fromUtf8(c.finished));
-            controls().countdown_tick();
+            run().countdown_tick();
             EXPECT_EQ(countdown_label(), QString::fromUtf8(c.first_tick));
         }
     }
@@ -137,7 +137,7 @@ TEST_F(RunControlsTest, FrequencyTextsStayAsTypedAndAreCorrectedWhenTheSellerFin
     set_frequency(QStringLiteral("45"));
     box->setText(QStringLiteral("0"));
     EXPECT_EQ(stored_frequency(), QStringLiteral("45"));
-    EXPECT_EQ(controls().seconds_to_next_cycle(), 45 * 60);
+    EXPECT_EQ(run().seconds_to_next_cycle(), 45 * 60);
 }
 
 TEST(FrequencySettingTest, TheStoredTextIsReadByTheBoxsRuleAtStartUp)
@@ -163,7 +163,7 @@ TEST(FrequencySettingTest, TheStoredTextIsReadByTheBoxsRuleAtStartUp)
         add_coupon_row(program);
         EXPECT_EQ(program.control<QLineEdit>("编辑框_发券频率")->text(),
                   QString::fromUtf8(c.shown));
-        program.controls().countdown_tick();
+        program.run().countdown_tick();
         EXPECT_EQ(program.control<QLabel>("标签_倒计时")->text(), QString::fromUtf8(c.first_tick));
     }
 }
@@ -173,7 +173,7 @@ TEST(FrequencySettingTest, AStoredZeroStartsCyclesAMinuteApartWhateverTheBoxHold
     ProgramFixture program("[General]\nfqpl=0\n");
     add_coupon_row(program);
     program.session().session_state().logged_in = 0;
-    program.controls().state().phase = RunPhase::running;
+    program.run().state().phase = RunPhase::running;
     // Each cycle the countdown starts says in the log that it sends nothing without a login.
     const QString not_sent = QStringLiteral("登陆已失效，本次不发券，请重新登陆");
     std::vector<int> cycle_ticks;
@@ -181,10 +181,10 @@ TEST(FrequencySettingTest, AStoredZeroStartsCyclesAMinuteApartWhateverTheBoxHold
         if (tick == 150) {
             // Halfway, whatever the box and the state hold: a frequency of 0 never shortens it.
             program.control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("0"));
-            program.controls().state().frequency_minutes = 0;
+            program.run().state().frequency_minutes = 0;
         }
         const qsizetype before = program.log_added().count(not_sent);
-        program.controls().countdown_tick();
+        program.run().countdown_tick();
         if (program.log_added().count(not_sent) > before)
             cycle_ticks.push_back(tick);
     }
@@ -196,20 +196,20 @@ TEST_F(RunControlsTest, PauseKeepsTheCountAndResumeGoesOnFromIt)
     control<QLineEdit>("编辑框_发券频率")->setText(QStringLiteral("30"));
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
-    controls().state().countdown_elapsed = 800;
+    run().state().countdown_elapsed = 800;
     auto* pause = control<QPushButton>("按钮_暂停发券");
-    controls().state().phase = RunPhase::running;
+    run().state().phase = RunPhase::running;
     pause->setEnabled(true);
 
-    controls().pause_or_resume();
+    run().pause_or_resume();
     EXPECT_EQ(pause->text(), QStringLiteral("恢复发券 "));
     EXPECT_FALSE(countdown->isActive());
-    EXPECT_EQ(controls().state().countdown_elapsed, 800);
+    EXPECT_EQ(run().state().countdown_elapsed, 800);
 
-    controls().pause_or_resume();
+    run().pause_or_resume();
     EXPECT_EQ(pause->text(), QStringLiteral("暂停发券 "));
     EXPECT_TRUE(countdown->isActive());
-    controls().countdown_tick();
+    run().countdown_tick();
     EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：999秒"));
     EXPECT_FALSE(control<QPushButton>("按钮_自动发券")->isEnabled());
 }
@@ -218,14 +218,14 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
 {
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
-    controls().state().countdown_elapsed = 5;
-    controls().countdown_tick();
+    run().state().countdown_elapsed = 5;
+    run().countdown_tick();
     append_log(std::string("open entry"));
 
-    controls().stop();
+    run().stop();
 
     EXPECT_FALSE(countdown->isActive());
-    EXPECT_EQ(controls().state().countdown_elapsed, 0);
+    EXPECT_EQ(run().state().countdown_elapsed, 0);
     EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("按钮_暂停发券")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());
@@ -242,14 +242,14 @@ TEST_F(RunControlsTest, AnEmptyCouponTableDoesNotHoldTheCountdown)
 {
     auto* countdown = control<QTimer>("时钟_倒计时");
     countdown->start(1000);
-    controls().state().countdown_elapsed = 10;
-    controls().countdown_tick();
+    run().state().countdown_elapsed = 10;
+    run().countdown_tick();
     control<QTreeWidget>("超级列表框_优惠券")->clear();
 
-    controls().countdown_tick();
+    run().countdown_tick();
 
     EXPECT_TRUE(countdown->isActive());
-    EXPECT_EQ(controls().state().countdown_elapsed, 12);
+    EXPECT_EQ(run().state().countdown_elapsed, 12);
     EXPECT_EQ(countdown_label(), QStringLiteral("自动发券倒计时：1788秒"));
     EXPECT_TRUE(messages().empty());
 }
@@ -271,7 +271,7 @@ TEST_F(RunControlsTest, ARestartResumesOnlyARunTheSellerLeftOnAndAskedToResume)
     click("按钮_自动发券");
     EXPECT_TRUE(read_run_was_on());
     EXPECT_TRUE(run_should_resume());
-    controls().stop();
+    run().stop();
     EXPECT_FALSE(read_run_was_on()) << "stopped by the seller";
     EXPECT_FALSE(run_should_resume());
 

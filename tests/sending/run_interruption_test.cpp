@@ -95,8 +95,8 @@ class RunInterruptionTest : public ::testing::TestWithParam<InterruptionCase>, p
             break;
         case Action::countdown_reaches_zero:
             set_frequency(QStringLiteral("1"));
-            controls().state().countdown_elapsed = 59;
-            controls().countdown_tick();
+            run().state().countdown_elapsed = 59;
+            run().countdown_tick();
             break;
         }
     }
@@ -125,7 +125,7 @@ class RunInterruptionTest : public ::testing::TestWithParam<InterruptionCase>, p
                 << outcome.toStdString();
             successes += outcome == QStringLiteral("发券成功");
         }
-        EXPECT_EQ(controls().cycle().counts().success_count, successes);
+        EXPECT_EQ(run().cycle().counts().success_count, successes);
         EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
                   QStringLiteral("成功数：%1").arg(successes));
         EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));

@@ -94,7 +94,7 @@ class RunMomentsTest : public ::testing::TestWithParam<MomentCase>, public Progr
     }
 
     std::size_t requests() { return marketplace().requests().size(); }
-    RunPhase phase() { return controls().state().phase; }
+    RunPhase phase() { return run().state().phase; }
     QString progress() { return control<QLabel>("标签_发券进度")->text(); }
     int rows() { return control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(); }
 
@@ -138,7 +138,7 @@ class RunMomentsTest : public ::testing::TestWithParam<MomentCase>, public Progr
             break;
         case Moment::pool_destroyed:
             when(pages(2), [this, then] {
-                const int pool = controls().state().current_pool;
+                const int pool = run().state().current_pool;
                 when([pool] { return pool_snapshot(pool).state == pool_destroying; }, then);
                 // As the fetch's own end does: the destroy waits for the page in flight.
                 pool_destroy(pool, 1, 10000);
@@ -242,7 +242,7 @@ TEST_P(RunMomentsTest, TheControlMeansWhatItSays)
 
     click("按钮_自动发券");
     // A stop that ran inside the destroy of the test's own making is through once that returns.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !controls().state().cycle_running; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !run().state().cycle_running; }, 10000));
 
     const QString log = log_added();
     std::vector<std::string> sent_to;
@@ -311,7 +311,7 @@ TEST(RunPauseAtTheEndTest, APauseDuringTheLastSendLeavesTheRunPausedWithTheCount
 
     program.click("按钮_自动发券");
 
-    EXPECT_EQ(program.controls().state().phase, RunPhase::paused);
+    EXPECT_EQ(program.run().state().phase, RunPhase::paused);
     EXPECT_EQ(program.control<QPushButton>("按钮_暂停发券")->text(), QStringLiteral("恢复发券 "));
     EXPECT_FALSE(program.control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_EQ(program.control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 4);

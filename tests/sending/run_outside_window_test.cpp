@@ -26,8 +26,7 @@ class RunOutsideWindowTest : public ::testing::Test, public ProgramFixture
   protected:
     RunOutsideWindowTest()
         : m_recorder(m_directory.filePath(QStringLiteral("history.sqlite"))),
-          m_outside(std::in_place, window(), controls(), history(), m_notices,
-                    [this] { return m_login_lost; })
+          m_outside(std::in_place, window(), run(), session().session_state(), m_notices)
     {
         use_history(m_recorder);
     }
@@ -46,7 +45,6 @@ class RunOutsideWindowTest : public ::testing::Test, public ProgramFixture
     QTemporaryDir m_directory;
     HistoryRecorder m_recorder;
     RecordedNotices m_notices;
-    bool m_login_lost = false;
     std::optional<RunOutsideWindow> m_outside;
 };
 
@@ -72,13 +70,13 @@ TEST_F(RunOutsideWindowTest, TheTrayShowsTheRunAndItsEntriesDoWhatTheButtonsDo)
     EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());
 
     // A lost login: the tray shows it and the seller gets one notice.
-    m_login_lost = true;
+    session().session_state().lost_token = session().session_state().session_token;
     m_outside->login_lost();
     EXPECT_TRUE(m_outside->tray().shown_run().login_lost);
     ASSERT_EQ(m_notices.texts.size(), 1u);
     EXPECT_TRUE(m_notices.texts[0].contains(QStringLiteral("登陆已失效")));
-    m_login_lost = false;
-    m_outside->login_captured();
+    session().session_state().lost_token.reset();
+    m_outside->login_back();
     EXPECT_FALSE(m_outside->tray().shown_run().login_lost);
     EXPECT_EQ(m_notices.texts.size(), 2u) << "the login back";
 }

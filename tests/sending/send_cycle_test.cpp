@@ -51,7 +51,7 @@ TEST_F(SendCycleTest, PooledCycleSendsTheSelectedCouponToEveryEligibleVisitor)
         }
     }
     EXPECT_EQ(sends(), expected_sends);
-    EXPECT_EQ(controls().cycle().counts().success_count, eligible);
+    EXPECT_EQ(run().cycle().counts().success_count, eligible);
     EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
               QStringLiteral("成功数：%1").arg(eligible));
     EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：25"));
@@ -94,9 +94,9 @@ TEST_F(SendCycleTest, PageByPageFetchStopsAtAShortPage)
     fill_coupon_table();
     marketplace().clear_requests();
 
-    controls().cycle().start(FetchMode::page_by_page);
+    run().cycle().start(FetchMode::page_by_page);
 
-    EXPECT_EQ(controls().cycle().counts().page_count, 5);
+    EXPECT_EQ(run().cycle().counts().page_count, 5);
     EXPECT_EQ(visitor_pages_requested(),
               (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0"}));
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 7);
@@ -107,12 +107,12 @@ TEST_F(SendCycleTest, FailedCountSaysSoAndGoesOnToTheCountdown)
 {
     add_visitors(3);
     fill_coupon_table();
-    controls().cycle().counts().page_count =
+    run().cycle().counts().page_count =
         4; // left from an earlier cycle; a failed count must not fetch by it
     marketplace().set_fault(SimFault::empty_body);
     marketplace().clear_requests();
 
-    controls().cycle().start(FetchMode::pooled);
+    run().cycle().start(FetchMode::pooled);
 
     EXPECT_EQ(visitor_pages_requested(), (std::vector<std::string>{"page=1&sid=0"}));
     EXPECT_TRUE(sends().empty());
@@ -132,9 +132,9 @@ TEST_F(SendCycleTest, TotalBeyondTheBoundIsLoggedAndBounded)
                                                        "],\"cnt\":99999999999}}");
     fill_coupon_table();
 
-    controls().cycle().start(FetchMode::page_by_page);
+    run().cycle().start(FetchMode::page_by_page);
 
-    EXPECT_EQ(controls().cycle().counts().page_count, 200);
+    EXPECT_EQ(run().cycle().counts().page_count, 200);
     EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：2000"));
     EXPECT_EQ(sends().size(), 1u);
     EXPECT_EQ(log_added(),
@@ -184,16 +184,16 @@ TEST_F(SendCycleTest, ThreeVisitorsShowThirdsOfProgressAndNoVisitorsEndAtOnce)
     fill_coupon_table();
     auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
     coupons->clearSelection();
-    controls().cycle().start(FetchMode::page_by_page);
+    run().cycle().start(FetchMode::page_by_page);
     // No row was selected: the first coupon went out.
     EXPECT_EQ(sends(), (std::vector<std::string>{row_text(coupons, 0, 5).toStdString() + "/uv2"}));
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
 
     marketplace().shop().clear_visitors();
     marketplace().clear_requests();
-    controls().cycle().start(FetchMode::pooled);
+    run().cycle().start(FetchMode::pooled);
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
-    EXPECT_EQ(controls().cycle().counts().page_count, 0);
+    EXPECT_EQ(run().cycle().counts().page_count, 0);
     EXPECT_TRUE(sends().empty());
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
 }
@@ -210,7 +210,7 @@ TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCycleAndResumeGoesOnAndRearmsTh
     click_when("按钮_暂停发券", [this] { return visitor_pages_requested().size() >= 2; });
     // Resumed once the page in flight has come back and the cycle holds.
     std::size_t pages_when_paused = 0;
-    when([this] { return controls().state().phase == RunPhase::paused; },
+    when([this] { return run().state().phase == RunPhase::paused; },
          [&, this] {
              pages_when_paused = visitor_pages_requested().size();
              EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());

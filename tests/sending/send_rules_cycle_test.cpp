@@ -164,7 +164,7 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
             marketplace().shop().add_visitor(visitor);
         fill_coupon_table();
         marketplace().clear_requests();
-        controls().cycle().counts().success_count = 0;
+        run().cycle().counts().success_count = 0;
     }
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
@@ -232,7 +232,7 @@ TEST_P(SendRulesCycleTest, ShowsSendsRecordsAndLogsWhatTheRulesAllow)
     }
     EXPECT_EQ(shown.join('|').toStdString(), expected.join('|').toStdString());
     EXPECT_EQ(sends(), expected_sends);
-    EXPECT_EQ(controls().cycle().counts().success_count, static_cast<int>(expected_sends.size()));
+    EXPECT_EQ(run().cycle().counts().success_count, static_cast<int>(expected_sends.size()));
     EXPECT_EQ(log_added().toStdString(), c.log);
     EXPECT_TRUE(messages().empty());
 

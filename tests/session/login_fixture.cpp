@@ -1,12 +1,14 @@
 #include "tests/session/login_fixture.h"
 
 #include "app/program_wiring.h"
+#include "sending/shop_run.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "session/read_cookies.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
+#include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
@@ -48,15 +50,24 @@ LoginSessionFixture::LoginSessionFixture()
         messages.push_back(message);
         return MessageAnswer::Ok;
     });
-    window = std::make_unique<MainWindow>();
-    run_controls = &wire_main_window(*window, marketplace_session.client(), history);
+    open_window();
     window->show();
+}
+
+void LoginSessionFixture::open_window()
+{
+    window.reset();
+    run = std::make_unique<ShopRun>(marketplace_session.client(), history);
+    wire_run_log(*run);
+    window = std::make_unique<MainWindow>();
+    wire_operation_page(*window, *run, marketplace_session.client());
 }
 
 LoginSessionFixture::~LoginSessionFixture()
 {
     login.reset();
     window.reset();
+    run.reset();
     // The browser writes its last state a little after its profile is gone.
     for (int tries = 0; tries < 50 && !QDir(storage.path()).removeRecursively(); ++tries)
         QTest::qWait(20);
@@ -67,7 +78,7 @@ void LoginSessionFixture::start_login_session()
 {
     login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
                                            storage.path());
-    wire_login_session(*run_controls, *login);
+    wire_login_session(*run, *login);
 }
 
 LoginBrowserWindow& LoginSessionFixture::login_window()
@@ -77,13 +88,13 @@ LoginBrowserWindow& LoginSessionFixture::login_window()
 
 QTimer* LoginSessionFixture::timer(const char* name) const
 {
-    auto* found = window->control<QTimer>(name);
-    return found ? found : login->login_window().control<QTimer>(name);
+    auto* found = control<QTimer>(*window, name);
+    return found ? found : control<QTimer>(login->login_window(), name);
 }
 
 QString LoginSessionFixture::login_info() const
 {
-    return window->control<QLabel>("状态条1_登陆信息")->text();
+    return control<QLabel>(*window, "状态条1_登陆信息")->text();
 }
 
 std::string LoginSessionFixture::browser_token() const
@@ -109,7 +120,7 @@ void LoginSessionFixture::log_in_through_browser()
     ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
     QTimer::singleShot(1500, &login_window(),
                        [this] { submit_login_form(QStringLiteral("青禾小店:小青")); });
-    QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
     EXPECT_TRUE(login_window().isVisible());
     EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
     ASSERT_TRUE(wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));

@@ -17,7 +17,7 @@ class LoginBrowserWindow;
 class LoginSession;
 class MainWindow;
 class QTimer;
-class RunControls;
+class ShopRun;
 
 // Generous for a loaded machine, bounded so that a broken login fails instead of hanging.
 constexpr int kLoginPatience = 20000;
@@ -37,7 +37,10 @@ class LoginSessionFixture : public ::testing::Test
     LoginSessionFixture();
     ~LoginSessionFixture() override;
 
-    // Makes the login session (and its browser) as start-up does, wired to the run controls.
+    // Makes the shop's run and the main window showing it as start-up does, in place of any there
+    // were.
+    void open_window();
+    // Makes the login session (and its browser) as start-up does, wired to the shop's run.
     void start_login_session();
 
     LoginBrowserWindow& login_window();
@@ -56,7 +59,7 @@ class LoginSessionFixture : public ::testing::Test
     QTemporaryDir storage;
     std::vector<ShownMessage> messages;
     HistorySlot history;
+    std::unique_ptr<ShopRun> run;
     std::unique_ptr<MainWindow> window;
-    RunControls* run_controls = nullptr;
     std::unique_ptr<LoginSession> login;
 };

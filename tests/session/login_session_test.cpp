@@ -1,5 +1,5 @@
 #include "app/program_wiring.h"
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
 #include "session/cookie_database_wait.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
@@ -10,6 +10,7 @@
 #include "shop/shop_settings.h"
 #include "simulator/demo_shop.h"
 #include "tests/program_support/history_slot.h"
+#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/session/login_fixture.h"
 #include "tests/support/marketplace_session.h"
@@ -46,11 +47,11 @@ TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoad)
     start_login_session();
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_EQ(login_window().windowTitle(), QStringLiteral("为了您的安全，请用子账号登陆！"));
-    EXPECT_EQ(login_window().control<QWebEngineView>("超文本浏览框1")->geometry(),
+    EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->geometry(),
               QRect(-700, -130, 1226, 500));
     EXPECT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
     EXPECT_FALSE(login_window().isVisible());
-    EXPECT_EQ(login_window().control<QWebEngineView>("超文本浏览框1")->url().toString(),
+    EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->url().toString(),
               QString::fromStdString(shop_settings().seller_admin_url));
 }
 
@@ -77,7 +78,7 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     EXPECT_TRUE(messages.empty());
 
     // The coupons came from the marketplace, asked for with the captured cookies.
-    auto* coupons = window->control<QTreeWidget>("超级列表框_优惠券");
+    auto* coupons = control<QTreeWidget>(*window, "超级列表框_优惠券");
     ASSERT_EQ(coupons->topLevelItemCount(), static_cast<int>(marketplace.shop().coupons().size()));
     bool asked_with_session = false;
     for (const RecordedRequest& request : marketplace.requests()) {
@@ -93,7 +94,7 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     for (const SimVisitor& visitor : marketplace.shop().visitors())
         eligible += visitor.cstatus != 0 && visitor.cstatus != 2;
     ASSERT_GT(eligible, 0u);
-    QTest::mouseClick(window->control<QPushButton>("按钮_自动发券"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_自动发券"), Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return marketplace.shop().grants().size() == eligible; }));
     for (const SimGrant& grant : marketplace.shop().grants())
         EXPECT_EQ(std::to_string(grant.coupon_id), coupon_id);
@@ -106,7 +107,7 @@ TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnc
     load_demo_shop(marketplace.shop());
     start_login_session();
     ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
-    auto* login_button = window->control<QPushButton>("按钮_登陆");
+    auto* login_button = control<QPushButton>(*window, "按钮_登陆");
     // Run inside the waiting capture: once its check has fired, the button is pressed again; once
     // that second check has fired too, the seller logs in.
     int presses = 1;
@@ -154,7 +155,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_FALSE(login_window().isVisible());
 
     // Pressed again while logged in: the window shows the same session and the check stops.
-    QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
     EXPECT_TRUE(login_window().isVisible());
     EXPECT_TRUE(wait_until([this] { return !timer("时钟_登陆判断")->isActive(); }));
     EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
@@ -184,7 +185,7 @@ TEST_F(LoginSessionTest, TheReloadButtonReloadsTheSellerPageAlsoWhileThePageIsDr
     log_in_through_browser();
     // Logged in and hidden, the window holds no page.
     ASSERT_TRUE(wait_until(
-        [this] { return login_window().control<QWebEngineView>("超文本浏览框1") == nullptr; }));
+        [this] { return control<QWebEngineView>(login_window(), "超文本浏览框1") == nullptr; }));
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
     marketplace.clear_requests();
     const auto seller_page_loads = [&marketplace] {
@@ -194,11 +195,11 @@ TEST_F(LoginSessionTest, TheReloadButtonReloadsTheSellerPageAlsoWhileThePageIsDr
         return loads;
     };
 
-    login_window().control<QPushButton>("按钮1")->click();
+    control<QPushButton>(login_window(), "按钮1")->click();
     EXPECT_TRUE(wait_until([&] { return seller_page_loads() >= 1; }));
     // The page loaded for the reload goes once it has loaded; the window still holds none.
     EXPECT_TRUE(wait_until([this] { return !login_window().renewal_pending(); }));
-    EXPECT_EQ(login_window().control<QWebEngineView>("超文本浏览框1"), nullptr);
+    EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1"), nullptr);
     EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
 }
 
@@ -223,8 +224,7 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
     marketplace.set_logins_refused(true);
     marketplace.clear_requests();
-    window = std::make_unique<MainWindow>();
-    run_controls = &wire_main_window(*window, marketplace_session.client(), history);
+    open_window();
     start_login_session();
     std::string kept_token;
     ASSERT_TRUE(wait_until([&] {
@@ -237,12 +237,12 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
 
     // The login button finds the kept login at once: no new login is possible, and the
     // session's coupon list comes from the marketplace with it.
-    QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
     EXPECT_TRUE(wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
     EXPECT_TRUE(marketplace_session.session_state().session_token == token);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));
     EXPECT_TRUE(wait_until([this] {
-        return window->control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount() > 0;
+        return control<QTreeWidget>(*window, "超级列表框_优惠券")->topLevelItemCount() > 0;
     }));
 }
 

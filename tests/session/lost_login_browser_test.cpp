@@ -1,11 +1,12 @@
 #include "app/program_wiring.h"
-#include "sending/run_controls.h"
 #include "sending/run_outside_window.h"
+#include "sending/shop_run.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
 #include "shop/session_state.h"
+#include "tests/qt_support/find_control.h"
 #include "tests/session/login_fixture.h"
 #include "tests/ui/notification_service_stand_in.h"
 #include "ui/desktop_notifier.h"
@@ -69,8 +70,7 @@ class LostSessionTest : public LoginSessionFixture,
         marketplace.shop().add_coupon({"新客专享", 0, 5, "2000-01-01", "2099-12-31", 1000, 0});
         add_visitor_batch();
         start_login_session();
-        m_outside.emplace(*window, *run_controls, history, m_notices,
-                          [this] { return login->keeper().lost(); });
+        m_outside.emplace(*window, *run, marketplace_session.session_state(), m_notices);
         wire_login_notices(*m_outside, login->keeper());
     }
     ~LostSessionTest() override { m_outside.reset(); }
@@ -92,8 +92,8 @@ class LostSessionTest : public LoginSessionFixture,
     // Lets the program's countdown run to the next cycle, which it starts and runs to its end.
     void next_cycle_comes_due()
     {
-        for (qint64 left = run_controls->seconds_to_next_cycle(); left > 0; --left)
-            run_controls->countdown_tick();
+        for (qint64 left = run->seconds_to_next_cycle(); left > 0; --left)
+            run->countdown_tick();
     }
 
     std::size_t grants() { return marketplace_session.marketplace().shop().grants().size(); }
@@ -115,7 +115,7 @@ class LostSessionTest : public LoginSessionFixture,
     // The seller presses the login button after the loss and logs in afresh in the browser.
     void log_in_again()
     {
-        QTest::mouseClick(window->control<QPushButton>("按钮_登陆"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
         ASSERT_TRUE(login_window().isVisible());
         ASSERT_TRUE(wait_until([this] { return !login_window().renewal_pending(); }));
         submit_login_form(QStringLiteral("青禾小店:小青"));
@@ -141,9 +141,9 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     };
     log_in_through_browser();
     ASSERT_TRUE(wait_until([&] { return coupon_refreshes() == 1; }));
-    auto* coupons = window->control<QTreeWidget>("超级列表框_优惠券");
+    auto* coupons = control<QTreeWidget>(*window, "超级列表框_优惠券");
     coupons->setCurrentItem(coupons->topLevelItem(0));
-    QTest::mouseClick(window->control<QPushButton>("按钮_自动发券"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_自动发券"), Qt::LeftButton);
     ASSERT_EQ(grants(), kEligiblePerBatch);
     const std::string first_token = marketplace_session.session_state().session_token;
 
@@ -172,7 +172,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     // Whatever happened, the run is on, its countdown goes on, and no box waits for the seller.
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(timer("时钟_倒计时")->isActive());
-    EXPECT_FALSE(window->control<QPushButton>("按钮_自动发券")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*window, "按钮_自动发券")->isEnabled());
     EXPECT_EQ(m_outside->display().phase, TrayPhase::running);
 
     if (!lost(c)) {

@@ -1,10 +1,11 @@
 #include "app/program_wiring.h"
 #include "app/run_resumption.h"
-#include "sending/run_controls.h"
+#include "sending/shop_run.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
 #include "simulator/demo_shop.h"
+#include "tests/qt_support/find_control.h"
 #include "tests/session/login_fixture.h"
 #include "ui/main_window.h"
 
@@ -34,11 +35,10 @@ class RunResumptionTest : public LoginSessionFixture, public ::testing::WithPara
     {
         marketplace_session.session_state().logged_in = 0;
         marketplace_session.session_state().session_token.clear();
-        window = std::make_unique<MainWindow>();
-        run_controls = &wire_main_window(*window, marketplace_session.client(), history);
+        open_window();
         window->show();
         start_login_session();
-        resume_run_if_asked(*run_controls, login->keeper());
+        resume_run_if_asked(*run, login->keeper());
     }
 
     std::size_t grants() { return marketplace_session.marketplace().shop().grants().size(); }
@@ -50,12 +50,12 @@ TEST_P(RunResumptionTest, ARunOnAtTheEndStartsAgainAfterARestartOnlyWhenChosen)
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
     load_demo_shop(marketplace.shop());
     start_login_session();
-    window->control<QCheckBox>("复选框_重启后继续发券")->setChecked(chosen);
+    control<QCheckBox>(*window, "复选框_重启后继续发券")->setChecked(chosen);
     log_in_through_browser();
     ASSERT_TRUE(wait_until([this] {
-        return window->control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount() > 0;
+        return control<QTreeWidget>(*window, "超级列表框_优惠券")->topLevelItemCount() > 0;
     }));
-    QTest::mouseClick(window->control<QPushButton>("按钮_自动发券"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_自动发券"), Qt::LeftButton);
     const std::size_t sent = grants();
     ASSERT_GT(sent, 0u);
     end_program();
@@ -75,7 +75,7 @@ TEST_P(RunResumptionTest, ARunOnAtTheEndStartsAgainAfterARestartOnlyWhenChosen)
         EXPECT_TRUE(wait_until([&] { return grants() == sent + 4; }));
         EXPECT_TRUE(wait_until([] { return log_holds(QStringLiteral("本次发券已完成！")); }));
         EXPECT_TRUE(timer("时钟_倒计时")->isActive());
-        EXPECT_FALSE(window->control<QPushButton>("按钮_自动发券")->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(*window, "按钮_自动发券")->isEnabled());
         EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));
     } else {
         // The seller page loads with the kept login as at any start; a resumed run's login check
@@ -84,7 +84,7 @@ TEST_P(RunResumptionTest, ARunOnAtTheEndStartsAgainAfterARestartOnlyWhenChosen)
         QTest::qWait(1000);
         EXPECT_EQ(marketplace_session.session_state().logged_in, 0);
         EXPECT_FALSE(timer("时钟_倒计时")->isActive());
-        EXPECT_TRUE(window->control<QPushButton>("按钮_自动发券")->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*window, "按钮_自动发券")->isEnabled());
         for (const RecordedRequest& request : marketplace.requests())
             EXPECT_NE(request.path, "/rest/uvinfo");
         EXPECT_EQ(grants(), sent);

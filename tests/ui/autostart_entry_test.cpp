@@ -1,3 +1,4 @@
+#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "ui/autostart_entry.h"
 #include "ui/main_window.h"
@@ -106,7 +107,7 @@ class AutostartCheckBoxTest : public ::testing::Test
 
     QCheckBox* check_box(const MainWindow& window) const
     {
-        return window.control<QCheckBox>("复选框_开机自动启动");
+        return control<QCheckBox>(window, "复选框_开机自动启动");
     }
 
     ScopedSettingsDirectory settings;

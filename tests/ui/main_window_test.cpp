@@ -1,3 +1,4 @@
+#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -44,7 +45,7 @@ class MainWindowTest : public ::testing::Test
         set_message_handler({});
     }
 
-    QPushButton* button(const char* name) const { return window->control<QPushButton>(name); }
+    QPushButton* button(const char* name) const { return control<QPushButton>(*window, name); }
 
     ScopedSettingsDirectory settings;
     std::vector<ShownMessage> messages;
@@ -57,7 +58,7 @@ TEST_F(MainWindowTest, StartsOnTheOperationPageWithItsCaptionAndSize)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
     EXPECT_EQ(window->geometry(), QRect(50, 50, 720, 578));
-    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), 1);
+    EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), 1);
     EXPECT_FALSE(button("超级按钮_功能操作")->isEnabled());
     EXPECT_TRUE(button("超级按钮_基本信息")->isEnabled());
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("状态条1_登陆信息"))->text(),
@@ -75,19 +76,19 @@ TEST_F(MainWindowTest, SectionButtonsSwitchPagesAndDisableOnlyTheirOwnButton)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         QTest::mouseClick(button(c.button), Qt::LeftButton);
-        EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), c.page);
+        EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), c.page);
         for (const char* other : page_buttons)
             EXPECT_EQ(button(other)->isEnabled(), QString::fromUtf8(other) != c.button);
         EXPECT_TRUE(button("超级按钮_退出软件")->isEnabled());
         // The button of the page on show is disabled, so a second click changes nothing.
         QTest::mouseClick(button(c.button), Qt::LeftButton);
-        EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), c.page);
+        EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), c.page);
     }
 }
 
 TEST_F(MainWindowTest, SectionButtonsAreClickableWhereTheyReachOverThePages)
 {
-    const QRect pages = window->control<QTabWidget>("选择夹1")->geometry();
+    const QRect pages = control<QTabWidget>(*window, "选择夹1")->geometry();
     for (const char* name :
          {"超级按钮_基本信息", "超级按钮_功能操作", "超级按钮_使用帮助", "超级按钮_退出软件"}) {
         SCOPED_TRACE(name);
@@ -108,15 +109,15 @@ TEST_F(MainWindowTest, AnAddedSectionFollowsTheOthersAndTheExitButtonMovesAlong)
     EXPECT_EQ(added->geometry(), QRect(255, 5, 70, 85));
     EXPECT_EQ(added->text(), QStringLiteral("新功能"));
     EXPECT_EQ(button("超级按钮_退出软件")->geometry(), QRect(341, 5, 70, 85));
-    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), 1);
+    EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), 1);
     EXPECT_TRUE(added->isEnabled());
 
     QTest::mouseClick(added, Qt::LeftButton);
-    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), index);
-    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentWidget(), page);
+    EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), index);
+    EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentWidget(), page);
     EXPECT_FALSE(added->isEnabled());
     EXPECT_TRUE(button("超级按钮_功能操作")->isEnabled());
-    const QRect pages = window->control<QTabWidget>("选择夹1")->geometry();
+    const QRect pages = control<QTabWidget>(*window, "选择夹1")->geometry();
     const QPoint lowest_row(added->geometry().center().x(), added->geometry().bottom() - 1);
     ASSERT_GT(added->geometry().bottom(), pages.top());
     EXPECT_EQ(window->childAt(lowest_row), added);
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, ExitAsksForConfirmationAndEndsOnlyOnOk)
     EXPECT_EQ(messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(messages[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(exit_requests->count(), 0);
-    EXPECT_EQ(window->control<QTabWidget>("选择夹1")->currentIndex(), 1);
+    EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), 1);
 
     next_answer = MessageAnswer::Ok;
     QTest::mouseClick(button("超级按钮_退出软件"), Qt::LeftButton);
@@ -274,13 +275,13 @@ TEST_F(MainWindowTest, EveryControlOfTheLayoutExistsWithItsKindTextAndState)
             EXPECT_FALSE(text_of(control, c.kind).isEmpty());
         }
     }
-    EXPECT_EQ(window->control<QProgressBar>("进度条1")->value(), 0);
+    EXPECT_EQ(control<QProgressBar>(*window, "进度条1")->value(), 0);
     const QStringList pages = {"基本信息", "功能操作", "其他设置", "使用帮助"};
-    auto* sections = window->control<QTabWidget>("选择夹1");
+    auto* sections = control<QTabWidget>(*window, "选择夹1");
     ASSERT_EQ(sections->count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(sections->tabText(i), pages[i]);
-    EXPECT_EQ(window->control<QTabWidget>("高级选择夹1")->tabText(0), QStringLiteral("运行日志"));
+    EXPECT_EQ(control<QTabWidget>(*window, "高级选择夹1")->tabText(0), QStringLiteral("运行日志"));
 }
 
 TEST_F(MainWindowTest, ReportListViewsHaveTheirColumnsIncludingTheHiddenOnes)
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, ReportListViewsHaveTheirColumnsIncludingTheHiddenOnes)
           {"优惠券id", 0}}}};
     for (const auto& report : reports) {
         SCOPED_TRACE(report.name);
-        auto* view = window->control<QTreeWidget>(report.name);
+        auto* view = control<QTreeWidget>(*window, report.name);
         ASSERT_EQ(view->columnCount(), report.columns.size());
         for (int i = 0; i < report.columns.size(); ++i) {
             EXPECT_EQ(view->headerItem()->text(i), report.columns[i].first);

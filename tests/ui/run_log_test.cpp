@@ -1,4 +1,5 @@
 #include "engine/local_clock.h"
+#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "ui/daily_log_file.h"
 #include "ui/log_view_cap.h"
@@ -26,7 +27,7 @@ class RunLogTest : public ::testing::Test
     std::string added() const { return run_log_since(m_start); }
     QString box_text() const
     {
-        return window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().mid(m_box_start);
+        return control<QPlainTextEdit>(window, "超级编辑框_日志")->toPlainText().mid(m_box_start);
     }
 
     ScopedSettingsDirectory settings;
@@ -37,7 +38,7 @@ class RunLogTest : public ::testing::Test
     {
         append_log(std::string(), true);
         m_start = run_log_end();
-        m_box_start = window.control<QPlainTextEdit>("超级编辑框_日志")->toPlainText().size();
+        m_box_start = control<QPlainTextEdit>(window, "超级编辑框_日志")->toPlainText().size();
     }
 
     std::size_t m_start = 0;
@@ -68,7 +69,7 @@ TEST_F(RunLogTest, NewestLinesStayInView)
 {
     for (int i = 0; i < 60; ++i)
         append_log(QStringLiteral("第%1行").arg(i), true);
-    auto* box = window.control<QPlainTextEdit>("超级编辑框_日志");
+    auto* box = control<QPlainTextEdit>(window, "超级编辑框_日志");
     EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
 }
@@ -139,7 +140,7 @@ TEST_F(RunLogTest, ALongRunKeepsTheNewestLinesAndEveryLineInTheDaysFile)
     EXPECT_LT(kept.size(), 600u * 1024u);
     EXPECT_TRUE(kept.ends_with(line + std::to_string(kLines - 1) + "\r\n"));
     // The window holds the last lines only.
-    auto* box = window.control<QPlainTextEdit>("超级编辑框_日志");
+    auto* box = control<QPlainTextEdit>(window, "超级编辑框_日志");
     EXPECT_LE(box->blockCount(), kLogViewLines + 1);
     EXPECT_TRUE(box->toPlainText().endsWith(QString::fromStdString(line) + "7999\n"));
     // The day's file has them all.

@@ -1,3 +1,4 @@
+#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
@@ -18,7 +19,7 @@ QSettings test_settings()
 QString frequency_box_text()
 {
     MainWindow window;
-    return window.control<QLineEdit>("编辑框_发券频率")->text();
+    return control<QLineEdit>(window, "编辑框_发券频率")->text();
 }
 
 TEST(SettingsStore, FrequencyBoxShowsTheStoredTextOrThirty)

@@ -1,0 +1,204 @@
+#include "sending/shop_run.h"
+
+#include "engine/thread_pool.h"
+#include "history/storage/record_time.h"
+#include "history/storage/send_history.h"
+#include "shop/http_transfer.h"
+#include "shop/shop_client.h"
+#include "ui/run_resumption_settings.h"
+#include "ui/send_frequency.h"
+#include "ui/settings_store.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kPoolWaitMs = 10000;
+
+} // namespace
+
+ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent)
+    : QObject(parent), m_history(history), m_frequency_text(read_frequency_setting()),
+      m_countdown(m_state), m_refresher(m_coupons, shop),
+      m_cycle(shop, shop.session(), history, m_state, m_countdown, m_coupons, m_refresher)
+{
+    m_state.frequency_minutes =
+        frequency_minutes(m_frequency_text).value_or(kShortestFrequencyMinutes);
+    connect(&m_countdown, &Countdown::ticked, this, &ShopRun::countdown_tick);
+    // Queued: the cycle starts from the window's own loop, not inside the refresh that ended.
+    connect(&m_refresher, &CouponRefresher::refreshed, this, &ShopRun::start_after_refresh,
+            Qt::QueuedConnection);
+    connect_cycle();
+}
+
+ShopRun::~ShopRun() = default;
+
+void ShopRun::connect_cycle()
+{
+    connect(&m_cycle, &SendCycle::phase_changed, this, &ShopRun::phase_changed);
+    connect(&m_cycle, &SendCycle::start_refused, this, &ShopRun::start_refused);
+    connect(&m_cycle, &SendCycle::logged, this, &ShopRun::logged);
+    connect(&m_cycle, &SendCycle::began, this, [this] {
+        m_rows.clear();
+        m_visitor_total = 0;
+        m_success_count = 0;
+        emit rows_cleared();
+        emit counts_changed();
+        show_progress({ProgressStage::fetch, 0});
+    });
+    connect(&m_cycle, &SendCycle::visitor_total_known, this, [this](int total) {
+        m_visitor_total = total;
+        emit counts_changed();
+    });
+    connect(&m_cycle, &SendCycle::progress, this, &ShopRun::show_progress);
+    connect(&m_cycle, &SendCycle::row_added, this, [this](const VisitorRow& row) {
+        m_rows.push_back(row);
+        emit row_added(static_cast<int>(m_rows.size()) - 1);
+    });
+    connect(&m_cycle, &SendCycle::row_done, this, [this](int index, SendOutcome outcome) {
+        m_rows[static_cast<std::size_t>(index)].outcome = outcome;
+        emit row_changed(index);
+    });
+    connect(&m_cycle, &SendCycle::successes_counted, this, [this](int successes) {
+        m_success_count = successes;
+        emit counts_changed();
+        emit successes_today_changed();
+    });
+}
+
+int ShopRun::successes_today() const
+{
+    return m_history.successes_on(local_today());
+}
+
+void ShopRun::show_progress(CycleProgress progress)
+{
+    m_progress = progress;
+    emit progress_changed();
+}
+
+void ShopRun::auto_send()
+{
+    if (m_ending || m_state.phase != RunPhase::idle)
+        return;
+    // The coupon list is being refilled: the cycle starts once it holds the shop's coupons.
+    if (m_refresher.refreshing()) {
+        m_state.start_after_refresh = true;
+        return;
+    }
+    m_state.start_after_refresh = false;
+    write_run_was_on(true);
+    m_cycle.start(FetchMode::pooled);
+}
+
+void ShopRun::start_after_refresh()
+{
+    if (std::exchange(m_state.start_after_refresh, false) && !m_ending)
+        m_cycle.start(FetchMode::pooled);
+}
+
+void ShopRun::countdown_tick()
+{
+    if (m_ending)
+        return;
+    // An empty coupon list does not hold the countdown: the cycle it starts asks for the list.
+    if (m_countdown.tick() == 0) {
+        m_countdown.restart();
+        m_cycle.start(FetchMode::pooled, SendCycle::StartedBy::program);
+    }
+}
+
+void ShopRun::frequency_edited(const QString& text)
+{
+    m_countdown.restart();
+    // An emptied box or a "0" on the way to "0.5" stays as typed, and the countdown keeps the
+    // frequency it had: a correction now would write into the text the seller is typing.
+    if (const std::optional<double> minutes = frequency_minutes(text)) {
+        m_state.frequency_minutes = *minutes;
+        m_frequency_text = text;
+        write_frequency_setting(text);
+    }
+}
+
+void ShopRun::frequency_finished(const QString& text)
+{
+    const QString finished = finished_frequency_text(text);
+    m_frequency_text = finished;
+    m_state.frequency_minutes = frequency_minutes(finished).value_or(kShortestFrequencyMinutes);
+    write_frequency_setting(finished);
+    if (finished != text)
+        emit frequency_text_changed();
+}
+
+void ShopRun::pause_or_resume()
+{
+    if (m_state.phase == RunPhase::running)
+        pause();
+    else
+        resume();
+}
+
+void ShopRun::pause()
+{
+    if (!apply(RunEvent::pause))
+        return;
+    m_countdown.disarm();
+    // Waits, handling clicks, for the page task being fetched; the cycle itself holds before its
+    // next request. A resume or a stop clicked meanwhile has moved the phase on, and then the
+    // settled pause changes nothing. A request the cycle awaits beneath this click settles the
+    // pause once its reply is in.
+    pool_pause(m_state.current_pool, 1, kPoolWaitMs);
+    if (!m_state.request_in_flight)
+        apply(RunEvent::pause_settled);
+}
+
+void ShopRun::resume()
+{
+    if (!apply(RunEvent::resume))
+        return;
+    pool_resume(m_state.current_pool);
+    // A cycle in progress arms the countdown when it ends.
+    if (!m_state.cycle_running)
+        m_countdown.resume(m_state.phase);
+}
+
+void ShopRun::stop()
+{
+    if (m_state.phase == RunPhase::idle)
+        return;
+    // Stopped by the seller: a restart does not pick it up again.
+    write_run_was_on(false);
+    stop_run();
+}
+
+void ShopRun::stop_for_ending()
+{
+    m_ending = true;
+    stop_run();
+}
+
+void ShopRun::stop_run()
+{
+    apply(RunEvent::stop);
+    // Whatever the phase and whatever the pool is doing: the cycle sees its ticket at its next
+    // step, asks for nothing more and destroys its pool as it returns; pages not yet fetched ask
+    // for nothing.
+    m_cycle.end_running_cycles();
+    // The count and the pages in flight end at once; a coupon send in flight runs to its reply,
+    // which its cycle records, while the window goes on.
+    abort_http_exchanges();
+    emit stopped();
+    show_progress({ProgressStage::send, 0});
+    emit logged({QString(), false, true});
+    m_countdown.disarm();
+    m_countdown.restart();
+    m_countdown.show(CountdownShown::stopped);
+}
+
+bool ShopRun::apply(RunEvent event)
+{
+    const bool moved = m_state.apply(event);
+    if (moved)
+        emit phase_changed();
+    return moved;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "coupons/coupon_list.h"
+#include "coupons/coupon_refresher.h"
+#include "sending/countdown.h"
+#include "sending/cycle_report.h"
+#include "sending/run_state.h"
+#include "sending/send_cycle.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class SendHistory;
+class SessionState;
+class ShopClient;
+
+// A shop's automatic sending, without widgets: its coupons and the one chosen, its frequency,
+// its countdown, the run's phase, the visitor rows of the last cycle with their outcomes and its
+// counts. Decides when send cycles run and lets the seller start, pause, resume and stop them;
+// every change is signalled, so that the pages show it whether they are there or not.
+class ShopRun final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShopRun)
+
+  public:
+    // The shop client and the history must outlive the run.
+    ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent = nullptr);
+    ~ShopRun() override;
+
+    // Auto-send: the first cycle now, the next ones by the countdown. Does nothing while a run is
+    // on, as the button then does.
+    void auto_send();
+    void countdown_tick();
+    // The seller edits the frequency: the countdown starts over, and a text that gives a frequency
+    // becomes the frequency at once; any other is left as typed until the edit ends.
+    void frequency_edited(const QString& text);
+    // The seller has finished editing the frequency: a text that gives none becomes "1".
+    void frequency_finished(const QString& text);
+    // Pause while running, resume while pausing or paused; nothing while idle.
+    void pause_or_resume();
+    // Stops the run; nothing while idle.
+    void stop();
+    // Stops the run as the stop button does, for the program's ending, and starts no cycle after
+    // it: a run that was on stays marked so, and the next start picks it up again when the seller
+    // chose so.
+    void stop_for_ending();
+
+    RunState& state() { return m_state; }
+    const RunState& state() const { return m_state; }
+    RunPhase phase() const { return m_state.phase; }
+    Countdown& countdown() { return m_countdown; }
+    const Countdown& countdown() const { return m_countdown; }
+    // What the countdown has left before the next cycle, by the seller's frequency.
+    qint64 seconds_to_next_cycle() const { return m_countdown.seconds_left(); }
+    // The frequency as the seller wrote it and the settings keep it.
+    const QString& frequency_text() const { return m_frequency_text; }
+    CouponList& coupons() { return m_coupons; }
+    CouponRefresher& refresher() { return m_refresher; }
+    SendCycle& cycle() { return m_cycle; }
+
+    const std::vector<VisitorRow>& visitor_rows() const { return m_rows; }
+    const CycleProgress& progress() const { return m_progress; }
+    // The visitors and the successful sends of the last cycle, as its page shows them.
+    int visitor_total() const { return m_visitor_total; }
+    int success_count() const { return m_success_count; }
+    // The day's successful sends, as the history counts them.
+    int successes_today() const;
+
+  signals:
+    void phase_changed();
+    // The stop control has stopped the run.
+    void stopped();
+    void start_refused(StartRefusal reason);
+    void rows_cleared();
+    void row_added(int index);
+    void row_changed(int index);
+    void progress_changed();
+    void counts_changed();
+    // The frequency's text changed otherwise than by the seller's typing.
+    void frequency_text_changed();
+    // A row was recorded: the day's count of successes may have changed.
+    void successes_today_changed();
+    void logged(const RunLogEntry& entry);
+
+  private:
+    void start_after_refresh();
+    void stop_run();
+    void pause();
+    void resume();
+    // Moves the run by `event`; false when the phase has no such move.
+    bool apply(RunEvent event);
+    void show_progress(CycleProgress progress);
+    void connect_cycle();
+
+    SendHistory& m_history;
+    RunState m_state;
+    bool m_ending = false;
+    QString m_frequency_text;
+    Countdown m_countdown;
+    CouponList m_coupons;
+    CouponRefresher m_refresher;
+    SendCycle m_cycle;
+    std::vector<VisitorRow> m_rows;
+    CycleProgress m_progress;
+    int m_visitor_total = 0;
+    int m_success_count = 0;
+};
