@@ -103,10 +103,10 @@ SelectedCoupon selected_coupon(QTreeWidget* coupons)
             row->text(kCouponName) + QLatin1Char(' ') + row->text(kCouponCondition)};
 }
 
-// The sending outcome of one eligible visitor: the text shown and the service's reply message.
-struct SendOutcome
+// The sending outcome of one eligible visitor: the outcome shown and the service's reply message.
+struct ShownOutcome
 {
-    QString shown;
+    SendOutcome shown = SendOutcome::not_eligible;
     QString reply;
 };
 
@@ -314,18 +314,18 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         row->setText(kVisitorCity, to_qstring(visitor.locationName));
         row->setText(kVisitorTime, to_qstring(visitor.time_text));
         const SelectedCoupon coupon = selected_coupon(coupons);
-        SendOutcome outcome;
+        ShownOutcome outcome;
         bool sent = false;
         bool refused = false;
         if (visitor.cstatus == not_eligible) {
-            outcome.shown = kOutcomeNotEligible;
+            outcome.shown = SendOutcome::not_eligible;
         } else if (visitor.cstatus == already_sent) {
-            outcome.shown = kOutcomeAlreadySent;
+            outcome.shown = SendOutcome::already_sent;
         } else if (!rules.targets(to_qstring(visitor.locationName), to_qstring(visitor.refType),
                                   to_qstring(visitor.cnt))) {
-            outcome.shown = kOutcomeOffRules;
+            outcome.shown = SendOutcome::off_rules;
         } else if (const bool told = budget_logged; budget_used_up(budget, budget_logged)) {
-            outcome.shown = kOutcomeOverBudget;
+            outcome.shown = SendOutcome::over_budget;
             if (!told && m_notices)
                 m_notices->budget_reached();
         } else {
@@ -340,21 +340,21 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
                 ++m_counts.success_count;
                 m_controls.success_count->setText(QStringLiteral("成功数：") +
                                                   QString::number(m_counts.success_count));
-                outcome = {kOutcomeSucceeded, to_qstring(*reply)};
+                outcome = {SendOutcome::succeeded, to_qstring(*reply)};
                 budget.count_success();
             } else if (reply) {
-                outcome = {kOutcomeAlreadySent, to_qstring(*reply)};
+                outcome = {SendOutcome::already_sent, to_qstring(*reply)};
             } else {
                 // No reply the service meant is a failure, not a visitor who already has the
                 // coupon; the history keeps why.
                 refused = reply.failure().logged_out();
-                outcome = {kOutcomeFailed, failure_reason(reply.failure())};
+                outcome = {SendOutcome::failed, failure_reason(reply.failure())};
             }
             if (m_notices)
-                m_notices->send_done(outcome.shown == kOutcomeFailed);
+                m_notices->send_done(outcome.shown == SendOutcome::failed);
         }
         if (QTreeWidgetItem* shown = m_controls.visitors->topLevelItem(i - 1))
-            shown->setText(kVisitorOutcome, outcome.shown);
+            shown->setText(kVisitorOutcome, outcome_caption(outcome.shown));
         m_history.record({record_time_now(), shop_account_text(m_session), coupon.id, coupon.text,
                           to_qstring(visitor.uv), to_qstring(visitor.locationName), outcome.shown,
                           sent, outcome.reply});

@@ -99,7 +99,7 @@ const char* const kFromFirstVersion[] = {
 
 // The chart's figures per day, kept as each record is written so that the chart never has to
 // count a large history: visitors are counted once a day however many records they have, and a
-// success is a record with the outcome text that the send cycle shows.
+// success is a record with the caption of a success.
 QString count_trigger()
 {
     return QStringLiteral(
@@ -115,7 +115,7 @@ QString count_trigger()
                " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
                " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
                " END")
-        .arg(kOutcomeSucceeded);
+        .arg(outcome_caption(SendOutcome::succeeded));
 }
 
 // The visitors of the file's last two days, who already count in those days' figures.
@@ -357,8 +357,10 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
 {
     const qint64 seconds = record_seconds(record.time);
     std::optional<qint64> ids[6];
+    // The file keeps an outcome's caption, which programs older and newer than this one read.
+    const QString outcome_text = outcome_caption(record.outcome);
     const QString* texts[] = {&record.shop_account, &record.coupon_id, &record.coupon_text,
-                              &record.city,         &record.outcome,   &record.reply};
+                              &record.city,         &outcome_text,     &record.reply};
     for (int i = 0; i < 6; ++i) {
         ids[i] = text_id(statements, *texts[i]);
         if (!ids[i])
