@@ -5,6 +5,7 @@
 #include "history/storage/history_writer.h"
 #include "history/storage/send_record.h"
 #include "tests/history/foreign_connection.h"
+#include "tests/history/older_history_files.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -102,28 +103,15 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
 
 TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRecord)
 {
-    // The first version's schema, with a visitor recorded twice the same day.
-    run_on_file(
-        path(),
-        {"CREATE TABLE records (id INTEGER PRIMARY KEY, time TEXT NOT NULL,"
-         " shop_account TEXT NOT NULL, coupon_id TEXT NOT NULL, coupon_text TEXT NOT NULL,"
-         " visitor_uv TEXT NOT NULL, city TEXT NOT NULL, outcome TEXT NOT NULL,"
-         " sent INTEGER NOT NULL, reply TEXT NOT NULL)",
-         "CREATE INDEX records_by_time ON records (time)",
-         "CREATE INDEX records_by_outcome ON records (outcome, time)",
-         "CREATE TABLE daily_counts (day TEXT PRIMARY KEY, seen INTEGER NOT NULL,"
-         " sent INTEGER NOT NULL, succeeded INTEGER NOT NULL) WITHOUT ROWID",
-         "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
-         " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-         " VALUES (substr(NEW.time, 1, 10), 1, NEW.sent, NEW.outcome = '发券成功')"
-         " ON CONFLICT (day) DO UPDATE SET seen = seen + 1, sent = sent + excluded.sent,"
-         " succeeded = succeeded + excluded.succeeded; END",
-         "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-         " outcome, sent, reply) VALUES"
-         " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-         " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-         " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')",
-         "PRAGMA user_version=1"});
+    // A file of the first version, with a visitor recorded twice the same day.
+    std::vector<QString> statements = older_history_file(1);
+    statements.push_back(QStringLiteral(
+        "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+        " outcome, sent, reply) VALUES"
+        " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')"));
+    run_on_file(path(), statements);
 
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
