@@ -2,15 +2,13 @@
 
 #include "history/storage/history_reader.h"
 
-#include <QAtomicInt>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 namespace {
-
-QAtomicInt export_connections;
 
 // A spreadsheet runs a cell that begins like a formula; a leading apostrophe keeps it a text.
 bool looks_like_formula(const QString& text)
@@ -67,9 +65,11 @@ qint64 write_history_csv(const HistoryReader& reader, const HistoryFilter& filte
 qint64 export_history_csv(const QString& history_path, const HistoryFilter& filter,
                           const QString& file_path, QString& error)
 {
+    // The connection lives while the export runs on its thread, and one thread runs one export at
+    // a time: the thread's address tells it from those of other exports.
     const HistoryReader reader(
-        history_path,
-        QStringLiteral("history_export_%1").arg(export_connections.fetchAndAddOrdered(1)));
+        history_path, QStringLiteral("history_export_%1")
+                          .arg(reinterpret_cast<quintptr>(QThread::currentThread()), 0, 16));
     QSaveFile file(file_path);
     if (!reader.is_open()) {
         error = QStringLiteral("发券记录无法读取");

@@ -4,7 +4,7 @@
 #include "history/history_csv.h"
 #include "history/history_recorder.h"
 #include "history/storage/record_time.h"
-#include "history/storage/send_record.h"
+#include "history/storage/send_outcome.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
@@ -81,10 +81,9 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     }
     m_from->setDate(last_day.addDays(1 - kChartDays));
     m_to->setDate(last_day);
-    m_outcome->addItem(QStringLiteral("全部结果"), QString());
-    for (const QString& outcome : {kOutcomeSucceeded, kOutcomeAlreadySent, kOutcomeNotEligible,
-                                   kOutcomeFailed, kOutcomeOffRules, kOutcomeOverBudget})
-        m_outcome->addItem(outcome, outcome);
+    m_outcome->addItem(QStringLiteral("全部结果"));
+    for (const OutcomeCaption& outcome : kOutcomeCaptions)
+        m_outcome->addItem(outcome.caption.toString(), static_cast<int>(outcome.outcome));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("日期：")));
@@ -157,7 +156,10 @@ HistoryPage::~HistoryPage()
 
 HistoryFilter HistoryPage::filter() const
 {
-    return {m_from->date(), m_to->date(), m_outcome->currentData().toString()};
+    const QVariant outcome = m_outcome->currentData();
+    return {m_from->date(), m_to->date(),
+            outcome.isValid() ? std::optional(static_cast<SendOutcome>(outcome.toInt()))
+                              : std::nullopt};
 }
 
 bool HistoryPage::follow_today()

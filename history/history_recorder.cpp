@@ -66,7 +66,7 @@ void HistoryRecorder::report_opening()
 
 void HistoryRecorder::record(const SendRecord& record)
 {
-    if (record.outcome == kOutcomeSucceeded)
+    if (record.outcome == SendOutcome::succeeded)
         ++m_successes_of_run[QDate::fromString(record.time.left(10), Qt::ISODate)];
     if (!available())
         return;

@@ -49,9 +49,9 @@ constexpr int kRuns = 5;
 // A record of visitor `i` shown at `at`; every fourth one a visitor sent nothing.
 SendRecord sample(int i, const QDateTime& at)
 {
-    static const QString outcomes[] = {kOutcomeNotEligible, kOutcomeSucceeded, kOutcomeAlreadySent,
-                                       kOutcomeSucceeded};
-    const QString& outcome = outcomes[i % 4];
+    constexpr SendOutcome outcomes[] = {SendOutcome::not_eligible, SendOutcome::succeeded,
+                                        SendOutcome::already_sent, SendOutcome::succeeded};
+    const SendOutcome outcome = outcomes[i % 4];
     return {at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
             QStringLiteral("青禾小店:客服01"),
             QStringLiteral("1000123456"),
@@ -59,8 +59,8 @@ SendRecord sample(int i, const QDateTime& at)
             QStringLiteral("uv%1abcdef0123456789").arg(i),
             QStringLiteral("杭州"),
             outcome,
-            outcome != kOutcomeNotEligible,
-            outcome == kOutcomeSucceeded ? QStringLiteral("发放成功") : QString()};
+            outcome != SendOutcome::not_eligible,
+            outcome == SendOutcome::succeeded ? QStringLiteral("发放成功") : QString()};
 }
 
 double median(std::vector<double> values)

@@ -132,9 +132,9 @@ YearWritten write_simulated_year(const QString& path, QDate last_day, const Year
                     }
                     const bool eligible = visitor % shop.not_eligible_one_in != 0;
                     const bool sent = eligible && visitor >= first_new;
-                    const QString& outcome = !eligible ? kOutcomeNotEligible
-                                             : sent    ? kOutcomeSucceeded
-                                                       : kOutcomeAlreadySent;
+                    const SendOutcome outcome = !eligible ? SendOutcome::not_eligible
+                                                : sent    ? SendOutcome::succeeded
+                                                          : SendOutcome::already_sent;
                     rows.add({time_text, QStringLiteral("青禾小店:客服01"),
                               QStringLiteral("1000123456"), QStringLiteral("满百减十 满100减10"),
                               visitor_uv(visitor), visitor_city(visitor), outcome, sent,

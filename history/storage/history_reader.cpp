@@ -1,7 +1,6 @@
 #include "history/storage/history_reader.h"
 
 #include "history/storage/record_time.h"
-#include "history/storage/send_record.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -34,14 +33,14 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
     QString statement = QStringLiteral(
         "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply,"
         " count, last_seen FROM record_texts WHERE seconds >= ? AND seconds < ?");
-    if (!filter.outcome.isEmpty())
+    if (filter.outcome)
         statement += QStringLiteral(" AND outcome = ?");
     statement += QStringLiteral(" ORDER BY seconds DESC, id DESC");
     query.prepare(statement);
     query.addBindValue(day_start_seconds(filter.from));
     query.addBindValue(day_start_seconds(filter.to.addDays(1)));
-    if (!filter.outcome.isEmpty())
-        query.addBindValue(filter.outcome);
+    if (filter.outcome)
+        query.addBindValue(outcome_caption(*filter.outcome));
     query.exec();
     return query;
 }
@@ -80,7 +79,7 @@ int HistoryReader::successes_on(QDate day, qint64 before_id) const
     query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome ="
                                  " (SELECT id FROM texts WHERE text = ?)"
                                  " AND time >= ? AND time < ? AND id < ?"));
-    query.addBindValue(kOutcomeSucceeded);
+    query.addBindValue(outcome_caption(SendOutcome::succeeded));
     query.addBindValue(day_start_seconds(day));
     query.addBindValue(day_start_seconds(day.addDays(1)));
     query.addBindValue(before_id);

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "history/storage/send_outcome.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QSqlQuery;
 
 // Which records the page shows and exports: a date range (both days included) and one outcome,
-// or every outcome when it is empty.
+// or every outcome, those a newer program stored among them, when there is none.
 struct HistoryFilter
 {
     QDate from;
     QDate to;
-    QString outcome;
+    std::optional<SendOutcome> outcome;
 };
 
 // The chart's figures for one day: distinct visitors seen, coupons sent, sends that succeeded.
@@ -50,14 +53,15 @@ class HistoryReader final
     bool is_open() const { return m_open; }
     QSqlDatabase database() const;
 
-    // The records `filter` selects, newest first; already executed. A forward-only query keeps no
+    // The records `filter` selects, newest first; already executed. An outcome reads as the
+    // caption the file holds, even one this program does not know. A forward-only query keeps no
     // rows it has passed, for reading a large history through once.
     QSqlQuery records(const HistoryFilter& filter, bool forward_only) const;
     // One entry per day of the `days` days that end with `last_day`, oldest first; days without
     // records count zero.
     QList<DailyCount> daily_counts(QDate last_day, int days) const;
     // The records of `day` whose send succeeded, among those with an id below `before_id`; 0 when
-    // the file cannot be read.
+    // the file cannot be read. An outcome this program does not know is no success.
     int successes_on(QDate day, qint64 before_id) const;
 
   private:

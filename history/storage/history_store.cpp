@@ -1,5 +1,6 @@
 #include "history/storage/history_store.h"
 
+#include "history/storage/history_schema.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_record.h"
 
@@ -10,119 +11,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringList>
 #include <QVariant>
 #include <optional>
 
 namespace {
-
-// The tables, indexes and views of the current version, each statement on its own (the driver
-// runs one statement per call). A record is kept small, for a year of a busy shop: its time is a
-// number of seconds (the local date and time counted as if it were UTC, so that a day is 86400 of
-// them), and texts that repeat (account, coupon, city, outcome, reply) are kept once in `texts`.
-const char* const kTables[] = {
-    "CREATE TABLE texts (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE)",
-    "CREATE TABLE records ("
-    " id INTEGER PRIMARY KEY,"
-    " time INTEGER NOT NULL,"
-    " shop_account INTEGER NOT NULL,"
-    " coupon_id INTEGER NOT NULL,"
-    " coupon_text INTEGER NOT NULL,"
-    " visitor_uv TEXT NOT NULL,"
-    " city INTEGER NOT NULL,"
-    " outcome INTEGER NOT NULL,"
-    " sent INTEGER NOT NULL,"
-    " reply INTEGER NOT NULL,"
-    " count INTEGER NOT NULL DEFAULT 1,"
-    " last_seen INTEGER)",
-    // Newest first within a date range, straight off an index.
-    "CREATE INDEX records_by_time ON records (time)",
-    // The day's record of a visitor who was sent nothing, found again when the visitor shows the
-    // same outcome later that day.
-    "CREATE INDEX records_unsent_by_day ON records"
-    " (time / 86400, visitor_uv, coupon_id, outcome) WHERE sent = 0",
-    // The visitors of the last days that already count in the day's figures; older days never
-    // get new records, so they are removed as the days pass.
-    "CREATE TABLE daily_visitors ("
-    " day TEXT NOT NULL,"
-    " visitor_uv TEXT NOT NULL,"
-    " PRIMARY KEY (day, visitor_uv)) WITHOUT ROWID",
-    // The records as texts, for reading: `seconds` is the stored time, for ranges and order.
-    "CREATE VIEW record_texts AS SELECT r.id AS id, r.time AS seconds,"
-    " strftime('%Y-%m-%d %H:%M:%S', r.time, 'unixepoch') AS time,"
-    " account.text AS shop_account, coupon.text AS coupon_id, coupon_text.text AS coupon_text,"
-    " r.visitor_uv AS visitor_uv, city.text AS city, outcome.text AS outcome, r.sent AS sent,"
-    " reply.text AS reply, r.count AS count,"
-    " strftime('%Y-%m-%d %H:%M:%S', coalesce(r.last_seen, r.time), 'unixepoch') AS last_seen"
-    " FROM records r JOIN texts account ON account.id = r.shop_account"
-    " JOIN texts coupon ON coupon.id = r.coupon_id"
-    " JOIN texts coupon_text ON coupon_text.id = r.coupon_text"
-    " JOIN texts city ON city.id = r.city JOIN texts outcome ON outcome.id = r.outcome"
-    " JOIN texts reply ON reply.id = r.reply",
-};
-
-// The chart's figures per day, as a file of the first version has them already.
-const char* const kDailyCounts = "CREATE TABLE daily_counts ("
-                                 " day TEXT PRIMARY KEY,"
-                                 " seen INTEGER NOT NULL,"
-                                 " sent INTEGER NOT NULL,"
-                                 " succeeded INTEGER NOT NULL) WITHOUT ROWID";
-
-// A file of the first version: its records and their indexes make way for the current ones; the
-// records are copied over, every one of them, and the day's visitors counted once.
-const char* const kFirstVersionAside[] = {
-    "DROP TRIGGER count_record",
-    "DROP INDEX records_by_time",
-    "DROP INDEX records_by_outcome",
-    "ALTER TABLE records RENAME TO first_version_records",
-};
-const char* const kFromFirstVersion[] = {
-    "INSERT OR IGNORE INTO texts (text)"
-    " SELECT shop_account FROM first_version_records UNION SELECT coupon_id"
-    " FROM first_version_records UNION SELECT coupon_text FROM first_version_records"
-    " UNION SELECT city FROM first_version_records UNION SELECT outcome"
-    " FROM first_version_records UNION SELECT reply FROM first_version_records",
-    "INSERT INTO records (id, time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-    " outcome, sent, reply)"
-    " SELECT v.id, CAST(strftime('%s', v.time) AS INTEGER),"
-    " (SELECT id FROM texts WHERE text = v.shop_account),"
-    " (SELECT id FROM texts WHERE text = v.coupon_id),"
-    " (SELECT id FROM texts WHERE text = v.coupon_text), v.visitor_uv,"
-    " (SELECT id FROM texts WHERE text = v.city), (SELECT id FROM texts WHERE text = v.outcome),"
-    " v.sent, (SELECT id FROM texts WHERE text = v.reply)"
-    " FROM first_version_records v ORDER BY v.id",
-    "DROP TABLE first_version_records",
-    "UPDATE daily_counts SET seen = (SELECT count(DISTINCT visitor_uv) FROM records"
-    " WHERE time >= CAST(strftime('%s', daily_counts.day) AS INTEGER)"
-    " AND time < CAST(strftime('%s', daily_counts.day, '+1 day') AS INTEGER))",
-};
-
-// The chart's figures per day, kept as each record is written so that the chart never has to
-// count a large history: visitors are counted once a day however many records they have, and a
-// success is a record with the outcome text that the send cycle shows.
-QString count_trigger()
-{
-    return QStringLiteral(
-               "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
-               " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-               " VALUES (date(NEW.time, 'unixepoch'), 0, NEW.sent,"
-               " NEW.outcome IN (SELECT id FROM texts WHERE text = '%1'))"
-               " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
-               " succeeded = succeeded + excluded.succeeded;"
-               " UPDATE daily_counts SET seen = seen + 1 WHERE day = date(NEW.time, 'unixepoch')"
-               " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
-               " WHERE day = date(NEW.time, 'unixepoch') AND visitor_uv = NEW.visitor_uv);"
-               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
-               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
-               " END")
-        .arg(kOutcomeSucceeded);
-}
-
-// The visitors of the file's last two days, who already count in those days' figures.
-const char* const kRecentVisitors =
-    "INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
-    " SELECT DISTINCT date(time, 'unixepoch'), visitor_uv FROM records"
-    " WHERE time >= (SELECT max(time) FROM records) / 86400 * 86400 - 86400";
 
 bool run(QSqlDatabase& db, const QString& statement, QString& error)
 {
@@ -231,25 +123,14 @@ HistoryStore::Attempt HistoryStore::prepare_connection()
 
 bool HistoryStore::create_or_upgrade(QSqlDatabase& db, int version)
 {
-    QStringList statements;
-    if (version != 0) {
-        for (const char* statement : kFirstVersionAside)
-            statements << QString::fromUtf8(statement);
+    const SchemaUpdate update = history_schema_update(version);
+    if (!update.error.isEmpty()) {
+        m_error = update.error;
+        return false;
     }
-    for (const char* statement : kTables)
-        statements << QString::fromUtf8(statement);
-    if (version == 0) {
-        statements << QString::fromUtf8(kDailyCounts);
-    } else {
-        for (const char* statement : kFromFirstVersion)
-            statements << QString::fromUtf8(statement);
-    }
-    // The figures count from here on: the copied records are in them already.
-    statements << count_trigger() << QString::fromUtf8(kRecentVisitors)
-               << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);
     if (!db.transaction())
         return false;
-    for (const QString& statement : statements) {
+    for (const QString& statement : update.statements) {
         if (!run(db, statement, m_error))
             return false;
     }
@@ -357,8 +238,10 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
 {
     const qint64 seconds = record_seconds(record.time);
     std::optional<qint64> ids[6];
+    // The file keeps an outcome's caption, which programs older and newer than this one read.
+    const QString outcome_text = outcome_caption(record.outcome);
     const QString* texts[] = {&record.shop_account, &record.coupon_id, &record.coupon_text,
-                              &record.city,         &record.outcome,   &record.reply};
+                              &record.city,         &outcome_text,     &record.reply};
     for (int i = 0; i < 6; ++i) {
         ids[i] = text_id(statements, *texts[i]);
         if (!ids[i])

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/storage/history_schema.h"
+
 #include <QDate>
 #include <QHash>
 #include <QSqlQuery>
@@ -12,10 +14,10 @@ class QSqlDatabase;
 struct SendRecord;
 
 // The send history's database file: one SQLite file (WAL journal, every batch synced as it is
-// committed) with a versioned schema. Opening it starts a new file where none is, brings a file of
-// an older program up to date keeping its records, moves a file that is not a usable database
-// aside and starts anew, and leaves a file of a newer program untouched. A connection belongs to
-// the thread that opened it.
+// committed) with a versioned schema (history_schema.h). Opening it starts a new file where none
+// is, brings a file of an older program up to date keeping its records, moves a file that is not a
+// usable database aside and starts anew, and leaves a file of a newer program untouched. A
+// connection belongs to the thread that opened it.
 class HistoryStore final
 {
   public:
@@ -96,6 +98,3 @@ class HistoryStore final
     // Ids of texts known to be in the file, as of the last committed batch.
     QHash<QString, qint64> m_text_ids;
 };
-
-// The schema version this program writes.
-inline constexpr int kHistorySchemaVersion = 2;

@@ -1,15 +1,8 @@
 #include "history/storage/history_writer.h"
 
-#include <QAtomicInt>
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-namespace {
-
-QAtomicInt writer_connections;
-
-} // namespace
 
 HistoryWriter::HistoryWriter(const QString& path, Events events)
     : m_path(path), m_events(std::move(events)), m_marker(path)
@@ -79,9 +72,10 @@ void HistoryWriter::flush()
 
 void HistoryWriter::run(std::promise<Opened> opened)
 {
-    // The connection is made, used and closed on this thread only.
+    // The connection is made, used and closed on this thread only, within the writer's life: the
+    // writer's address tells it from those of other writers.
     HistoryStore store(
-        m_path, QStringLiteral("history_writer_%1").arg(writer_connections.fetchAndAddOrdered(1)));
+        m_path, QStringLiteral("history_writer_%1").arg(reinterpret_cast<quintptr>(this), 0, 16));
     Opened result;
     result.opening = store.opening();
     result.error = store.error();

@@ -31,7 +31,7 @@ void write_file(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-SendRecord record(const QString& time, const QString& uv, const QString& outcome)
+SendRecord record(const QString& time, const QString& uv, SendOutcome outcome)
 {
     return {time,
             QStringLiteral("青禾小店"),
@@ -40,8 +40,8 @@ SendRecord record(const QString& time, const QString& uv, const QString& outcome
             uv,
             QStringLiteral("杭州"),
             outcome,
-            outcome != kOutcomeNotEligible,
-            outcome == kOutcomeSucceeded ? QStringLiteral("发放成功") : QString()};
+            outcome != SendOutcome::not_eligible,
+            outcome == SendOutcome::succeeded ? QStringLiteral("发放成功") : QString()};
 }
 
 std::vector<SendRecord> read_all(const QString& path)
@@ -51,11 +51,16 @@ std::vector<SendRecord> read_all(const QString& path)
     QSqlQuery query = reader.records({QDate(2000, 1, 1), QDate(2100, 1, 1), {}}, true);
     while (query.next()) {
         SendRecord r;
-        QString* fields[] = {&r.time,       &r.shop_account, &r.coupon_id, &r.coupon_text,
-                             &r.visitor_uv, &r.city,         &r.outcome,   &r.reply};
-        for (int i = 0; i < 8; ++i)
+        QString* fields[] = {&r.time,        &r.shop_account, &r.coupon_id,
+                             &r.coupon_text, &r.visitor_uv,   &r.city};
+        for (int i = 0; i < 6; ++i)
             *fields[i] = query.value(i).toString();
-        r.sent = r.outcome != kOutcomeNotEligible;
+        const QString outcome_text = query.value(6).toString();
+        const std::optional<SendOutcome> outcome = outcome_from_caption(outcome_text);
+        EXPECT_TRUE(outcome) << outcome_text.toStdString();
+        r.outcome = outcome.value_or(SendOutcome::not_eligible);
+        r.reply = query.value(7).toString();
+        r.sent = r.outcome != SendOutcome::not_eligible;
         found.push_back(r);
     }
     return found;
@@ -81,9 +86,9 @@ class HistoryFileTest : public ::testing::Test
 TEST_F(HistoryFileTest, RecordsSurviveClosingAndReopeningNewestFirst)
 {
     const std::vector<SendRecord> written = {
-        record("2015-01-29 23:59:59", "uv1", kOutcomeSucceeded),
-        record("2015-01-30 08:00:00", "uv2", kOutcomeNotEligible),
-        record("2015-01-30 08:00:00", "uv3", kOutcomeAlreadySent)};
+        record("2015-01-29 23:59:59", "uv1", SendOutcome::succeeded),
+        record("2015-01-30 08:00:00", "uv2", SendOutcome::not_eligible),
+        record("2015-01-30 08:00:00", "uv3", SendOutcome::already_sent)};
     {
         HistoryStore store(path(), QStringLiteral("test_writer"));
         ASSERT_EQ(store.opening(), HistoryStore::Opening::Opened);
@@ -106,14 +111,14 @@ TEST_F(HistoryFileTest, DailyCountsOfASmallHistory)
 {
     {
         HistoryStore store(path(), QStringLiteral("test_writer"));
-        for (const SendRecord& r : {record("2015-01-27 10:00:00", "a", kOutcomeSucceeded),
-                                    record("2015-01-27 11:00:00", "b", kOutcomeNotEligible),
-                                    record("2015-01-27 12:00:00", "c", kOutcomeFailed),
-                                    record("2015-01-29 00:00:00", "d", kOutcomeAlreadySent),
-                                    record("2015-01-30 23:59:59", "e", kOutcomeSucceeded),
+        for (const SendRecord& r : {record("2015-01-27 10:00:00", "a", SendOutcome::succeeded),
+                                    record("2015-01-27 11:00:00", "b", SendOutcome::not_eligible),
+                                    record("2015-01-27 12:00:00", "c", SendOutcome::failed),
+                                    record("2015-01-29 00:00:00", "d", SendOutcome::already_sent),
+                                    record("2015-01-30 23:59:59", "e", SendOutcome::succeeded),
                                     // Outside the five days asked for.
-                                    record("2015-01-25 09:00:00", "f", kOutcomeSucceeded),
-                                    record("2015-01-31 00:00:00", "g", kOutcomeSucceeded)})
+                                    record("2015-01-25 09:00:00", "f", SendOutcome::succeeded),
+                                    record("2015-01-31 00:00:00", "g", SendOutcome::succeeded)})
             ASSERT_TRUE(store.append(r));
     }
     const HistoryReader reader(path(), QStringLiteral("test_reader"));
@@ -134,7 +139,7 @@ TEST_F(HistoryFileTest, AFileOfANewerProgramIsLeftUntouchedAndNothingIsRecorded)
     const QByteArray before = file_bytes(path());
 
     HistoryRecorder recorder(path());
-    recorder.record(record("2015-01-30 09:00:00", "uv1", kOutcomeSucceeded));
+    recorder.record(record("2015-01-30 09:00:00", "uv1", SendOutcome::succeeded));
 
     EXPECT_FALSE(recorder.available());
     EXPECT_TRUE(recorder.unavailable_text().contains(QStringLiteral("更新版本")));
@@ -174,7 +179,7 @@ TEST_F(HistoryFileTest, AnUnusableFileIsMovedAsideAndANewOneStarted)
         {
             HistoryRecorder recorder(path());
             EXPECT_TRUE(recorder.available());
-            recorder.record(record("2015-01-30 09:00:00", "uv1", kOutcomeSucceeded));
+            recorder.record(record("2015-01-30 09:00:00", "uv1", SendOutcome::succeeded));
         }
         const QStringList aside =
             QDir(QFileInfo(path()).absolutePath())

@@ -43,7 +43,7 @@ class HistoryLostRowsTest : public ::testing::Test
                 QStringLiteral("满百减十"),
                 QStringLiteral("uv%1").arg(number),
                 QStringLiteral("杭州"),
-                kOutcomeSucceeded,
+                SendOutcome::succeeded,
                 true,
                 QStringLiteral("发放成功")};
     }

@@ -5,6 +5,7 @@
 #include "history/storage/history_writer.h"
 #include "history/storage/send_record.h"
 #include "tests/history/foreign_connection.h"
+#include "tests/history/older_history_files.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -18,7 +19,7 @@
 
 namespace {
 
-SendRecord row(const QString& time, const QString& uv, const QString& outcome, bool sent)
+SendRecord row(const QString& time, const QString& uv, SendOutcome outcome, bool sent)
 {
     return {time,
             QStringLiteral("青禾小店"),
@@ -28,7 +29,7 @@ SendRecord row(const QString& time, const QString& uv, const QString& outcome, b
             QStringLiteral("杭州"),
             outcome,
             sent,
-            outcome == kOutcomeSucceeded ? QStringLiteral("发放成功") : QString()};
+            outcome == SendOutcome::succeeded ? QStringLiteral("发放成功") : QString()};
 }
 
 class HistoryKeepingTest : public ::testing::Test
@@ -45,38 +46,47 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
         ASSERT_TRUE(store.append_batch({
-            row("2015-01-30 09:00:00", "a", kOutcomeAlreadySent, false),
-            row("2015-01-30 09:00:00", "b", kOutcomeNotEligible, false),
-            row("2015-01-30 09:00:00", "c", kOutcomeSucceeded, true),
+            row("2015-01-30 09:00:00", "a", SendOutcome::already_sent, false),
+            row("2015-01-30 09:00:00", "b", SendOutcome::not_eligible, false),
+            row("2015-01-30 09:00:00", "c", SendOutcome::succeeded, true),
         }));
         ASSERT_TRUE(store.append_batch({
             // The same visitors later that day: the first two count again, the send is new.
-            row("2015-01-30 09:30:00", "a", kOutcomeAlreadySent, false),
-            row("2015-01-30 09:30:00", "b", kOutcomeNotEligible, false),
-            row("2015-01-30 09:30:00", "c", kOutcomeAlreadySent, false),
+            row("2015-01-30 09:30:00", "a", SendOutcome::already_sent, false),
+            row("2015-01-30 09:30:00", "b", SendOutcome::not_eligible, false),
+            row("2015-01-30 09:30:00", "c", SendOutcome::already_sent, false),
             // Another outcome, another coupon or another day is a record of its own.
-            row("2015-01-30 10:00:00", "a", kOutcomeOffRules, false),
-            {"2015-01-30 10:00:00", "青禾小店", "1002", "无门槛", "a", "杭州", kOutcomeAlreadySent,
-             false, ""},
-            row("2015-01-31 00:00:01", "a", kOutcomeAlreadySent, false),
+            row("2015-01-30 10:00:00", "a", SendOutcome::off_rules, false),
+            {"2015-01-30 10:00:00", "青禾小店", "1002", "无门槛", "a", "杭州",
+             SendOutcome::already_sent, false, ""},
+            row("2015-01-31 00:00:01", "a", SendOutcome::already_sent, false),
             // A send that came back without success is always a record.
-            row("2015-01-31 00:00:02", "d", kOutcomeAlreadySent, true),
-            row("2015-01-31 00:00:03", "d", kOutcomeAlreadySent, true),
+            row("2015-01-31 00:00:02", "d", SendOutcome::already_sent, true),
+            row("2015-01-31 00:00:03", "d", SendOutcome::already_sent, true),
         }));
     }
     const QList<QVariantList> records =
         rows_of(path(), QStringLiteral("SELECT time, visitor_uv, coupon_id, outcome, count,"
                                        " last_seen FROM record_texts ORDER BY id"));
     const QList<QVariantList> expected = {
-        {"2015-01-30 09:00:00", "a", "1001", kOutcomeAlreadySent, 2, "2015-01-30 09:30:00"},
-        {"2015-01-30 09:00:00", "b", "1001", kOutcomeNotEligible, 2, "2015-01-30 09:30:00"},
-        {"2015-01-30 09:00:00", "c", "1001", kOutcomeSucceeded, 1, "2015-01-30 09:00:00"},
-        {"2015-01-30 09:30:00", "c", "1001", kOutcomeAlreadySent, 1, "2015-01-30 09:30:00"},
-        {"2015-01-30 10:00:00", "a", "1001", kOutcomeOffRules, 1, "2015-01-30 10:00:00"},
-        {"2015-01-30 10:00:00", "a", "1002", kOutcomeAlreadySent, 1, "2015-01-30 10:00:00"},
-        {"2015-01-31 00:00:01", "a", "1001", kOutcomeAlreadySent, 1, "2015-01-31 00:00:01"},
-        {"2015-01-31 00:00:02", "d", "1001", kOutcomeAlreadySent, 1, "2015-01-31 00:00:02"},
-        {"2015-01-31 00:00:03", "d", "1001", kOutcomeAlreadySent, 1, "2015-01-31 00:00:03"},
+        {"2015-01-30 09:00:00", "a", "1001", outcome_caption(SendOutcome::already_sent), 2,
+         "2015-01-30 09:30:00"},
+        {"2015-01-30 09:00:00", "b", "1001", outcome_caption(SendOutcome::not_eligible), 2,
+         "2015-01-30 09:30:00"},
+        {"2015-01-30 09:00:00", "c", "1001", outcome_caption(SendOutcome::succeeded), 1,
+         "2015-01-30 09:00:00"},
+        {"2015-01-30 09:30:00", "c", "1001", outcome_caption(SendOutcome::already_sent), 1,
+         "2015-01-30 09:30:00"},
+        {"2015-01-30 10:00:00", "a", "1001", outcome_caption(SendOutcome::off_rules), 1,
+         "2015-01-30 10:00:00"},
+        {"2015-01-30 10:00:00", "a", "1002", outcome_caption(SendOutcome::already_sent), 1,
+         "2015-01-30 10:00:00"},
+        {"2015-01-31 00:00:01", "a", "1001", outcome_caption(SendOutcome::already_sent), 1,
+         "2015-01-31 00:00:01"},
+        {"2015-01-31 00:00:02", "d", "1001", outcome_caption(SendOutcome::already_sent), 1,
+         "2015-01-31 00:00:02"},
+        {"2015-01-31 00:00:03", "d", "1001", outcome_caption(SendOutcome::already_sent), 1,
+         "2015-01-31 00:00:03"},
     };
     ASSERT_EQ(records.size(), expected.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -93,34 +103,22 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
 
 TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRecord)
 {
-    // The first version's schema, with a visitor recorded twice the same day.
-    run_on_file(
-        path(),
-        {"CREATE TABLE records (id INTEGER PRIMARY KEY, time TEXT NOT NULL,"
-         " shop_account TEXT NOT NULL, coupon_id TEXT NOT NULL, coupon_text TEXT NOT NULL,"
-         " visitor_uv TEXT NOT NULL, city TEXT NOT NULL, outcome TEXT NOT NULL,"
-         " sent INTEGER NOT NULL, reply TEXT NOT NULL)",
-         "CREATE INDEX records_by_time ON records (time)",
-         "CREATE INDEX records_by_outcome ON records (outcome, time)",
-         "CREATE TABLE daily_counts (day TEXT PRIMARY KEY, seen INTEGER NOT NULL,"
-         " sent INTEGER NOT NULL, succeeded INTEGER NOT NULL) WITHOUT ROWID",
-         "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
-         " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-         " VALUES (substr(NEW.time, 1, 10), 1, NEW.sent, NEW.outcome = '发券成功')"
-         " ON CONFLICT (day) DO UPDATE SET seen = seen + 1, sent = sent + excluded.sent,"
-         " succeeded = succeeded + excluded.succeeded; END",
-         "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-         " outcome, sent, reply) VALUES"
-         " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-         " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-         " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')",
-         "PRAGMA user_version=1"});
+    // A file of the first version, with a visitor recorded twice the same day.
+    std::vector<QString> statements = older_history_file(1);
+    statements.push_back(QStringLiteral(
+        "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+        " outcome, sent, reply) VALUES"
+        " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')"));
+    run_on_file(path(), statements);
 
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
         ASSERT_EQ(store.opening(), HistoryStore::Opening::Opened) << store.error().toStdString();
         // The day's record of a visitor goes on counting in the old records.
-        ASSERT_TRUE(store.append(row("2015-01-29 10:00:00", "a", kOutcomeAlreadySent, false)));
+        ASSERT_TRUE(
+            store.append(row("2015-01-29 10:00:00", "a", SendOutcome::already_sent, false)));
     }
     EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA user_version"))[0][0].toInt(), 2);
     EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA auto_vacuum"))[0][0].toInt(), 2)
@@ -143,14 +141,15 @@ TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
-        ASSERT_TRUE(store.append(row("2015-01-30 08:00:00", "earlier", kOutcomeSucceeded, true)));
+        ASSERT_TRUE(
+            store.append(row("2015-01-30 08:00:00", "earlier", SendOutcome::succeeded, true)));
     }
     HistoryRecorder recorder(path());
     EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 1);
     for (const char* uv : {"a", "b", "c"})
         recorder.record(
-            row("2015-01-30 09:00:00", QString::fromLatin1(uv), kOutcomeSucceeded, true));
-    recorder.record(row("2015-01-30 09:00:00", "d", kOutcomeFailed, true));
+            row("2015-01-30 09:00:00", QString::fromLatin1(uv), SendOutcome::succeeded, true));
+    recorder.record(row("2015-01-30 09:00:00", "d", SendOutcome::failed, true));
     // At once, while the rows wait for their batch, and after it: never counted twice.
     EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 4);
     recorder.flush();
@@ -168,11 +167,12 @@ TEST_F(HistoryKeepingTest, RecordsOlderThanTheDaysKeptGoAndTheFileShrinks)
         std::vector<SendRecord> old_rows;
         for (int i = 0; i < 20000; ++i)
             old_rows.push_back(row("2014-06-01 10:00:00", QStringLiteral("old%1").arg(i),
-                                   kOutcomeSucceeded, true));
+                                   SendOutcome::succeeded, true));
         ASSERT_TRUE(store.append_batch(old_rows));
         ASSERT_TRUE(
-            store.append(row("2015-01-01 00:00:00", "first kept", kOutcomeSucceeded, true)));
-        ASSERT_TRUE(store.append(row("2014-12-31 23:59:59", "last gone", kOutcomeSucceeded, true)));
+            store.append(row("2015-01-01 00:00:00", "first kept", SendOutcome::succeeded, true)));
+        ASSERT_TRUE(
+            store.append(row("2014-12-31 23:59:59", "last gone", SendOutcome::succeeded, true)));
     }
     run_on_file(path(), {"PRAGMA wal_checkpoint(TRUNCATE)"});
     const qint64 size_before = QFileInfo(path()).size();
@@ -202,11 +202,11 @@ TEST_F(HistoryKeepingTest, AWriterKilledBetweenBatchesLeavesEveryCommittedBatch)
             HistoryWriter writer(path(), {[](const QString&) {}, [](qint64) {}, [] {}});
             for (int i = 0; i < 3; ++i)
                 writer.hand_over(row("2015-01-30 09:00:00", QStringLiteral("kept%1").arg(i),
-                                     kOutcomeSucceeded, true));
+                                     SendOutcome::succeeded, true));
             writer.flush();
             for (int i = 0; i < 2; ++i)
                 writer.hand_over(row("2015-01-30 09:00:01", QStringLiteral("cut%1").arg(i),
-                                     kOutcomeSucceeded, true));
+                                     SendOutcome::succeeded, true));
             std::raise(SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");

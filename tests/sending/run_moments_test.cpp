@@ -26,7 +26,7 @@ class MemoryHistory final : public SendHistory
     int successes_on(QDate /*day*/) override
     {
         return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& row) {
-            return row.outcome == kOutcomeSucceeded;
+            return row.outcome == SendOutcome::succeeded;
         }));
     }
 
@@ -205,12 +205,12 @@ class RunMomentsTest : public ::testing::TestWithParam<MomentCase>, public Progr
             const QString uv = row_text(visitors, row, 1);
             const QString outcome = row_text(visitors, row, 2);
             EXPECT_FALSE(outcome.isEmpty());
-            successes += outcome == kOutcomeSucceeded;
+            successes += outcome == outcome_caption(SendOutcome::succeeded);
             const auto recorded =
                 std::find_if(m_history.rows.rbegin(), m_history.rows.rend(),
                              [&uv](const SendRecord& record) { return record.visitor_uv == uv; });
             ASSERT_NE(recorded, m_history.rows.rend());
-            EXPECT_EQ(recorded->outcome, outcome);
+            EXPECT_EQ(outcome_caption(recorded->outcome), outcome);
         }
         EXPECT_EQ(control<QLabel>("透明标签_成功数")->text(),
                   QStringLiteral("成功数：%1").arg(successes));

@@ -83,15 +83,15 @@ QString outcome_text(char letter)
 {
     switch (letter) {
     case 'S':
-        return kOutcomeSucceeded;
+        return outcome_caption(SendOutcome::succeeded);
     case 'N':
-        return kOutcomeNotEligible;
+        return outcome_caption(SendOutcome::not_eligible);
     case 'A':
-        return kOutcomeAlreadySent;
+        return outcome_caption(SendOutcome::already_sent);
     case 'R':
-        return kOutcomeOffRules;
+        return outcome_caption(SendOutcome::off_rules);
     case 'L':
-        return kOutcomeOverBudget;
+        return outcome_caption(SendOutcome::over_budget);
     }
     return QStringLiteral("?");
 }
@@ -173,8 +173,8 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
     void write_earlier_run(int successes)
     {
         HistoryStore store(history_path(), QStringLiteral("earlier_run"));
-        const auto record = [](const char* time, const QString& outcome) {
-            const bool sent = outcome != kOutcomeOffRules;
+        const auto record = [](const char* time, SendOutcome outcome) {
+            const bool sent = outcome != SendOutcome::off_rules;
             return SendRecord{QString::fromUtf8(time),
                               "青禾小店",
                               "1001",
@@ -186,12 +186,12 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
                               ""};
         };
         for (int i = 0; i < 4; ++i)
-            EXPECT_TRUE(store.append(record("2015-01-29 23:59:59", kOutcomeSucceeded)));
-        EXPECT_TRUE(store.append(record("2015-01-30 00:00:00", kOutcomeAlreadySent)));
-        EXPECT_TRUE(store.append(record("2015-01-30 00:00:01", kOutcomeFailed)));
-        EXPECT_TRUE(store.append(record("2015-01-30 00:00:02", kOutcomeOffRules)));
+            EXPECT_TRUE(store.append(record("2015-01-29 23:59:59", SendOutcome::succeeded)));
+        EXPECT_TRUE(store.append(record("2015-01-30 00:00:00", SendOutcome::already_sent)));
+        EXPECT_TRUE(store.append(record("2015-01-30 00:00:01", SendOutcome::failed)));
+        EXPECT_TRUE(store.append(record("2015-01-30 00:00:02", SendOutcome::off_rules)));
         for (int i = 0; i < successes; ++i)
-            EXPECT_TRUE(store.append(record("2015-01-30 08:00:00", kOutcomeSucceeded)));
+            EXPECT_TRUE(store.append(record("2015-01-30 08:00:00", SendOutcome::succeeded)));
     }
 
     // The outcomes this cycle recorded, oldest first.

@@ -1,0 +1,81 @@
+#include "history/storage/history_schema.h"
+
+#include "history/storage/send_outcome.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QString quoted_sql_text(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The chart's figures per day, kept as each record is written so that the chart never has to
+// count a large history: visitors are counted once a day however many records they have, and a
+// success is a record with the caption of a success. A trigger takes no bound values, so this one
+// is made here, from the caption, rather than kept in a schema file.
+QString count_trigger()
+{
+    return QStringLiteral(
+               "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
+               " INSERT INTO daily_counts (day, seen, sent, succeeded)"
+               " VALUES (date(NEW.time, 'unixepoch'), 0, NEW.sent,"
+               " NEW.outcome IN (SELECT id FROM texts WHERE text = %1))"
+               " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
+               " succeeded = succeeded + excluded.succeeded;"
+               " UPDATE daily_counts SET seen = seen + 1 WHERE day = date(NEW.time, 'unixepoch')"
+               " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
+               " WHERE day = date(NEW.time, 'unixepoch') AND visitor_uv = NEW.visitor_uv);"
+               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
+               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
+               " END")
+        .arg(quoted_sql_text(outcome_caption(SendOutcome::succeeded)));
+}
+
+} // namespace
+
+SchemaUpdate history_schema_update(int version)
+{
+    SchemaUpdate update;
+    // A new file is made whole; an older one takes each step after its version.
+    QStringList files;
+    if (version == 0) {
+        files << QStringLiteral(":/schema/schema.sql");
+    } else {
+        for (int step = version + 1; step <= kHistorySchemaVersion; ++step)
+            files << QStringLiteral(":/schema/schema-%1.sql").arg(step);
+    }
+    for (const QString& name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            update.error = QStringLiteral("%1: %2").arg(name, file.errorString());
+            return update;
+        }
+        update.statements << sql_file_statements(QString::fromUtf8(file.readAll()));
+    }
+    // The figures count from here on: records a step copied are in them already.
+    update.statements << count_trigger()
+                      << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);
+    return update;
+}
+
+QStringList sql_file_statements(const QString& text)
+{
+    static const QRegularExpression comment(QStringLiteral("--[^\n]*"));
+    static const QRegularExpression end_of_statement(QStringLiteral(";[ \t]*\r?\n[ \t]*\r?\n"));
+    QString code = text;
+    code.remove(comment);
+    QStringList statements;
+    for (const QString& part : code.split(end_of_statement)) {
+        QString statement = part.simplified();
+        if (statement.endsWith(QLatin1Char(';')))
+            statement.chop(1);
+        if (!statement.isEmpty())
+            statements << statement;
+    }
+    return statements;
+}
