@@ -2,8 +2,6 @@
 
 #include "app/program_ending.h"
 #include "coupons/coupon_buttons.h"
-#include "engine/process_events.h"
-#include "engine/responsive_work.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
 #include "rules/rules_page.h"
@@ -17,19 +15,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QThread>
-
-namespace {
-
-void handle_window_events()
-{
-    // Only the window thread has window events; elsewhere there is nothing to handle.
-    const auto* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
-}
-
-} // namespace
 
 RunControls& wire_main_window(MainWindow& window, const ShopClient& shop, SendHistory& history)
 {
@@ -62,12 +47,6 @@ void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
                      &RunOutsideWindow::login_lost);
     QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
                      &RunOutsideWindow::login_captured);
-}
-
-void install_window_event_handlers()
-{
-    set_process_events_handler(handle_window_events);
-    set_blocking_work_handler(run_work_handling_events);
 }
 
 void wire_program_ending(ProgramEnding& ending, MainWindow& window)

@@ -2,7 +2,7 @@
 
 #include "coupons/coupon_refresher.h"
 #include "engine/thread_pool.h"
-#include "shop/http_transfer.h"
+#include "shop/shop_client.h"
 #include "ui/main_window.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
@@ -28,7 +28,7 @@ constexpr double kMaxSeconds = 1e15;
 
 RunControls::RunControls(MainWindow& window, const ShopClient& shop, const SessionState& session,
                          SendHistory& history, CouponRefresher& refresher)
-    : QObject(&window), m_controls(window, refresher),
+    : QObject(&window), m_shop(shop), m_controls(window, refresher),
       m_cycle(shop, session, history, m_state, m_controls)
 {
     connect(m_controls.auto_send, &QPushButton::clicked, this, &RunControls::auto_send);
@@ -169,7 +169,7 @@ void RunControls::stop_run()
     m_cycle.end_running_cycles();
     // The count and the pages in flight end at once; a coupon send in flight runs to its reply,
     // which its cycle records, while the window goes on.
-    abort_http_exchanges();
+    m_shop.abort_exchanges();
     m_controls.stop->setText(QStringLiteral("停止发券 "));
     m_controls.show_state(m_state);
     m_controls.show_progress(QStringLiteral("发券进度："), 0);

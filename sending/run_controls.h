@@ -52,6 +52,7 @@ class RunControls final : public QObject
     // Moves the run by `event` and shows its state; false when the phase has no such move.
     bool apply(RunEvent event);
 
+    const ShopClient& m_shop;
     OperationControls m_controls;
     RunState m_state;
     bool m_ending = false;

@@ -2,9 +2,9 @@
 
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
-#include "engine/process_events.h"
 #include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
+#include "engine/window_events.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
@@ -235,9 +235,9 @@ bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
     m_counts.fetch_parallelism = pages < 1 ? pages : 1;
     // The target outlives the pool, so that no task of it looks for a target that is gone.
     PageTaskTarget target(m_shop, visitors);
-    m_run.current_pool = pool_create({}, m_counts.fetch_parallelism);
+    m_run.current_pool = pool_create(m_shop.window_events(), {}, m_counts.fetch_parallelism);
     const PoolOwner pool(m_run, m_page_target, target);
-    process_events();
+    m_shop.window_events().process_events();
     if (ticket.stopped())
         return false;
 
@@ -247,7 +247,7 @@ bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
         if (!hold_while_paused(ticket))
             return false;
         if (pool_executing(m_run.current_pool) < m_counts.fetch_parallelism) {
-            pool_post(m_run.current_pool, PageTaskTarget::run_page_task, page, target.key());
+            pool_post(m_run.current_pool, target.page_task(page));
             pump_wait(kPostSpacingMs);
             ++page;
             if (ticket.stopped())
@@ -255,7 +255,7 @@ bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
             if (page > pages)
                 break;
         } else {
-            process_events();
+            m_shop.window_events().process_events();
             pump_wait(kPostSpacingMs);
             if (ticket.stopped())
                 return false;
@@ -264,15 +264,15 @@ bool SendCycle::fetch_pooled(const std::shared_ptr<CollectedVisitors>& visitors,
     }
 
     for (;;) {
-        process_events();
+        m_shop.window_events().process_events();
         // Ending the pool now would open its gate to the pages a pause holds.
         if (!hold_while_paused(ticket))
             return false;
         if (pool_executing(m_run.current_pool) < 1)
             break;
-        process_events();
+        m_shop.window_events().process_events();
         pump_wait(kPostSpacingMs);
-        process_events();
+        m_shop.window_events().process_events();
     }
     pool.finish();
     return !ticket.stopped();
@@ -300,7 +300,7 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     auto events_handled = std::chrono::steady_clock::now();
     for (int i = 1; i <= m_counts.visitor_total; ++i) {
         if (std::chrono::steady_clock::now() - events_handled >= kEventInterval) {
-            process_events();
+            m_shop.window_events().process_events();
             events_handled = std::chrono::steady_clock::now();
             if (ticket.stopped())
                 return false;

@@ -5,6 +5,7 @@
 // (xvfb-run -a).
 
 #include "app/program_wiring.h"
+#include "engine/qt_window_events.h"
 #include "sending/run_controls.h"
 #include "session/browser_rendering.h"
 #include "session/login_browser_window.h"
@@ -115,19 +116,20 @@ int main(int argc, char** argv)
     // Drawn as the program draws it.
     use_software_browser_rendering();
     QApplication application(argc, argv);
-    MarketplaceSession marketplace_session;
+    QtWindowEvents window_events;
+    MarketplaceSession marketplace_session(window_events);
     marketplace_session.session_state().set_cookie_header({});
     marketplace_session.session_state().session_token.clear();
     marketplace_session.session_state().logged_in = 0;
     set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
-    install_window_event_handlers();
     QTemporaryDir storage;
 
     HistorySlot no_history;
     MainWindow window;
     RunControls& run_controls = wire_main_window(window, marketplace_session.client(), no_history);
     window.show();
-    LoginSession login(window, marketplace_session.session_state(), storage.path());
+    LoginSession login(window, marketplace_session.session_state(), storage.path(),
+                       marketplace_session.settings());
     wire_login_session(run_controls, login);
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))

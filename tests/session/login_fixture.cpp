@@ -6,7 +6,6 @@
 #include "session/login_session.h"
 #include "session/read_cookies.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
@@ -66,7 +65,7 @@ LoginSessionFixture::~LoginSessionFixture()
 void LoginSessionFixture::start_login_session()
 {
     login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
-                                           storage.path());
+                                           storage.path(), marketplace_session.settings());
     wire_login_session(*run_controls, *login);
 }
 
@@ -88,9 +87,9 @@ QString LoginSessionFixture::login_info() const
 
 std::string LoginSessionFixture::browser_token() const
 {
-    return cookie_value(
-        read_cookies(login->login_window().cookie_jar(), shop_settings().cookie_domain),
-        "_tb_token_");
+    return cookie_value(read_cookies(login->login_window().cookie_jar(),
+                                     marketplace_session.settings().cookie_domain),
+                        "_tb_token_");
 }
 
 void LoginSessionFixture::submit_login_form(const QString& account)
