@@ -6,6 +6,7 @@
 #include "app/run_resumption.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "engine/qt_window_events.h"
 #include "history/history_recorder.h"
 #include "sending/run_outside_window.h"
 #include "sending/shop_run.h"
@@ -74,18 +75,18 @@ int run_application(int argc, char** argv)
         return 0;
     load_chinese_translations();
     http_global_init();
-    install_window_event_handlers();
-    set_shop_settings(settings_for_this_run());
 
     apply_skin(28);
     DailyLogFile log_file;
     attach_log_file(&log_file);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
-    // session and the shop client that reads it outlive everything that uses them, the history
-    // outlives the shop's run, which records into it, the run outlives the window, whose pages
-    // show it, and the window outlives the login session, which writes into it.
+    // window's events, the session and the shop client that reads it outlive everything that uses
+    // them, the history outlives the shop's run, which records into it, the run outlives the
+    // window, whose pages show it, and the window outlives the login session, which writes into it.
+    const ShopSettings settings = settings_for_this_run();
+    QtWindowEvents window_events;
     SessionState session;
-    const ShopClient shop(session);
+    const ShopClient shop(session, settings, window_events);
     HistoryRecorder history(history_file_path());
     ShopRun run(shop, history);
     wire_run_log(run);
@@ -96,7 +97,7 @@ int run_application(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
     // Created hidden; it starts loading the seller page at once.
-    LoginSession login_session(window, session, browser_storage_directory());
+    LoginSession login_session(window, session, browser_storage_directory(), settings);
     wire_login_session(run, login_session);
     FreedesktopNotices notices;
     SessionKeeper& keeper = login_session.keeper();
@@ -104,7 +105,8 @@ int run_application(int argc, char** argv)
     wire_login_notices(outside_window, keeper);
     resume_run_if_asked(run, keeper);
     // Every way out takes the one ordered ending, which ends the process itself.
-    ProgramEnding ending(run, history, session, &login_session);
+    ProgramEnding ending(run, history, session, std::chrono::milliseconds(shop.timeouts().total_ms),
+                         &login_session);
     wire_program_ending(ending, window);
     TerminationSignals termination_signals;
     QObject::connect(&termination_signals, &TerminationSignals::received, &ending,

@@ -4,7 +4,6 @@
 #include "sending/shop_run.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
-#include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "ui/program_end.h"
 #include "ui/run_log.h"
@@ -24,9 +23,11 @@ constexpr std::chrono::seconds kHistoryLimit{10};
 } // namespace
 
 ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
+                             std::chrono::milliseconds exchange_limit,
                              LoginSession* login_session, QObject* parent)
     : QObject(parent), m_run(run), m_history(history), m_session(session),
-      m_login_session(login_session), m_step_timer(new QTimer(this))
+      m_exchange_limit(exchange_limit), m_login_session(login_session),
+      m_step_timer(new QTimer(this))
 {
     connect(m_step_timer, &QTimer::timeout, this, &ProgramEnding::check_step);
 }
@@ -53,8 +54,7 @@ void ProgramEnding::request()
     m_step = Step::awaiting_send;
     append_log(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
                true);
-    m_step_deadline = std::chrono::steady_clock::now() +
-                      std::chrono::milliseconds(http_timeouts().total_ms) + kSendGrace;
+    m_step_deadline = std::chrono::steady_clock::now() + m_exchange_limit + kSendGrace;
     m_step_timer->start(kStepCheckMs);
 }
 

@@ -23,10 +23,12 @@ class ProgramEnding final : public QObject
     Q_DISABLE_COPY_MOVE(ProgramEnding)
 
   public:
-    // The parts as start-up built them; they outlive the ending. Without a login session (a
-    // program whose browser never started) that step is left out.
+    // The parts as start-up built them; they outlive the ending. `exchange_limit` is the longest
+    // a send's exchange may last. Without a login session (a program whose browser never started)
+    // that step is left out.
     ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
-                  LoginSession* login_session, QObject* parent = nullptr);
+                  std::chrono::milliseconds exchange_limit, LoginSession* login_session,
+                  QObject* parent = nullptr);
 
     // Begins the ending, or hurries one that waits for a send. Returns once the run is stopped:
     // the waits go on from the event loop, so that it may be asked from inside any handler.
@@ -48,6 +50,7 @@ class ProgramEnding final : public QObject
     ShopRun& m_run;
     HistoryRecorder& m_history;
     SessionState& m_session;
+    const std::chrono::milliseconds m_exchange_limit;
     LoginSession* m_login_session;
     QTimer* m_step_timer;
     Step m_step = Step::running;

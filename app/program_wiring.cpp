@@ -2,8 +2,6 @@
 
 #include "app/program_ending.h"
 #include "coupons/coupon_buttons.h"
-#include "engine/process_events.h"
-#include "engine/responsive_work.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
 #include "rules/rules_page.h"
@@ -19,19 +17,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QThread>
-
-namespace {
-
-void handle_window_events()
-{
-    // Only the window thread has window events; elsewhere there is nothing to handle.
-    const auto* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        QCoreApplication::processEvents();
-}
-
-} // namespace
 
 void wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& shop)
 {
@@ -72,12 +57,6 @@ void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
                      &RunOutsideWindow::show_run);
     QObject::connect(&keeper, &SessionKeeper::login_back, &outside_window,
                      &RunOutsideWindow::login_back);
-}
-
-void install_window_event_handlers()
-{
-    set_process_events_handler(handle_window_events);
-    set_blocking_work_handler(run_work_handling_events);
 }
 
 void wire_program_ending(ProgramEnding& ending, MainWindow& window)

@@ -35,7 +35,3 @@ void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
 // Ends the program in order when the seller confirms 退出软件 (also from the tray), closes the
 // window, or the desktop session ends.
 void wire_program_ending(ProgramEnding& ending, MainWindow& window);
-
-// Registers how the Qt-free layers reach the window thread: process_events handles the window's
-// waiting events, and blocking work (a network call) runs on its own thread meanwhile.
-void install_window_event_handlers();

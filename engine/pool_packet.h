@@ -1,25 +1,27 @@
 #pragma once
 
-#include "engine/completion_queue.h"
 #include "engine/thread_pool.h"
 
-// A task travels in the packet itself (routine, argument, key), so posting allocates nothing.
-inline CompletionPacket task_packet(TaskRoutine routine, int argument, int key)
+#include <utility>
+
+// One packet of a pool's queue: a task with what it holds, or, without a task, the word to a
+// worker that it should end. A packet that is dropped releases what its task holds.
+struct PoolPacket
 {
-    return {reinterpret_cast<std::uintptr_t>(routine), argument, key};
+    PoolTask task;
+};
+
+inline PoolPacket task_packet(PoolTask task)
+{
+    return {std::move(task)};
 }
 
-inline CompletionPacket exit_packet()
+inline PoolPacket exit_packet()
 {
-    return {static_cast<std::uintptr_t>(-2), -1, -1};
+    return {};
 }
 
-inline bool is_exit_packet(const CompletionPacket& packet)
+inline bool is_exit_packet(const PoolPacket& packet)
 {
-    return packet.overlapped == exit_packet().overlapped;
-}
-
-inline void run_task_packet(const CompletionPacket& packet)
-{
-    reinterpret_cast<TaskRoutine>(packet.overlapped)(packet.bytes, packet.key);
+    return !packet.task;
 }

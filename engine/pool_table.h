@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/completion_queue.h"
+#include "engine/pool_packet.h"
 #include "engine/sync_event.h"
 
 #include <atomic>
 #include <deque>
 #include <mutex>
+
+class WindowEvents;
 
 inline constexpr int pool_free = 0;
 inline constexpr int pool_running = 1;
@@ -18,7 +21,9 @@ struct PoolRecord
 {
     PoolRecord();
 
-    CompletionQueue port;
+    CompletionQueue<PoolPacket> port;
+    // How the pool's waits handle the window's events; read and written on the window thread only.
+    WindowEvents* events = nullptr;
     SyncEvent wake_event{EventReset::automatic};
     SyncEvent started_event{EventReset::automatic};
     SyncEvent run_gate{EventReset::manual};

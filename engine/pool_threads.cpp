@@ -38,7 +38,7 @@ void run_worker(PoolRecord* record, WorkerKind kind)
         // never sees it in both and starts a worker that nothing needs.
         record->queued_tasks.fetch_sub(1);
         record->busy_workers.fetch_add(1);
-        run_task_packet(*packet);
+        packet->task();
         record->busy_workers.fetch_sub(1);
     }
     if (record->alive_workers.fetch_sub(1) - 1 == 0)

@@ -3,12 +3,13 @@
 #include "engine/pool_packet.h"
 #include "engine/pool_table.h"
 #include "engine/pool_threads.h"
-#include "engine/process_events.h"
 #include "engine/tick_count.h"
+#include "engine/window_events.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -20,10 +21,10 @@ constexpr int worker_start_failure_limit = 5;
 constexpr int pause_check_ms = 15;
 
 // One turn of a responsive wait: the window thread sleeps briefly, then handles its events.
-void wait_turn(int milliseconds)
+void wait_turn(WindowEvents& events, int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    process_events();
+    events.process_events();
 }
 
 PoolRecord* running_record(int handle)
@@ -40,7 +41,7 @@ int abandon_creation(PoolRecord& record)
     record.manager_running = -1;
     record.wake_event.set();
     for (int turn = 0; turn < 1000 && record.manager_running != 0; ++turn)
-        wait_turn(1);
+        wait_turn(*record.events, 1);
     close_pool_objects(record);
     set_pool_state(record, pool_free);
     return 0;
@@ -57,7 +58,7 @@ int start_core_workers(PoolRecord& record, int count)
         } else {
             ++failures;
         }
-        process_events();
+        record.events->process_events();
     }
     return started;
 }
@@ -80,12 +81,13 @@ bool destroy_all(int mode)
 
 } // namespace
 
-int pool_create(std::optional<int> core_workers, std::optional<int> max_workers,
-                std::optional<int> idle_timeout_ms)
+int pool_create(WindowEvents& events, std::optional<int> core_workers,
+                std::optional<int> max_workers, std::optional<int> idle_timeout_ms)
 {
     const int core = std::max(core_workers.value_or(default_core_workers), 1);
     const int handle = claim_pool_record();
     PoolRecord& record = *find_pool_record(handle);
+    record.events = &events;
     record.max_workers = max_workers ? std::max(*max_workers, core) : default_max_workers;
     record.idle_timeout_ms =
         idle_timeout_ms ? std::max(*idle_timeout_ms, min_idle_timeout_ms) : default_idle_timeout_ms;
@@ -107,7 +109,7 @@ int pool_create(std::optional<int> core_workers, std::optional<int> max_workers,
     if (started > 0) {
         const std::int64_t deadline = tick_count() + started * 10 + 1000;
         while (record.alive_workers < started && tick_count() < deadline)
-            wait_turn(1);
+            wait_turn(*record.events, 1);
     }
     if (record.alive_workers == 0)
         return abandon_creation(record);
@@ -116,13 +118,13 @@ int pool_create(std::optional<int> core_workers, std::optional<int> max_workers,
     return handle;
 }
 
-bool pool_post(int handle, TaskRoutine routine, int argument, int key)
+bool pool_post(int handle, PoolTask task)
 {
     PoolRecord* record = running_record(handle);
-    if (!record || !routine)
+    if (!record || !task)
         return false;
     record->queued_tasks.fetch_add(1);
-    const bool queued = record->port.post(task_packet(routine, argument, key));
+    const bool queued = record->port.post(task_packet(std::move(task)));
     if (!queued)
         record->queued_tasks.fetch_sub(1);
     if (pool_wants_extra_worker(*record))
@@ -144,11 +146,12 @@ bool pool_pause(int handle, int wait, std::optional<int> timeout_ms)
     const bool closed = record->run_gate.reset();
     if (wait != 1)
         return closed;
+    WindowEvents& events = *record->events;
     const std::int64_t start = tick_count();
     while (record->busy_workers > 0 && record->state == pool_running) {
         if (timeout_ms && tick_count() - start >= *timeout_ms)
             break;
-        process_events();
+        events.process_events();
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_check_ms));
     }
     return closed;
@@ -177,15 +180,17 @@ bool pool_destroy(int handle, int mode, int timeout_ms)
 
     record->run_gate.set();
     record->wake_event.set();
-    process_events();
+    // The record may serve a new pool, with events of its own, once a handler has run.
+    WindowEvents& events = *record->events;
+    events.process_events();
     // No extra worker may start after the workers are counted for the exit packets.
     const int manager_turns = record->alive_workers * 10 + 800;
     for (int turn = 0; turn < manager_turns && record->manager_running != 0; ++turn)
-        wait_turn(1);
+        wait_turn(events, 1);
     const int alive = record->alive_workers;
     for (int i = 0; i < alive && still_destroying(*record); ++i) {
         record->port.post(exit_packet());
-        process_events();
+        events.process_events();
     }
     if (drop_queued && still_destroying(*record))
         record->accepting = 0;
@@ -195,7 +200,7 @@ bool pool_destroy(int handle, int mode, int timeout_ms)
     while (still_destroying(*record)) {
         if (timeout_ms > 0 && tick_count() - start > timeout_ms)
             return false;
-        wait_turn(1);
+        wait_turn(events, 1);
     }
     return true;
 }

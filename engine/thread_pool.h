@@ -1,20 +1,25 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
+class WindowEvents;
+
 // Worker pools addressed by small handles (from 1). Every operation is called on the window
-// thread; the waits of pool_create, pool_pause and pool_destroy call process_events, so window
-// handlers may run inside them and call these operations again.
+// thread; the waits of pool_create, pool_pause and pool_destroy handle the window's events through
+// the WindowEvents the pool was created with, so window handlers may run inside them and call
+// these operations again.
 
-using TaskRoutine = void (*)(int argument, int key);
+// A task holds what it needs; the pool releases it once it has run, or when the pool drops it.
+using PoolTask = std::function<void()>;
 
-// Core workers: 5 by default, at least 1. max_workers: 20 by default, at least the core count.
-// idle_timeout_ms (how long an extra worker waits for a task): 10000 by default, at least 100.
-// Returns the handle, or 0 on failure.
-int pool_create(std::optional<int> core_workers = {}, std::optional<int> max_workers = {},
-                std::optional<int> idle_timeout_ms = {});
-// True when the task was queued; false for a pool that is not running or a null routine.
-bool pool_post(int handle, TaskRoutine routine, int argument, int key);
+// `events` must outlive the pool. Core workers: 5 by default, at least 1. max_workers: 20 by
+// default, at least the core count. idle_timeout_ms (how long an extra worker waits for a task):
+// 10000 by default, at least 100. Returns the handle, or 0 on failure.
+int pool_create(WindowEvents& events, std::optional<int> core_workers = {},
+                std::optional<int> max_workers = {}, std::optional<int> idle_timeout_ms = {});
+// True when the task was queued; false for a pool that is not running or an empty task.
+bool pool_post(int handle, PoolTask task);
 // The number of tasks executing right now; 0 for a handle outside the table.
 int pool_executing(int handle);
 // Closes the run gate so that no further task starts. With wait 1, also waits (at most

@@ -2,31 +2,20 @@
 
 #include "sending/collected_visitors.h"
 
-#include <map>
-#include <mutex>
+#include <atomic>
 #include <utility>
 
-namespace {
-
-struct Target
+struct PageTaskTarget::Shared
 {
-    const ShopClient* shop;
-    std::shared_ptr<CollectedVisitors> visitors;
+    const ShopClient& shop;
+    const std::shared_ptr<CollectedVisitors> visitors;
+    // Written on the window thread, read by the tasks on the pool's workers.
+    std::atomic<bool> closed{false};
 };
 
-// The targets of the fetches in progress, by key; page tasks read them from worker threads.
-std::mutex targets_lock;
-std::map<int, Target> targets;
-int next_key = 0;
-
-} // namespace
-
 PageTaskTarget::PageTaskTarget(const ShopClient& shop, std::shared_ptr<CollectedVisitors> visitors)
-{
-    std::lock_guard guard(targets_lock);
-    m_key = next_key++;
-    targets.emplace(m_key, Target{&shop, std::move(visitors)});
-}
+    : m_shared(std::make_shared<Shared>(shop, std::move(visitors)))
+{}
 
 PageTaskTarget::~PageTaskTarget()
 {
@@ -35,19 +24,13 @@ PageTaskTarget::~PageTaskTarget()
 
 void PageTaskTarget::close()
 {
-    std::lock_guard guard(targets_lock);
-    targets.erase(m_key);
+    m_shared->closed = true;
 }
 
-void PageTaskTarget::run_page_task(int page, int key)
+PoolTask PageTaskTarget::page_task(int page) const
 {
-    Target target;
-    {
-        std::lock_guard guard(targets_lock);
-        const auto found = targets.find(key);
-        if (found == targets.end())
-            return;
-        target = found->second;
-    }
-    fetch_page_into(*target.shop, page, *target.visitors);
+    return [shared = m_shared, page] {
+        if (!shared->closed)
+            fetch_page_into(shared->shop, page, *shared->visitors);
+    };
 }

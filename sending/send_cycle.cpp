@@ -3,8 +3,8 @@
 #include "coupons/coupon_list.h"
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
-#include "engine/process_events.h"
 #include "engine/pump_wait.h"
+#include "engine/window_events.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
@@ -182,7 +182,7 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     auto events_handled = std::chrono::steady_clock::now();
     for (int i = 1; i <= m_counts.visitor_total; ++i) {
         if (std::chrono::steady_clock::now() - events_handled >= kEventInterval) {
-            process_events();
+            m_shop.window_events().process_events();
             events_handled = std::chrono::steady_clock::now();
             if (ticket.stopped())
                 return false;

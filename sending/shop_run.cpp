@@ -3,7 +3,6 @@
 #include "engine/thread_pool.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
-#include "shop/http_transfer.h"
 #include "shop/shop_client.h"
 #include "ui/run_resumption_settings.h"
 #include "ui/send_frequency.h"
@@ -18,7 +17,7 @@ constexpr int kPoolWaitMs = 10000;
 } // namespace
 
 ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent)
-    : QObject(parent), m_history(history), m_frequency_text(read_frequency_setting()),
+    : QObject(parent), m_shop(shop), m_history(history), m_frequency_text(read_frequency_setting()),
       m_countdown(m_state), m_refresher(m_coupons, shop),
       m_cycle(shop, shop.session(), history, m_state, m_countdown, m_coupons, m_refresher)
 {
@@ -186,7 +185,7 @@ void ShopRun::stop_run()
     m_cycle.end_running_cycles();
     // The count and the pages in flight end at once; a coupon send in flight runs to its reply,
     // which its cycle records, while the window goes on.
-    abort_http_exchanges();
+    m_shop.abort_exchanges();
     emit stopped();
     show_progress({ProgressStage::send, 0});
     emit logged({QString(), false, true});

@@ -94,6 +94,7 @@ class ShopRun final : public QObject
     void show_progress(CycleProgress progress);
     void connect_cycle();
 
+    const ShopClient& m_shop;
     SendHistory& m_history;
     RunState m_state;
     bool m_ending = false;

@@ -1,10 +1,11 @@
 #include "sending/visitor_fetch.h"
 
-#include "engine/process_events.h"
 #include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
+#include "engine/window_events.h"
 #include "sending/collected_visitors.h"
 #include "sending/page_task_target.h"
+#include "shop/shop_client.h"
 #include "shop/visitor_list.h"
 
 #include <utility>
@@ -81,9 +82,9 @@ bool VisitorFetch::pooled(int pages, const std::shared_ptr<CollectedVisitors>& v
     m_parallelism = pages < 1 ? pages : 1;
     // The target outlives the pool, so that no task of it looks for a target that is gone.
     PageTaskTarget target(m_shop, visitors);
-    m_run.current_pool = pool_create({}, m_parallelism);
+    m_run.current_pool = pool_create(m_shop.window_events(), {}, m_parallelism);
     const PoolOwner pool(m_run, m_page_target, target);
-    process_events();
+    m_shop.window_events().process_events();
     if (ticket.stopped())
         return false;
 
@@ -93,7 +94,7 @@ bool VisitorFetch::pooled(int pages, const std::shared_ptr<CollectedVisitors>& v
         if (!m_hold(ticket))
             return false;
         if (pool_executing(m_run.current_pool) < m_parallelism) {
-            pool_post(m_run.current_pool, PageTaskTarget::run_page_task, page, target.key());
+            pool_post(m_run.current_pool, target.page_task(page));
             pump_wait(kPostSpacingMs);
             ++page;
             if (ticket.stopped())
@@ -101,7 +102,7 @@ bool VisitorFetch::pooled(int pages, const std::shared_ptr<CollectedVisitors>& v
             if (page > pages)
                 break;
         } else {
-            process_events();
+            m_shop.window_events().process_events();
             pump_wait(kPostSpacingMs);
             if (ticket.stopped())
                 return false;
@@ -110,15 +111,15 @@ bool VisitorFetch::pooled(int pages, const std::shared_ptr<CollectedVisitors>& v
     }
 
     for (;;) {
-        process_events();
+        m_shop.window_events().process_events();
         // Ending the pool now would open its gate to the pages a pause holds.
         if (!m_hold(ticket))
             return false;
         if (pool_executing(m_run.current_pool) < 1)
             break;
-        process_events();
+        m_shop.window_events().process_events();
         pump_wait(kPostSpacingMs);
-        process_events();
+        m_shop.window_events().process_events();
     }
     pool.finish();
     return !ticket.stopped();

@@ -5,7 +5,6 @@
 #include "session/cookie_store_mirror.h"
 #include "session/kept_cookies.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "ui/run_log.h"
 #include "ui/widget_placement.h"
 #include "ui/wrapping_button.h"
@@ -29,9 +28,10 @@ constexpr std::chrono::seconds kCookieWriteLimit{5};
 
 } // namespace
 
-LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory,
+LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, const QString& seller_page,
                                        const SessionState& session, QWidget* parent)
-    : QWidget(parent), m_storage_directory(storage_directory), m_session(session)
+    : QWidget(parent), m_storage_directory(storage_directory), m_seller_page(seller_page),
+      m_session(session)
 {
     setObjectName(QStringLiteral("LoginBrowserWindow"));
     setWindowTitle(QStringLiteral("为了您的安全，请用子账号登陆！"));
@@ -165,7 +165,7 @@ void LoginBrowserWindow::renew_session()
                 drop_renewal_page();
         });
     });
-    m_renewal_page->load(QUrl(QString::fromStdString(shop_settings().seller_admin_url)));
+    m_renewal_page->load(QUrl(m_seller_page));
 }
 
 void LoginBrowserWindow::drop_renewal_page()
@@ -194,7 +194,7 @@ void LoginBrowserWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_browser && m_profile)
-        navigate(QString::fromStdString(shop_settings().seller_admin_url));
+        navigate(m_seller_page);
 }
 
 void LoginBrowserWindow::hideEvent(QHideEvent* event)
@@ -213,10 +213,9 @@ bool LoginBrowserWindow::on_window_thread(const std::function<void()>& call)
 
 void LoginBrowserWindow::open_login_page()
 {
-    const QString address = QString::fromStdString(shop_settings().seller_admin_url);
     if (!on_window_thread(
             [] { append_log(QStringLiteral("正在打开【淘宝官方登陆页面】..."), false); }) ||
-        !on_window_thread([this, &address] { navigate(address); }))
+        !on_window_thread([this] { navigate(m_seller_page); }))
         return;
     for (;;) {
         pump_wait(500);

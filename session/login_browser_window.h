@@ -24,10 +24,10 @@ class LoginBrowserWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(LoginBrowserWindow)
 
   public:
-    // The browser keeps its cookies and cache under `storage_directory`.
-    // The session, which the window only reads, must outlive it.
-    LoginBrowserWindow(const QString& storage_directory, const SessionState& session,
-                       QWidget* parent = nullptr);
+    // The browser keeps its cookies and cache under `storage_directory` and shows the seller page
+    // at `seller_page`. The session, which the window only reads, must outlive it.
+    LoginBrowserWindow(const QString& storage_directory, const QString& seller_page,
+                       const SessionState& session, QWidget* parent = nullptr);
     ~LoginBrowserWindow() override;
 
     // `时钟_刷新`, the keep-alive's timer.
@@ -71,6 +71,7 @@ class LoginBrowserWindow final : public QWidget
     bool on_window_thread(const std::function<void()>& call);
 
     QString m_storage_directory;
+    const QString m_seller_page;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_browser = nullptr;
     QWebEnginePage* m_renewal_page = nullptr;

@@ -2,13 +2,15 @@
 
 #include "session/login_browser_window.h"
 #include "session/session_keeper.h"
+#include "shop/shop_settings.h"
 
 #include <QStandardPaths>
 
 LoginSession::LoginSession(MainWindow& window, SessionState& session,
-                           const QString& browser_storage)
-    : m_login_window(std::make_unique<LoginBrowserWindow>(browser_storage, session)),
-      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window, session))
+                           const QString& browser_storage, const ShopSettings& settings)
+    : m_login_window(std::make_unique<LoginBrowserWindow>(
+          browser_storage, QString::fromStdString(settings.seller_admin_url), session)),
+      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window, session, settings))
 {}
 
 LoginSession::~LoginSession() = default;

@@ -7,6 +7,7 @@ class LoginBrowserWindow;
 class MainWindow;
 class SessionState;
 class SessionKeeper;
+struct ShopSettings;
 
 // The shop session of the main window: the login browser window, created hidden so that the
 // seller page starts loading at once, and the capture and keep-alive wired to the login button
@@ -14,9 +15,10 @@ class SessionKeeper;
 class LoginSession final
 {
   public:
-    // The browser keeps its profile under `browser_storage`; the login goes into `session`, which
-    // must outlive this.
-    LoginSession(MainWindow& window, SessionState& session, const QString& browser_storage);
+    // The browser keeps its profile under `browser_storage` and logs in at the settings' seller
+    // page; the login goes into `session`, which must outlive this.
+    LoginSession(MainWindow& window, SessionState& session, const QString& browser_storage,
+                 const ShopSettings& settings);
     ~LoginSession();
     LoginSession(const LoginSession&) = delete;
     LoginSession& operator=(const LoginSession&) = delete;

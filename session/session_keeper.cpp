@@ -7,7 +7,6 @@
 #include "session/shop_account.h"
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "ui/main_window.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
@@ -27,9 +26,9 @@ constexpr int kRenewalWaitMs = 250;
 } // namespace
 
 SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
-                             SessionState& session)
+                             SessionState& session, ShopSettings settings)
     : m_window(window), m_login_window(login_window), m_session(session),
-      m_login_check(window.operation_page().login_check),
+      m_settings(std::move(settings)), m_login_check(window.operation_page().login_check),
       m_keep_alive(login_window.keep_alive_timer())
 {
     connect(window.operation_page().login, &QPushButton::clicked, this,
@@ -43,7 +42,7 @@ void SessionKeeper::login_clicked()
     m_login_window.show();
     // After a loss the seller page is asked for afresh: it shows the login form.
     if (m_session.login_lost())
-        m_login_window.navigate(QString::fromStdString(shop_settings().seller_admin_url));
+        m_login_window.navigate(QString::fromStdString(m_settings.seller_admin_url));
     set_timer_period(m_login_check, 1000);
 }
 
@@ -59,7 +58,7 @@ void SessionKeeper::login_check_tick()
 void SessionKeeper::read_session_cookies()
 {
     m_session.set_cookie_header(
-        read_cookies(m_login_window.cookie_jar(), shop_settings().cookie_domain));
+        read_cookies(m_login_window.cookie_jar(), m_settings.cookie_domain));
     m_session.session_token = cookie_value(m_session.cookie_header(), "_tb_token_");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shop/session_renewal.h"
+#include "shop/shop_settings.h"
 
 #include <QObject>
 #include <functional>
@@ -21,8 +22,9 @@ class SessionKeeper final : public QObject, public SessionRenewal
     Q_DISABLE_COPY_MOVE(SessionKeeper)
 
   public:
-    // The session must outlive the keeper.
-    SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window, SessionState& session);
+    // The session must outlive the keeper; `settings` give the seller page and the cookie domain.
+    SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window, SessionState& session,
+                  ShopSettings settings);
 
     // The login button: show the login window and let the login check fire in a second.
     void login_clicked();
@@ -57,6 +59,7 @@ class SessionKeeper final : public QObject, public SessionRenewal
     MainWindow& m_window;
     LoginBrowserWindow& m_login_window;
     SessionState& m_session;
+    const ShopSettings m_settings;
     QTimer* m_login_check;
     QTimer* m_keep_alive;
     // A capture is waiting for the login.

@@ -53,10 +53,9 @@ bool write_into(const std::string& directory, const std::string& text, bool crea
 
 } // namespace
 
-void write_error_report(const std::string& reply)
+void write_error_report(const ShopSettings& settings, const std::string& reply)
 {
     const std::string text = report_text(reply);
-    const ShopSettings settings = shop_settings();
     if (!write_into(settings.program_directory, text, false))
         write_into(settings.user_data_directory, text, true);
 }

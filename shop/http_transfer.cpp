@@ -10,16 +10,34 @@
 #include <mutex>
 #include <set>
 
+// The multi handles of one client's exchanges that are waiting right now, so that an abort can
+// wake them.
+class WaitingTransfers final
+{
+  public:
+    void add(CURLM* multi)
+    {
+        std::lock_guard guard(m_lock);
+        m_multis.insert(multi);
+    }
+    void remove(CURLM* multi)
+    {
+        std::lock_guard guard(m_lock);
+        m_multis.erase(multi);
+    }
+    void wake_all()
+    {
+        std::lock_guard guard(m_lock);
+        for (CURLM* multi : m_multis)
+            curl_multi_wakeup(multi);
+    }
+
+  private:
+    std::mutex m_lock;
+    std::set<CURLM*> m_multis;
+};
+
 namespace {
-
-std::mutex timeouts_lock;
-HttpTimeouts current_timeouts;
-
-// Raised by abort_http_exchanges; an exchange that sees it differ from its start value fails.
-std::atomic<std::uint64_t> abort_generation{0};
-// The multi handles that are waiting right now, so that an abort can wake them.
-std::mutex in_flight_lock;
-std::set<CURLM*> in_flight;
 
 struct CurlHandleDeleter
 {
@@ -43,24 +61,20 @@ struct UrlDeleter
 
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-// Keeps a multi handle in the set that abort_http_exchanges wakes while it may be waiting.
+// Keeps a multi handle among those an abort wakes while it may be waiting.
 class InFlight final
 {
   public:
-    explicit InFlight(CURLM* multi) : m_multi(multi)
+    InFlight(WaitingTransfers& waiting, CURLM* multi) : m_waiting(waiting), m_multi(multi)
     {
-        std::lock_guard guard(in_flight_lock);
-        in_flight.insert(m_multi);
+        m_waiting.add(m_multi);
     }
-    ~InFlight()
-    {
-        std::lock_guard guard(in_flight_lock);
-        in_flight.erase(m_multi);
-    }
+    ~InFlight() { m_waiting.remove(m_multi); }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
 
   private:
+    WaitingTransfers& m_waiting;
     CURLM* m_multi;
 };
 
@@ -124,27 +138,30 @@ size_t collect_body(char* data, size_t size, size_t count, void* target)
     return size * count;
 }
 
-// The abort generation an exchange started in, for an exchange that an abort ends.
+// What an exchange watches for an abort: the generation it started in, and where the aborts of its
+// client wake it.
 struct AbortWatch
 {
-    bool abortable = false;
-    std::uint64_t generation = 0;
+    // Null for an exchange that no abort ends.
+    const std::atomic<std::uint64_t>* generation = nullptr;
+    std::uint64_t start = 0;
+    WaitingTransfers* waiting = nullptr;
 };
 
-bool aborted_since(AbortWatch watch)
+bool aborted_since(const AbortWatch& watch)
 {
-    return watch.abortable && abort_generation.load() != watch.generation;
+    return watch.generation && watch.generation->load() != watch.start;
 }
 
 // Runs the transfer on a multi handle of its own so that an abort can wake it at once.
-CURLcode perform_abortably(CURL* curl, AbortWatch generation)
+CURLcode perform_abortably(CURL* curl, const AbortWatch& generation)
 {
     const std::unique_ptr<CURLM, MultiHandleDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
         return CURLE_OUT_OF_MEMORY;
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     {
-        const InFlight registered(multi.get());
+        const InFlight registered(*generation.waiting, multi.get());
         int running = 1;
         while (!aborted_since(generation)) {
             if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
@@ -197,8 +214,8 @@ HttpFailure failure_of(CURLcode code)
 }
 
 // One request without following redirects; why it failed, or nothing when it did not.
-ExchangeError exchange_once(const HttpRequest& request, long time_left_ms, AbortWatch generation,
-                            Reply& reply)
+ExchangeError exchange_once(const HttpRequest& request, const HttpTimeouts& timeouts,
+                            long time_left_ms, const AbortWatch& generation, Reply& reply)
 {
     const std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
     if (!handle)
@@ -213,7 +230,6 @@ ExchangeError exchange_once(const HttpRequest& request, long time_left_ms, Abort
     if (!suppress_defaults(headers, request))
         return {HttpFailure::local, "out of memory"};
 
-    const HttpTimeouts timeouts = http_timeouts();
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -306,30 +322,25 @@ constexpr std::size_t kRefusedHeadBytes = 128 * 1024;
 
 } // namespace
 
-HttpTimeouts http_timeouts()
-{
-    std::lock_guard guard(timeouts_lock);
-    return current_timeouts;
-}
-
-void set_http_timeouts(HttpTimeouts timeouts)
-{
-    std::lock_guard guard(timeouts_lock);
-    current_timeouts = timeouts;
-}
-
 void http_global_init()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-HttpResult http_exchange(const HttpRequest& request)
+HttpExchanges::HttpExchanges(HttpTimeouts timeouts)
+    : m_timeouts(timeouts), m_waiting(std::make_unique<WaitingTransfers>())
+{}
+
+HttpExchanges::~HttpExchanges() = default;
+
+HttpResult HttpExchanges::exchange(const HttpRequest& request)
 {
     http_global_init();
-    const AbortWatch generation{request.abortable, request.abortable ? abort_generation.load() : 0};
+    const AbortWatch generation{request.abortable ? &m_abort_generation : nullptr,
+                                m_abort_generation.load(), m_waiting.get()};
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(http_timeouts().total_ms);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeouts.total_ms);
     const std::string first_host = host_of(request.url);
 
     HttpRequest hop = request;
@@ -341,11 +352,11 @@ HttpResult http_exchange(const HttpRequest& request)
         result.ended_on_other_host = host_of(hop.url) != first_host;
         if (time_left <= 0) {
             result.failure = HttpFailure::timed_out;
-            result.error = "no reply within " + std::to_string(http_timeouts().total_ms) + " ms";
+            result.error = "no reply within " + std::to_string(m_timeouts.total_ms) + " ms";
             return result;
         }
         Reply reply;
-        ExchangeError error = exchange_once(hop, time_left, generation, reply);
+        ExchangeError error = exchange_once(hop, m_timeouts, time_left, generation, reply);
         result.failure = error.kind;
         result.error = std::move(error.text);
         result.status = reply.status;
@@ -369,10 +380,8 @@ HttpResult http_exchange(const HttpRequest& request)
     }
 }
 
-void abort_http_exchanges()
+void HttpExchanges::abort()
 {
-    ++abort_generation;
-    std::lock_guard guard(in_flight_lock);
-    for (CURLM* multi : in_flight)
-        curl_multi_wakeup(multi);
+    ++m_abort_generation;
+    m_waiting->wake_all();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-// One synchronous HTTP exchange over libcurl, usable from any thread. The program's own stand-in
-// for the platform's request component: no cookie engine, no content encoding, redirects followed.
+// Synchronous HTTP exchanges over libcurl, usable from any thread. The program's own stand-in for
+// the platform's request component: no cookie engine, no content encoding, redirects followed.
 
 // Time limits of every exchange. Connect and stall are the platform component's defaults; the
 // overall limit ends a reply that trickles in too slowly to count as stalled.
@@ -16,9 +19,6 @@ struct HttpTimeouts
     long stall_seconds = 30; // a transfer that moves no byte for this long fails
     long total_ms = 90000;   // the whole exchange, redirects included
 };
-
-HttpTimeouts http_timeouts();
-void set_http_timeouts(HttpTimeouts timeouts);
 
 // Initialises libcurl for the process; the application calls it at start-up. Idempotent.
 void http_global_init();
@@ -54,7 +54,7 @@ enum class HttpFailure
     broken,             // the connection broke before the reply was whole
     too_large,          // the reply passed kMaxReplyBytes
     too_many_redirects, // more than kMaxRedirects
-    aborted,            // ended by abort_http_exchanges
+    aborted,            // ended by HttpExchanges::abort
     local,              // the request could not be made on this machine (out of memory)
 };
 
@@ -73,8 +73,29 @@ struct HttpResult
     bool failed() const { return failure != HttpFailure::none; }
 };
 
-HttpResult http_exchange(const HttpRequest& request);
+class WaitingTransfers;
 
-// Fails every abortable exchange that is in flight right now, on any thread, as soon as it notices
-// (within milliseconds); exchanges started afterwards are not affected.
-void abort_http_exchanges();
+// The exchanges of one client: their time limits, and those in flight, which an abort ends.
+class HttpExchanges final
+{
+  public:
+    explicit HttpExchanges(HttpTimeouts timeouts = {});
+    ~HttpExchanges();
+    HttpExchanges(const HttpExchanges&) = delete;
+    HttpExchanges& operator=(const HttpExchanges&) = delete;
+
+    const HttpTimeouts& timeouts() const { return m_timeouts; }
+
+    // One exchange to its end, on the calling thread; any thread may call it.
+    HttpResult exchange(const HttpRequest& request);
+    // Fails every abortable exchange of these that is in flight right now, on any thread, as soon
+    // as it notices (within milliseconds); exchanges started afterwards are not affected.
+    void abort();
+
+  private:
+    const HttpTimeouts m_timeouts;
+    // Raised by abort; an exchange that sees it differ from its start value fails.
+    std::atomic<std::uint64_t> m_abort_generation{0};
+    // The exchanges waiting right now, so that an abort can wake them.
+    const std::unique_ptr<WaitingTransfers> m_waiting;
+};

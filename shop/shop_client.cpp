@@ -1,12 +1,10 @@
 #include "shop/shop_client.h"
 
 #include "engine/local_clock.h"
-#include "engine/process_events.h"
+#include "engine/window_events.h"
 #include "shop/error_report.h"
-#include "shop/http_transfer.h"
 #include "shop/response_parsers.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "shop/visitor_list.h"
 #include "text/code_page.h"
 #include "text/url_coding.h"
@@ -15,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -23,47 +22,6 @@ const char* const kServiceUserAgent =
 const char* const kGenericUserAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0; .NET CLR 2.0.50727; msn "
     "OptimizedIE8;ZHCN)";
-
-// The exchange runs away from the window thread, which handles its events meanwhile.
-HttpResult exchange_handling_events(const HttpRequest& request)
-{
-    HttpResult result;
-    run_handling_events([&] { result = http_exchange(request); });
-    return result;
-}
-
-// What a call does to the shop: a read may be abandoned by a stop; a change (a coupon granted,
-// created or cancelled) runs to its reply, so that its outcome is known.
-enum class ServiceCall
-{
-    reads,
-    changes,
-};
-
-// One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a POST
-// when a form is given.
-HttpResult call_service(const std::string& path_and_query, const std::string& cookie,
-                        const std::string* form = nullptr, ServiceCall call = ServiceCall::reads)
-{
-    const ShopSettings settings = shop_settings();
-    HttpRequest request;
-    request.post = form != nullptr;
-    request.url = settings.traffic_service_base + path_and_query;
-    request.headers = {{"cookie", cookie}, {"User-Agent", kServiceUserAgent}};
-    request.cookie_domain = settings.cookie_domain;
-    request.abortable = call == ServiceCall::reads;
-    if (form)
-        request.body = *form;
-    process_events();
-    return exchange_handling_events(request);
-}
-
-// One page of the shop's recent visitors.
-HttpResult visitor_page_exchange(int page, const std::string& cookie)
-{
-    const std::string page_text = encode_query_value(std::to_string(page));
-    return call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie);
-}
 
 // The failure of a reply that arrived but does not hold what the call asked for.
 ShopFailure unexpected_reply(const HttpResult& reply, const char* missing)
@@ -132,6 +90,39 @@ std::string coupon_form(const std::string& name, const std::string& start_fee,
 }
 
 } // namespace
+
+ShopClient::ShopClient(const SessionState& session, ShopSettings settings, WindowEvents& events,
+                       HttpTimeouts timeouts)
+    : m_session(session), m_settings(std::move(settings)), m_events(events), m_exchanges(timeouts)
+{}
+
+HttpResult ShopClient::exchange_handling_events(const HttpRequest& request) const
+{
+    HttpResult result;
+    m_events.run_handling_events([&] { result = m_exchanges.exchange(request); });
+    return result;
+}
+
+HttpResult ShopClient::call_service(const std::string& path_and_query, const std::string& cookie,
+                                    const std::string* form, ServiceCall call) const
+{
+    HttpRequest request;
+    request.post = form != nullptr;
+    request.url = m_settings.traffic_service_base + path_and_query;
+    request.headers = {{"cookie", cookie}, {"User-Agent", kServiceUserAgent}};
+    request.cookie_domain = m_settings.cookie_domain;
+    request.abortable = call == ServiceCall::reads;
+    if (form)
+        request.body = *form;
+    m_events.process_events();
+    return exchange_handling_events(request);
+}
+
+HttpResult ShopClient::visitor_page_exchange(int page, const std::string& cookie) const
+{
+    const std::string page_text = encode_query_value(std::to_string(page));
+    return call_service("/rest/uvinfo?page=" + page_text + "&sid=0", cookie);
+}
 
 std::string ShopClient::request(const std::string& url, int method, const std::string& body,
                                 const std::string& cookie, const std::string& /*reserved*/,
@@ -222,9 +213,9 @@ ShopResult<VisitorCount> ShopClient::fetch_visitor_count(std::string* cookie,
         // A reply refused for its size leaves its beginning, as a reply that was read would; a
         // request that got no reply leaves why.
         if (!reply.refused_head.empty())
-            write_error_report(utf8_to_local(reply.refused_head));
+            write_error_report(m_settings, utf8_to_local(reply.refused_head));
         else
-            write_error_report(reply.failed() ? why.detail : rewritten);
+            write_error_report(m_settings, reply.failed() ? why.detail : rewritten);
         return why;
     }
     VisitorCount counted;

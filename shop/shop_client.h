@@ -1,6 +1,8 @@
 #pragma once
 
+#include "shop/http_transfer.h"
 #include "shop/shop_result.h"
+#include "shop/shop_settings.h"
 #include "shop/visitor_list.h"
 
 #include <string>
@@ -26,20 +28,34 @@ struct VisitorCount
 };
 
 class SessionState;
+class WindowEvents;
 
-// Every call to the marketplace's traffic-tool service goes through this object, which keeps no
-// state of its own: it reads the session it was given. Each operation returns its value or why it
-// has none: no reply, an error status, the login page, or a reply without what was asked for.
-// Optional text arguments are pointers: null leaves them out. A cookie argument that points to an
-// empty text is replaced by the session's cookie header, which the caller then receives; a
-// response argument receives the reply's text as the operation read it.
+// Every call to the marketplace's traffic-tool service goes through this object, at the addresses
+// and with the time limits it was given; it reads the session it was given, and keeps only its
+// exchanges in flight. Each operation returns its value or why it has none: no reply, an error
+// status, the login page, or a reply without what was asked for. Optional text arguments are
+// pointers: null leaves them out. A cookie argument that points to an empty text is replaced by
+// the session's cookie header, which the caller then receives; a response argument receives the
+// reply's text as the operation read it. A call made on the window thread keeps the window
+// answering through `events`, so any window handler may run inside it.
 class ShopClient final
 {
   public:
-    // The session must outlive the client.
-    explicit ShopClient(const SessionState& session) : m_session(session) {}
+    // The session and the events must outlive the client.
+    ShopClient(const SessionState& session, ShopSettings settings, WindowEvents& events,
+               HttpTimeouts timeouts = {});
+    ShopClient(const ShopClient&) = delete;
+    ShopClient& operator=(const ShopClient&) = delete;
 
     const SessionState& session() const { return m_session; }
+    const ShopSettings& settings() const { return m_settings; }
+    const HttpTimeouts& timeouts() const { return m_exchanges.timeouts(); }
+    // What the client handles the window's events with; the parts that wait beside its calls on
+    // the window thread use it too.
+    WindowEvents& window_events() const { return m_events; }
+    // Ends the reads in flight at once (counts and pages); a coupon send, creation or
+    // cancellation runs to its reply, which is shown and recorded.
+    void abort_exchanges() const { m_exchanges.abort(); }
 
     std::string request(const std::string& url, int method = 0, const std::string& body = {},
                         const std::string& cookie = {}, const std::string& reserved = {},
@@ -68,9 +84,30 @@ class ShopClient final
                        std::string* response = nullptr) const;
 
   private:
+    // What a call does to the shop: a read may be abandoned by a stop; a change (a coupon granted,
+    // created or cancelled) runs to its reply, so that its outcome is known.
+    enum class ServiceCall
+    {
+        reads,
+        changes,
+    };
+
     std::string cookie_to_send(std::string* cookie) const;
+    // The exchange runs away from the window thread, which handles its events meanwhile.
+    HttpResult exchange_handling_events(const HttpRequest& request) const;
+    // One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a
+    // POST when a form is given.
+    HttpResult call_service(const std::string& path_and_query, const std::string& cookie,
+                            const std::string* form = nullptr,
+                            ServiceCall call = ServiceCall::reads) const;
+    // One page of the shop's recent visitors.
+    HttpResult visitor_page_exchange(int page, const std::string& cookie) const;
 
     const SessionState& m_session;
+    const ShopSettings m_settings;
+    WindowEvents& m_events;
+    // Exchanges start and end inside the const operations; they share nothing else.
+    mutable HttpExchanges m_exchanges;
 };
 
 // Seconds since 1970-01-01 08:00:00 local time followed by the three-digit milliseconds.

@@ -3,7 +3,8 @@
 #include <string>
 
 // The marketplace's addresses and the places for the error report; start-up fills them from the
-// settings store, tests point them at the simulated marketplace.
+// settings store and gives them to the shop client and the login, tests point them at the
+// simulated marketplace.
 struct ShopSettings
 {
     std::string traffic_service_base = "http://jianghu.taobao.com";
@@ -12,6 +13,3 @@ struct ShopSettings
     std::string program_directory;   // where the error report goes first
     std::string user_data_directory; // where it goes when the program's directory is read-only
 };
-
-ShopSettings shop_settings();
-void set_shop_settings(ShopSettings settings);

@@ -1,4 +1,5 @@
 #include "engine/thread_pool.h"
+#include "engine/window_events.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -8,7 +9,7 @@ namespace {
 
 std::atomic<int> finished{0};
 
-void empty_task(int, int)
+void empty_task()
 {
     finished.fetch_add(1, std::memory_order_relaxed);
 }
@@ -19,11 +20,11 @@ void PostAndRunEmptyTasks(benchmark::State& state)
 {
     const int batch = static_cast<int>(state.range(0));
     const int workers = static_cast<int>(state.range(1));
-    const int handle = pool_create(workers, workers);
+    const int handle = pool_create(no_window_events(), workers, workers);
     for (auto _ : state) {
         finished = 0;
         for (int task = 0; task < batch; ++task)
-            pool_post(handle, empty_task, task, 0);
+            pool_post(handle, empty_task);
         while (finished.load(std::memory_order_relaxed) < batch)
             std::this_thread::yield();
     }

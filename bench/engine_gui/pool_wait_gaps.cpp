@@ -3,8 +3,8 @@
 // pool_pause waiting for a 300 ms task, pool_destroy waiting for one, and pump_wait.
 
 #include "bench/engine_gui/event_gap_meter.h"
-#include "engine/process_events.h"
 #include "engine/pump_wait.h"
+#include "engine/qt_window_events.h"
 #include "engine/thread_pool.h"
 
 #include <QCoreApplication>
@@ -19,14 +19,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int task_ms = 300;
 
-void slow_task(int milliseconds, int)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
 void start_busy_task(int handle)
 {
-    pool_post(handle, slow_task, task_ms, 0);
+    pool_post(handle, [] { std::this_thread::sleep_for(std::chrono::milliseconds(task_ms)); });
     while (pool_executing(handle) == 0)
         std::this_thread::yield();
 }
@@ -47,12 +42,12 @@ void report(const char* name, EventGapMeter& meter, const std::function<void()>&
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    set_process_events_handler([] { QCoreApplication::processEvents(); });
+    QtWindowEvents events;
     EventGapMeter meter;
 
     report("pump_wait(300)", meter, [] { pump_wait(task_ms); });
 
-    const int handle = pool_create(1, 1);
+    const int handle = pool_create(events, 1, 1);
     start_busy_task(handle);
     report("pool_pause(wait 1) on a 300 ms task", meter, [&] { pool_pause(handle, 1); });
 

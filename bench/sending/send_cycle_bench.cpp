@@ -101,7 +101,8 @@ void add_visitors_sent_nothing(ProgramFixture& program, int count)
 
 void run_scenario(const Scenario& scenario)
 {
-    ProgramFixture program;
+    // A stall is held for the platform's 30 s unless the stop ends it.
+    ProgramFixture program({}, {2000, 30, 90000});
     QTemporaryDir history_folder;
     HistoryRecorder history(history_folder.filePath(QStringLiteral("history.sqlite")));
     program.use_history(history);
@@ -114,8 +115,6 @@ void run_scenario(const Scenario& scenario)
     program.fill_coupon_table();
     program.marketplace().clear_requests();
     program.marketplace().set_latency(std::chrono::milliseconds(scenario.latency_ms));
-    // A stall is held for the platform's 30 s unless the stop ends it.
-    set_http_timeouts({2000, 30, 90000});
 
     if (scenario.stalled) {
         // From the phase's first request on, whenever the cycle reaches it.

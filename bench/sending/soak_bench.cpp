@@ -1,12 +1,12 @@
 // Drives the program's own send cycle through many cycles in one process, as a day of unattended
 // sending would, and watches what a slow leak or a stuck cycle would show. Each cycle is started
 // by the countdown's tick handler with the countdown at its last second; a seeded share of the
-// cycles meets a fault of the simulated marketplace (refused, a short stall, an error page, a
-// cut-off body, latency, the session revoked and restored afterwards). The send history is
-// recorded into a file in a temporary folder, as in the program. Every 100 cycles it prints the
-// resident memory, the live threads, the open descriptors, the cycles that completed, those that
-// ended on a fault and the longest gap in the window's event handling, each cycle measured up to
-// its end.
+// cycles meets a fault of the simulated marketplace (a refused connection behind a redirect, a
+// short stall, an error page, a cut-off body, latency, the session revoked and restored
+// afterwards). The send history is recorded into a file in a temporary folder, as in the program.
+// Every 100 cycles it prints the resident memory, the live threads, the open descriptors, the
+// cycles that completed, those that ended on a fault and the longest gap in the window's event
+// handling, each cycle measured up to its end.
 //
 //     soak_bench [--cycles N] [--visitors N] [--seed N] [--fault-percent N]
 
@@ -15,7 +15,6 @@
 #include "history/history_recorder.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "simulator/command_line.h"
 #include "tests/program_support/program_fixture.h"
 
@@ -193,12 +192,10 @@ class Soak
         switch (fault) {
         case Fault::none:
             break;
-        case Fault::refused: {
-            ShopSettings settings = shop_settings();
-            settings.traffic_service_base = "http://127.0.0.1:" + std::to_string(m_refused_port);
-            set_shop_settings(settings);
+        case Fault::refused:
+            // Same host, so the session goes along; nothing listens at the port.
+            marketplace.set_redirect_base("http://127.0.0.1:" + std::to_string(m_refused_port));
             break;
-        }
         case Fault::stall:
             // The session's transfers give up after a second without a byte; the server lets go
             // of the connection a little later.
@@ -225,11 +222,8 @@ class Soak
         SimulatedMarketplace& marketplace = m_program.marketplace();
         marketplace.set_fault(SimFault::none);
         marketplace.set_latency(std::chrono::milliseconds(0));
-        if (fault == Fault::refused) {
-            ShopSettings settings = shop_settings();
-            settings.traffic_service_base = marketplace.base_url();
-            set_shop_settings(settings);
-        }
+        if (fault == Fault::refused)
+            marketplace.set_redirect_base({});
         if (fault == Fault::session_revoked) {
             // The seller logs in again: a fresh session in place of the revoked one.
             const std::string cookie = marketplace.issue_session_token();

@@ -5,6 +5,7 @@
 // (xvfb-run -a).
 
 #include "app/program_wiring.h"
+#include "engine/qt_window_events.h"
 #include "sending/shop_run.h"
 #include "session/browser_rendering.h"
 #include "session/login_browser_window.h"
@@ -116,12 +117,12 @@ int main(int argc, char** argv)
     // Drawn as the program draws it.
     use_software_browser_rendering();
     QApplication application(argc, argv);
-    MarketplaceSession marketplace_session;
+    QtWindowEvents window_events;
+    MarketplaceSession marketplace_session(window_events);
     marketplace_session.session_state().set_cookie_header({});
     marketplace_session.session_state().session_token.clear();
     marketplace_session.session_state().logged_in = 0;
     set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
-    install_window_event_handlers();
     QTemporaryDir storage;
 
     HistorySlot no_history;
@@ -129,7 +130,8 @@ int main(int argc, char** argv)
     MainWindow window;
     wire_operation_page(window, run, marketplace_session.client());
     window.show();
-    LoginSession login(window, marketplace_session.session_state(), storage.path());
+    LoginSession login(window, marketplace_session.session_state(), storage.path(),
+                       marketplace_session.settings());
     wire_login_session(run, login);
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))

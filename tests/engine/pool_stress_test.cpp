@@ -20,12 +20,14 @@ constexpr int run_for_ms = 2500;
 
 std::array<std::atomic<int>, task_limit> run_counts{};
 
-void counting_task(int task, int)
+PoolTask counting_task(int task)
 {
-    run_counts[task].fetch_add(1);
-    // Some tasks take a little while, so that workers are busy and the manager adds workers.
-    if (task % 5 == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return [task] {
+        run_counts[task].fetch_add(1);
+        // Some tasks take a little while, so that workers are busy and the manager adds workers.
+        if (task % 5 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
 }
 
 struct LivePool
@@ -40,7 +42,7 @@ class PoolStress : public PoolTest
     void post_some(LivePool& pool, int count)
     {
         for (int i = 0; i < count && m_next_task < task_limit; ++i, ++m_next_task) {
-            if (pool_post(pool.handle, counting_task, m_next_task, 0))
+            if (pool_post(pool.handle, counting_task(m_next_task)))
                 pool.tasks.push_back(m_next_task);
         }
     }
@@ -86,7 +88,8 @@ TEST_F(PoolStress, RandomOperationsKeepEveryTaskAndRecordAccountedFor)
         const unsigned choice = m_random() % 10;
         if (m_live.empty() || (choice < 2 && m_live.size() < max_live_pools)) {
             const int core = 1 + static_cast<int>(m_random() % 3);
-            const int handle = pool_create(core, core + static_cast<int>(m_random() % 4), 100);
+            const int handle =
+                pool_create(hooked_events(), core, core + static_cast<int>(m_random() % 4), 100);
             ASSERT_NE(handle, 0);
             m_live.push_back({handle, {}});
             continue;

@@ -1,9 +1,8 @@
 #include "tests/engine/pool_test_support.h"
 
 #include "engine/pool_table.h"
-#include "engine/process_events.h"
-#include "engine/thread_pool.h"
 #include "engine/tick_count.h"
+#include "engine/window_events.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +31,13 @@ void run_events_hook()
     in_events_hook = false;
 }
 
+class HookedEvents final : public WindowEvents
+{
+  public:
+    void process_events() override { run_events_hook(); }
+    void run_handling_events(const std::function<void()>& work) override { work(); }
+};
+
 void record_run(int argument)
 {
     std::lock_guard guard(runs_lock);
@@ -40,22 +46,26 @@ void record_run(int argument)
 
 } // namespace
 
-void recording_task(int argument, int)
+PoolTask recording_task(int argument)
 {
-    record_run(argument);
+    return [argument] { record_run(argument); };
 }
 
-void blocking_task(int argument, int)
+PoolTask blocking_task(int argument)
 {
-    release_tasks.wait();
-    record_run(argument);
+    return [argument] {
+        release_tasks.wait();
+        record_run(argument);
+    };
 }
 
-void alive_probe_task(int handle, int)
+PoolTask alive_probe_task(int handle)
 {
-    probe_alive = pool_snapshot(handle).alive_workers;
-    probe_tick = tick_count();
-    record_run(handle);
+    return [handle] {
+        probe_alive = pool_snapshot(handle).alive_workers;
+        probe_tick = tick_count();
+        record_run(handle);
+    };
 }
 
 std::vector<int> runs()
@@ -72,6 +82,12 @@ int observed_alive()
 std::int64_t observed_at()
 {
     return probe_tick;
+}
+
+WindowEvents& hooked_events()
+{
+    static HookedEvents events;
+    return events;
 }
 
 void set_events_hook(std::function<void()> hook)
@@ -109,7 +125,6 @@ void PoolTest::SetUp()
     }
     probe_alive = 0;
     events_hook = nullptr;
-    set_process_events_handler(run_events_hook);
 }
 
 void PoolTest::TearDown()
@@ -118,7 +133,6 @@ void PoolTest::TearDown()
     release_tasks.set();
     pool_destroy(0, 0);
     EXPECT_TRUE(wait_until(all_records_free));
-    set_process_events_handler(nullptr);
 }
 
 } // namespace pool_test

@@ -1,32 +1,37 @@
 #pragma once
 
 #include "engine/sync_event.h"
+#include "engine/thread_pool.h"
 
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
-// Task routines whose runs the tests can see and hold, plus a fixture that leaves every pool
-// record free before and after each test.
+class WindowEvents;
+
+// Tasks whose runs the tests can see and hold, plus a fixture that leaves every pool record free
+// before and after each test.
 namespace pool_test {
 
 // Blocking tasks wait for this event before they finish.
 extern SyncEvent release_tasks;
 
 // Appends its argument to the list of runs.
-void recording_task(int argument, int key);
+PoolTask recording_task(int argument);
 // Waits for release_tasks, then records its argument.
-void blocking_task(int argument, int key);
-// Records the pool's alive_workers and the tick count as seen by the task; the argument is the
-// pool's handle.
-void alive_probe_task(int handle, int key);
+PoolTask blocking_task(int argument);
+// Records the pool's alive_workers and the tick count as seen by the task, and the handle.
+PoolTask alive_probe_task(int handle);
 
 std::vector<int> runs();
 int observed_alive();
 std::int64_t observed_at();
 
-// Called from process_events (one level deep: pool calls made inside it do not call it again).
+// The window events the tests' pools are created with: their process_events calls the hook.
+WindowEvents& hooked_events();
+// Called from hooked_events().process_events (one level deep: pool calls made inside it do not
+// call it again).
 void set_events_hook(std::function<void()> hook);
 
 // Polls until the condition holds or timeout_ms have passed; true when it held.

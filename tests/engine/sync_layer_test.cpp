@@ -1,21 +1,29 @@
 #include "engine/completion_queue.h"
-#include "engine/process_events.h"
 #include "engine/sync_event.h"
 #include "engine/tick_count.h"
+#include "engine/window_events.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
+struct TestPacket
+{
+    std::uintptr_t overlapped = 0;
+    int bytes = 0;
+    int key = 0;
+};
+
 TEST(CompletionQueue, HandsOutPacketsInPostingOrder)
 {
-    CompletionQueue queue;
+    CompletionQueue<TestPacket> queue;
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(queue.post({static_cast<std::uintptr_t>(i * 100), i, -i}));
     for (int i = 1; i <= 3; ++i) {
@@ -30,7 +38,7 @@ TEST(CompletionQueue, HandsOutPacketsInPostingOrder)
 
 TEST(CompletionQueue, TimedTakeWaitsItsTimeOutOnAnEmptyQueue)
 {
-    CompletionQueue queue;
+    CompletionQueue<TestPacket> queue;
     const std::int64_t start = tick_count();
     EXPECT_FALSE(queue.take(40));
     EXPECT_GE(tick_count() - start, 40);
@@ -38,7 +46,7 @@ TEST(CompletionQueue, TimedTakeWaitsItsTimeOutOnAnEmptyQueue)
 
 TEST(CompletionQueue, ClosingDropsPacketsRefusesUseAndWakesTakers)
 {
-    CompletionQueue queue;
+    CompletionQueue<TestPacket> queue;
     ASSERT_TRUE(queue.post({1, 1, 1}));
     queue.close();
     EXPECT_FALSE(queue.is_open());
@@ -63,7 +71,7 @@ TEST(CompletionQueue, ManyTakersShareThePacketsWithoutDuplicates)
 {
     constexpr int packet_count = 2000;
     constexpr int taker_count = 4;
-    CompletionQueue queue;
+    CompletionQueue<TestPacket> queue;
     std::vector<std::vector<int>> taken(taker_count);
     std::vector<std::thread> takers;
     for (int t = 0; t < taker_count; ++t) {
@@ -91,6 +99,26 @@ TEST(CompletionQueue, ManyTakersShareThePacketsWithoutDuplicates)
     ASSERT_EQ(all.size(), static_cast<std::size_t>(packet_count));
     for (int i = 0; i < packet_count; ++i)
         EXPECT_EQ(all[i], i);
+}
+
+// A packet that holds something (a pool task and what it needs) gives it up when it is dropped,
+// by a close or by a reopening, and when it is taken.
+TEST(CompletionQueue, DroppedAndTakenPacketsReleaseWhatTheyHold)
+{
+    CompletionQueue<std::shared_ptr<int>> queue;
+    const auto held = std::make_shared<int>(0);
+    ASSERT_TRUE(queue.post(held));
+    ASSERT_TRUE(queue.post(held));
+    EXPECT_EQ(held.use_count(), 3);
+    queue.take(0);
+    EXPECT_EQ(held.use_count(), 2);
+    queue.close();
+    EXPECT_EQ(held.use_count(), 1);
+
+    queue.open();
+    ASSERT_TRUE(queue.post(held));
+    queue.open();
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST(SyncEvent, AutoResetReleasesOneWaitPerSignal)
@@ -144,19 +172,13 @@ TEST(SyncEvent, ClosedEventFailsEveryOperationAndWakesWaiters)
     EXPECT_TRUE(event.wait(0));
 }
 
-int handler_calls = 0;
-
-TEST(ProcessEvents, RunsTheRegisteredHandlerOnly)
+TEST(NoWindowEvents, HandleNothingAndRunTheWorkRightHere)
 {
-    handler_calls = 0;
-    set_process_events_handler(nullptr);
-    process_events();
-    set_process_events_handler([] { ++handler_calls; });
-    process_events();
-    process_events();
-    set_process_events_handler(nullptr);
-    process_events();
-    EXPECT_EQ(handler_calls, 2);
+    WindowEvents& none = no_window_events();
+    none.process_events();
+    std::thread::id ran_on;
+    none.run_handling_events([&] { ran_on = std::this_thread::get_id(); });
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
 } // namespace

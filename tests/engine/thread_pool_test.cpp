@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,9 +27,9 @@ bool is_busy(int handle, int count)
 // Starts a one-worker pool whose worker is held by a blocking task.
 int busy_single_worker_pool()
 {
-    const int handle = pool_create(1, 1, 100);
+    const int handle = pool_create(hooked_events(), 1, 1, 100);
     EXPECT_NE(handle, 0);
-    EXPECT_TRUE(pool_post(handle, blocking_task, blocker, 0));
+    EXPECT_TRUE(pool_post(handle, blocking_task(blocker)));
     EXPECT_TRUE(wait_until([&] { return is_busy(handle, 1); }));
     return handle;
 }
@@ -59,7 +60,7 @@ class PoolCreate : public PoolTest, public testing::WithParamInterface<CreateCas
 TEST_P(PoolCreate, AppliesDefaultsAndLowerBounds)
 {
     const CreateCase& c = GetParam();
-    const int handle = pool_create(c.core, c.max, c.idle);
+    const int handle = pool_create(hooked_events(), c.core, c.max, c.idle);
     ASSERT_EQ(handle, 1);
     ASSERT_TRUE(wait_until([&] { return pool_snapshot(handle).alive_workers >= c.alive; }));
     PoolSnapshot pool = pool_snapshot(handle);
@@ -91,18 +92,18 @@ using PoolHandles = PoolTest;
 
 TEST_F(PoolHandles, FreedRecordIsReusedAndRecordBeingDestroyedIsSkipped)
 {
-    const int first = pool_create(1);
+    const int first = pool_create(hooked_events(), 1);
     ASSERT_EQ(first, 1);
     ASSERT_TRUE(pool_destroy(first));
-    ASSERT_EQ(pool_create(1, 1), 1) << "the freed record is taken again";
-    ASSERT_TRUE(pool_post(1, blocking_task, blocker, 0));
+    ASSERT_EQ(pool_create(hooked_events(), 1, 1), 1) << "the freed record is taken again";
+    ASSERT_TRUE(pool_post(1, blocking_task(blocker)));
     ASSERT_TRUE(wait_until([] { return is_busy(1, 1); }));
 
     ASSERT_TRUE(pool_destroy(1, 2));
     EXPECT_EQ(pool_snapshot(1).state, pool_destroying);
     EXPECT_FALSE(pool_destroy(1)) << "a pool being destroyed cannot be destroyed again";
-    EXPECT_FALSE(pool_post(1, recording_task, 1, 0));
-    EXPECT_EQ(pool_create(1), 2);
+    EXPECT_FALSE(pool_post(1, recording_task(1)));
+    EXPECT_EQ(pool_create(hooked_events(), 1), 2);
 
     release_tasks.set();
     ASSERT_TRUE(wait_until([] { return pool_snapshot(1).state == pool_free; }));
@@ -113,23 +114,23 @@ TEST_F(PoolHandles, FreedRecordIsReusedAndRecordBeingDestroyedIsSkipped)
 TEST_F(PoolHandles, CallsOnHandlesWithoutARunningPoolFail)
 {
     EXPECT_TRUE(pool_destroy(0)) << "destroying every pool when there is none";
-    const int handle = pool_create(1);
+    const int handle = pool_create(hooked_events(), 1);
     ASSERT_NE(handle, 0);
     const int beyond = pool_table_size() + 1;
 
     for (const int bad : {0, -1, beyond}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(pool_post(bad, recording_task, 1, 0));
+        EXPECT_FALSE(pool_post(bad, recording_task(1)));
         EXPECT_EQ(pool_executing(bad), 0);
         EXPECT_FALSE(pool_pause(bad, 1, 10));
         EXPECT_FALSE(pool_resume(bad));
     }
     EXPECT_FALSE(pool_destroy(beyond));
-    EXPECT_FALSE(pool_post(handle, nullptr, 1, 0));
+    EXPECT_FALSE(pool_post(handle, nullptr));
 
     EXPECT_TRUE(pool_destroy(0));
     EXPECT_EQ(pool_snapshot(handle).state, pool_free);
-    EXPECT_FALSE(pool_post(handle, recording_task, 1, 0));
+    EXPECT_FALSE(pool_post(handle, recording_task(1)));
     EXPECT_FALSE(pool_pause(handle, 0));
     EXPECT_FALSE(pool_resume(handle));
     EXPECT_EQ(pool_executing(handle), 0);
@@ -153,13 +154,16 @@ class PoolDestroy : public PoolTest, public testing::WithParamInterface<DestroyC
 };
 
 // One busy worker and three queued tasks. The busy task goes on only once the destroy has
-// decided the fate of the queue, so the outcome does not depend on timing.
+// decided the fate of the queue, so the outcome does not depend on timing. Whether they ran or
+// were dropped, the tasks have released what they held once the pool is gone.
 TEST_P(PoolDestroy, QueuedTasksRunOrDropByMode)
 {
     const DestroyCase& c = GetParam();
     const int handle = busy_single_worker_pool();
+    const auto held = std::make_shared<int>(0);
     for (int task = 1; task <= 3; ++task)
-        ASSERT_TRUE(pool_post(handle, recording_task, task, 0));
+        ASSERT_TRUE(pool_post(handle, [held, run = recording_task(task)] { run(); }));
+    EXPECT_EQ(held.use_count(), 4);
     const bool runs_queued = c.mode == 1 || c.mode == 3;
     set_events_hook([&] {
         if (runs_queued || pool_snapshot(handle).accepting == 0)
@@ -170,6 +174,7 @@ TEST_P(PoolDestroy, QueuedTasksRunOrDropByMode)
     release_tasks.set();
     ASSERT_TRUE(wait_until([&] { return pool_snapshot(handle).state == pool_free; }));
     EXPECT_EQ(runs(), c.runs);
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PoolDestroy,
@@ -223,9 +228,9 @@ class PoolGate : public PoolTest, public testing::WithParamInterface<bool>
 TEST_P(PoolGate, TaskPostedAfterPauseWaitsForTheGate)
 {
     const bool open_by_destroy = GetParam();
-    const int handle = pool_create(1, 1);
+    const int handle = pool_create(hooked_events(), 1, 1);
     ASSERT_TRUE(pool_pause(handle, 0));
-    ASSERT_TRUE(pool_post(handle, recording_task, 7, 0));
+    ASSERT_TRUE(pool_post(handle, recording_task(7)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(runs().empty());
     EXPECT_EQ(pool_executing(handle), 0);
@@ -245,13 +250,13 @@ using PoolManager = PoolTest;
 
 TEST_F(PoolManager, AddsOneExtraWorkerThatEndsAfterItsIdleTimeOut)
 {
-    const int handle = pool_create(5, 8, 100);
+    const int handle = pool_create(hooked_events(), 5, 8, 100);
     ASSERT_NE(handle, 0);
     for (int task = 1; task <= 5; ++task)
-        ASSERT_TRUE(pool_post(handle, blocking_task, task, 0));
+        ASSERT_TRUE(pool_post(handle, blocking_task(task)));
     ASSERT_TRUE(wait_until([&] { return is_busy(handle, 5); }));
 
-    ASSERT_TRUE(pool_post(handle, alive_probe_task, handle, 0));
+    ASSERT_TRUE(pool_post(handle, alive_probe_task(handle)));
     ASSERT_TRUE(wait_until([] { return runs().size() == 1; })) << "the sixth task ran";
     EXPECT_EQ(observed_alive(), 6);
     EXPECT_TRUE(wait_until([&] { return is_busy(handle, 5); })) << "the five tasks still hold";
@@ -280,7 +285,7 @@ TEST_F(PoolReentry, HandlersInsidePauseAndDestroyMayCallThePool)
         pause_handler_ran = true;
         EXPECT_TRUE(pool_pause(handle, 0)) << "a second click on pause";
         EXPECT_EQ(pool_executing(handle), 1);
-        EXPECT_TRUE(pool_post(handle, recording_task, 9, 0));
+        EXPECT_TRUE(pool_post(handle, recording_task(9)));
     });
     EXPECT_TRUE(pool_pause(handle, 1));
     EXPECT_TRUE(pause_handler_ran);
@@ -292,11 +297,11 @@ TEST_F(PoolReentry, HandlersInsidePauseAndDestroyMayCallThePool)
         if (nested != 0)
             return;
         EXPECT_FALSE(pool_destroy(handle)) << "already being destroyed";
-        EXPECT_FALSE(pool_post(handle, recording_task, 10, 0));
-        nested = pool_create(1, 1);
+        EXPECT_FALSE(pool_post(handle, recording_task(10)));
+        nested = pool_create(hooked_events(), 1, 1);
         ASSERT_NE(nested, 0);
         EXPECT_NE(nested, handle);
-        EXPECT_TRUE(pool_post(nested, recording_task, 20, 0));
+        EXPECT_TRUE(pool_post(nested, recording_task(20)));
         EXPECT_TRUE(pool_destroy(nested, 1));
     });
     EXPECT_TRUE(pool_destroy(handle, 1));

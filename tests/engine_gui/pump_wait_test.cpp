@@ -1,5 +1,5 @@
-#include "engine/process_events.h"
 #include "engine/pump_wait.h"
+#include "engine/qt_window_events.h"
 #include "engine/thread_pool.h"
 #include "engine/tick_count.h"
 
@@ -82,23 +82,23 @@ TEST(PumpWait, SleepsWithoutHandlingEventsAwayFromTheApplicationThread)
     EXPECT_TRUE(posted_call_ran);
 }
 
-void slow_task(int milliseconds, int)
+PoolTask slow_task(int milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
 }
 
-// With the application's handler registered, the pool's waits keep the event loop turning.
+// With the application's window events, the pool's waits keep the event loop turning.
 TEST(PoolWaits, HandleApplicationEventsWhileWaiting)
 {
-    set_process_events_handler([] { QCoreApplication::processEvents(); });
+    QtWindowEvents events;
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(1);
 
-    const int handle = pool_create(1, 1, 100);
+    const int handle = pool_create(events, 1, 1, 100);
     ASSERT_NE(handle, 0);
-    ASSERT_TRUE(pool_post(handle, slow_task, 80, 0));
+    ASSERT_TRUE(pool_post(handle, slow_task(80)));
     while (pool_executing(handle) == 0)
         std::this_thread::yield();
     EXPECT_TRUE(pool_pause(handle, 1));
@@ -106,12 +106,38 @@ TEST(PoolWaits, HandleApplicationEventsWhileWaiting)
 
     ticks = 0;
     ASSERT_TRUE(pool_resume(handle));
-    ASSERT_TRUE(pool_post(handle, slow_task, 80, 0));
+    ASSERT_TRUE(pool_post(handle, slow_task(80)));
     while (pool_executing(handle) == 0)
         std::this_thread::yield();
     EXPECT_TRUE(pool_destroy(handle, 0));
     EXPECT_GT(ticks, 0) << "timer events were handled inside pool_destroy";
-    set_process_events_handler(nullptr);
+}
+
+// On the application's thread the work runs on a thread of its own while events are handled;
+// elsewhere it runs right where it was asked.
+TEST(QtWindowEvents, RunWorkAwayFromTheWindowThreadOnly)
+{
+    QtWindowEvents events;
+    std::atomic<bool> ticked{false};
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticked = true; });
+    timer.start(1);
+    std::thread::id ran_on;
+    // The work ends once the window has handled a timer event (or gives up after long).
+    events.run_handling_events([&] {
+        ran_on = std::this_thread::get_id();
+        const std::int64_t start = tick_count();
+        while (!ticked && tick_count() - start < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_NE(ran_on, std::this_thread::get_id());
+    EXPECT_TRUE(ticked) << "timer events were handled while the work ran";
+
+    std::thread elsewhere([&] {
+        events.run_handling_events([&] { ran_on = std::this_thread::get_id(); });
+        EXPECT_EQ(ran_on, std::this_thread::get_id());
+    });
+    elsewhere.join();
 }
 
 } // namespace

@@ -17,7 +17,8 @@
 #include <gtest/gtest.h>
 #include <utility>
 
-ProgramFixture::ProgramFixture(const QByteArray& settings_file)
+ProgramFixture::ProgramFixture(const QByteArray& settings_file, HttpTimeouts timeouts)
+    : m_session(m_events, timeouts)
 {
     if (!settings_file.isEmpty()) {
         QDir().mkpath(m_settings.path() + QStringLiteral("/qinghe"));
@@ -25,7 +26,6 @@ ProgramFixture::ProgramFixture(const QByteArray& settings_file)
         if (!file.open(QIODevice::WriteOnly) || file.write(settings_file) != settings_file.size())
             ADD_FAILURE() << "the settings file could not be written";
     }
-    install_window_event_handlers();
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
     set_message_handler([this](const ShownMessage& message) {
         m_messages.push_back(message);

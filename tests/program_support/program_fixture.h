@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/qt_window_events.h"
 #include "sending/shop_run.h"
+#include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "tests/program_support/history_slot.h"
 #include "tests/qt_support/find_control.h"
@@ -19,15 +21,16 @@
 class QTreeWidget;
 class QWidget;
 
-// The whole program in one process: the main window wired as at start-up, a login held for the
-// simulated marketplace, the program's clock fixed at 9:05:07 on 30 January 2015 and the
-// message boxes recorded instead of shown.
+// The whole program in one process: the main window wired as at start-up, with the application's
+// window events, a login held for the simulated marketplace, the program's clock fixed at 9:05:07
+// on 30 January 2015 and the message boxes recorded instead of shown.
 class ProgramFixture
 {
   public:
     // `settings_file` is what the settings file holds when the program starts (INI text, such
-    // as "[General]\nfqpl=15\n"); none by default.
-    explicit ProgramFixture(const QByteArray& settings_file = {});
+    // as "[General]\nfqpl=15\n"); none by default. The shop client has the time-outs given.
+    explicit ProgramFixture(const QByteArray& settings_file = {},
+                            HttpTimeouts timeouts = kTestHttpTimeouts);
     ~ProgramFixture();
 
     MainWindow& window() { return *m_window; }
@@ -73,6 +76,7 @@ class ProgramFixture
 
   private:
     ScopedSettingsDirectory m_settings;
+    QtWindowEvents m_events;
     MarketplaceSession m_session;
     HistorySlot m_history;
     std::unique_ptr<ShopRun> m_run;

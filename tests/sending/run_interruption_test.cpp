@@ -220,14 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
 class StalledServiceTest : public ::testing::TestWithParam<SimFault>, public ProgramFixture
 {
   protected:
+    // The limits of a real run: without handling events meanwhile the window would freeze for the
+    // stall limit, or for as long as a trickling reply takes.
+    StalledServiceTest() : ProgramFixture({}, {2000, 30, 90000}) {}
+
     void SetUp() override
     {
         add_visitors(4);
         fill_coupon_table();
         marketplace().clear_requests();
-        // The limits of a real run: without handling events meanwhile the window would freeze
-        // for the stall limit, or for as long as a trickling reply takes.
-        set_http_timeouts({2000, 30, 90000});
         marketplace().set_trickle_interval(std::chrono::milliseconds(1000));
     }
 };

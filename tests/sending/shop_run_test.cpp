@@ -1,5 +1,5 @@
-#include "app/program_wiring.h"
 #include "engine/local_clock.h"
+#include "engine/qt_window_events.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
 #include "sending/shop_run.h"
@@ -34,7 +34,6 @@ class ShopRunTest : public ::testing::Test
   protected:
     ShopRunTest()
     {
-        install_window_event_handlers();
         set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7, 0}; });
         SimShop& shop = m_session.marketplace().shop();
         shop.add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
@@ -52,7 +51,8 @@ class ShopRunTest : public ::testing::Test
     ~ShopRunTest() override { set_local_clock({}); }
 
     ScopedSettingsDirectory m_settings;
-    MarketplaceSession m_session;
+    QtWindowEvents m_events;
+    MarketplaceSession m_session{m_events};
     MemoryHistory m_history;
 };
 

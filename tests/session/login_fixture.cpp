@@ -7,7 +7,6 @@
 #include "session/login_session.h"
 #include "session/read_cookies.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
@@ -77,7 +76,7 @@ LoginSessionFixture::~LoginSessionFixture()
 void LoginSessionFixture::start_login_session()
 {
     login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
-                                           storage.path());
+                                           storage.path(), marketplace_session.settings());
     wire_login_session(*run, *login);
 }
 
@@ -99,9 +98,9 @@ QString LoginSessionFixture::login_info() const
 
 std::string LoginSessionFixture::browser_token() const
 {
-    return cookie_value(
-        read_cookies(login->login_window().cookie_jar(), shop_settings().cookie_domain),
-        "_tb_token_");
+    return cookie_value(read_cookies(login->login_window().cookie_jar(),
+                                     marketplace_session.settings().cookie_domain),
+                        "_tb_token_");
 }
 
 void LoginSessionFixture::submit_login_form(const QString& account)

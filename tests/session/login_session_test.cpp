@@ -7,7 +7,6 @@
 #include "session/read_cookies.h"
 #include "session/session_keeper.h"
 #include "shop/session_state.h"
-#include "shop/shop_settings.h"
 #include "simulator/demo_shop.h"
 #include "tests/program_support/history_slot.h"
 #include "tests/qt_support/find_control.h"
@@ -52,7 +51,7 @@ TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoad)
     EXPECT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->url().toString(),
-              QString::fromStdString(shop_settings().seller_admin_url));
+              QString::fromStdString(marketplace_session.settings().seller_admin_url));
 }
 
 TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)

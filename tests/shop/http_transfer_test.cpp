@@ -21,25 +21,29 @@ TEST(HttpTransferTest, AbortEndsExchangesInFlightButNotLaterOnes)
     MarketplaceSession session;
     session.marketplace().shop().add_coupon({"券", 0, 5, "a", "b", 100, 301});
     // Without the abort each exchange would wait out the stall limit.
-    set_http_timeouts({2000, 30, 60000});
+    HttpExchanges exchanges({2000, 30, 60000});
+    // Another client's exchange is not aborted: it fails at its own short stall limit.
+    HttpExchanges others(kTestHttpTimeouts);
     session.marketplace().set_fault(SimFault::stalled_response);
     const HttpRequest request = service_request(session, "/rest/coupon-toolkit/livecoupons");
-    auto first = std::async(std::launch::async, [&] { return http_exchange(request); });
-    auto second = std::async(std::launch::async, [&] { return http_exchange(request); });
-    while (session.marketplace().requests().size() < 2)
+    auto first = std::async(std::launch::async, [&] { return exchanges.exchange(request); });
+    auto second = std::async(std::launch::async, [&] { return exchanges.exchange(request); });
+    auto other = std::async(std::launch::async, [&] { return others.exchange(request); });
+    while (session.marketplace().requests().size() < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     const auto aborted_at = std::chrono::steady_clock::now();
-    abort_http_exchanges();
+    exchanges.abort();
     for (auto* exchange : {&first, &second}) {
         const HttpResult result = exchange->get();
         EXPECT_EQ(result.body, "");
         EXPECT_EQ(result.error, "aborted");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - aborted_at, std::chrono::seconds(10));
+    EXPECT_EQ(other.get().failure, HttpFailure::timed_out);
 
     session.marketplace().set_fault(SimFault::none);
-    const HttpResult later = http_exchange(request);
+    const HttpResult later = exchanges.exchange(request);
     EXPECT_NE(later.body.find("301"), std::string::npos);
     EXPECT_FALSE(later.failed());
     EXPECT_EQ(later.status, 200);
@@ -50,12 +54,12 @@ TEST(HttpTransferTest, OverallLimitEndsATricklingReply)
     MarketplaceSession session;
     session.marketplace().shop().add_coupon({"券", 0, 5, "a", "b", 100, 301});
     // A byte every 50 ms never counts as a stall, yet the reply takes far beyond the limit.
-    set_http_timeouts({2000, 1, 800});
+    HttpExchanges exchanges({2000, 1, 800});
     session.marketplace().set_fault(SimFault::trickling_body);
     session.marketplace().set_trickle_interval(std::chrono::milliseconds(50));
     const auto started = std::chrono::steady_clock::now();
     const HttpResult result =
-        http_exchange(service_request(session, "/rest/coupon-toolkit/livecoupons"));
+        exchanges.exchange(service_request(session, "/rest/coupon-toolkit/livecoupons"));
     EXPECT_EQ(result.body, "");
     EXPECT_TRUE(result.failed());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
@@ -64,6 +68,7 @@ TEST(HttpTransferTest, OverallLimitEndsATricklingReply)
 TEST(HttpTransferTest, AReplyBeyondTheLimitFailsAndKeepsItsBeginning)
 {
     MarketplaceSession session;
+    HttpExchanges exchanges(kTestHttpTimeouts);
     const std::string path = "/rest/coupon-toolkit/livecoupons";
     const std::pair<std::size_t, bool> cases[] = {
         {kMaxReplyBytes, false},
@@ -72,7 +77,7 @@ TEST(HttpTransferTest, AReplyBeyondTheLimitFailsAndKeepsItsBeginning)
     for (const auto& [size, refused] : cases) {
         SCOPED_TRACE(size);
         session.marketplace().set_canned_reply(path, std::string(size, 'x'));
-        const HttpResult result = http_exchange(service_request(session, path));
+        const HttpResult result = exchanges.exchange(service_request(session, path));
         EXPECT_EQ(result.failed(), refused);
         EXPECT_EQ(result.body.size(), refused ? 0 : size);
         EXPECT_EQ(result.refused_head.empty(), !refused);
@@ -96,6 +101,7 @@ class HttpRedirectTest : public ::testing::Test
 
     MarketplaceSession m_session;
     SimulatedMarketplace m_other;
+    HttpExchanges m_exchanges{kTestHttpTimeouts};
 };
 
 TEST_F(HttpRedirectTest, CookieFollowsOnlyWhereTheSessionBelongs)
@@ -123,7 +129,7 @@ TEST_F(HttpRedirectTest, CookieFollowsOnlyWhereTheSessionBelongs)
         m_session.marketplace().clear_requests();
         m_other.clear_requests();
         m_session.marketplace().set_redirect_base(c.target);
-        http_exchange(request_to_first(c.cookie_domain));
+        m_exchanges.exchange(request_to_first(c.cookie_domain));
         m_session.marketplace().set_redirect_base({});
         // The last request the answering server recorded is the redirected one.
         const auto requests = c.answering->requests();
@@ -142,7 +148,7 @@ TEST_F(HttpRedirectTest, CookieComesBackWhenTheChainReturnsToTheFirstHost)
     m_session.marketplace().set_redirect_base("http://localhost:" + std::to_string(m_other.port()),
                                               1);
     m_other.set_redirect_base(m_session.marketplace().base_url(), 1);
-    const HttpResult result = http_exchange(request_to_first("127.0.0.1"));
+    const HttpResult result = m_exchanges.exchange(request_to_first("127.0.0.1"));
 
     ASSERT_EQ(m_other.requests().size(), 1u);
     EXPECT_EQ(m_other.requests()[0].header("cookie"), "");
@@ -159,7 +165,7 @@ TEST_F(HttpRedirectTest, PostAnsweredWith302FollowsAsGet)
     HttpRequest request = service_request(m_session, "/rest/coupon-toolkit/add");
     request.post = true;
     request.body = "name=a";
-    http_exchange(request);
+    m_exchanges.exchange(request);
     ASSERT_EQ(m_session.marketplace().requests().size(), 1u);
     EXPECT_EQ(m_session.marketplace().requests()[0].method, "POST");
     ASSERT_EQ(m_other.requests().size(), 1u);
@@ -170,7 +176,7 @@ TEST_F(HttpRedirectTest, PostAnsweredWith302FollowsAsGet)
 TEST_F(HttpRedirectTest, RedirectLoopStopsAfterTheLimit)
 {
     m_session.marketplace().set_redirect_base(m_session.marketplace().base_url());
-    const HttpResult result = http_exchange(request_to_first("127.0.0.1"));
+    const HttpResult result = m_exchanges.exchange(request_to_first("127.0.0.1"));
     EXPECT_EQ(result.body, "");
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(m_session.marketplace().requests().size(),

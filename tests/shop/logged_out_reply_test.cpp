@@ -53,6 +53,7 @@ TEST(LoggedOutReply, TellsEachSessionEventOfTheSimulatorFromALiveSession)
     MarketplaceSession session;
     const std::string url = session.marketplace().base_url() + "/rest/coupon-toolkit/livecoupons";
     HttpRequest request{false, url, {{"cookie", session.cookie()}}, {}, "127.0.0.1"};
+    HttpExchanges exchanges(kTestHttpTimeouts);
     struct Case
     {
         std::optional<SimSessionEvent> event;
@@ -67,7 +68,7 @@ TEST(LoggedOutReply, TellsEachSessionEventOfTheSimulatorFromALiveSession)
     for (const Case& c : cases) {
         if (c.event)
             session.marketplace().apply_session_event(*c.event);
-        const HttpResult result = http_exchange(request);
+        const HttpResult result = exchanges.exchange(request);
         EXPECT_EQ(reply_means_logged_out(result), c.logged_out)
             << (c.event ? static_cast<int>(*c.event) : -1) << " " << result.error;
     }

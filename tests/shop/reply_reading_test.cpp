@@ -136,11 +136,8 @@ TEST(ReplyReading, ErrorReportIsWrittenUnderChineseFolderNames)
     ShopSettings settings;
     settings.program_directory = utf8_of(missing_program_folder);
     settings.user_data_directory = utf8_of(user_data_folder);
-    const ShopSettings before = shop_settings();
-    set_shop_settings(settings);
     const std::string reply = local_literal(R"({"error":"系统繁忙"})");
-    write_error_report(reply);
-    set_shop_settings(before);
+    write_error_report(settings, reply);
 
     {
         std::ifstream file(user_data_folder / path_of(kErrorReportName), std::ios::binary);

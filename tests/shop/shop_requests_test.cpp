@@ -1,4 +1,4 @@
-#include "engine/process_events.h"
+#include "engine/window_events.h"
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
@@ -15,12 +15,15 @@ namespace {
 
 const char* const kUserAgent = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1; Trident/4.0)";
 
-std::atomic<int> events_processed{0};
-
-void count_events()
+// Counts the times a call lets the window handle its events; the work runs right here.
+class CountingEvents final : public WindowEvents
 {
-    ++events_processed;
-}
+  public:
+    void process_events() override { ++processed; }
+    void run_handling_events(const std::function<void()>& work) override { work(); }
+
+    std::atomic<int> processed{0};
+};
 
 struct CaseInsensitiveLess
 {
@@ -51,9 +54,6 @@ struct OperationCase
 class ShopRequestsTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { events_processed = 0; }
-    void TearDown() override { set_process_events_handler(nullptr); }
-
     RecordedRequest only_request()
     {
         const auto requests = m_session.marketplace().requests();
@@ -62,12 +62,12 @@ class ShopRequestsTest : public ::testing::Test
         return requests.empty() ? RecordedRequest{} : requests.front();
     }
 
-    MarketplaceSession m_session;
+    CountingEvents m_events;
+    MarketplaceSession m_session{m_events};
 };
 
 TEST_F(ShopRequestsTest, ServiceCallsCarryExactlyCookieAndUserAgent)
 {
-    set_process_events_handler(count_events);
     const std::vector<OperationCase> cases = {
         {"fetch_coupons", [this] { m_session.client().fetch_coupons(); }, "GET",
          "/rest/coupon-toolkit/livecoupons", nullptr},
@@ -84,9 +84,9 @@ TEST_F(ShopRequestsTest, ServiceCallsCarryExactlyCookieAndUserAgent)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
-        events_processed = 0;
+        m_events.processed = 0;
         test.call();
-        EXPECT_EQ(events_processed, 1) << "window events are handled once before sending";
+        EXPECT_EQ(m_events.processed, 1) << "window events are handled once before sending";
         const RecordedRequest request = only_request();
         EXPECT_EQ(request.method, test.method);
         EXPECT_EQ(request.path, test.path);

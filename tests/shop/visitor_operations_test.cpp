@@ -236,12 +236,13 @@ TEST_F(VisitorOperationsTest, ReportKeepsTheFirst64KilobytesOfAHugeReply)
 
 TEST_F(VisitorOperationsTest, ReportFallsBackToTheUserDataDirectory)
 {
-    ShopSettings settings = shop_settings();
+    ShopSettings settings = m_session.settings();
     settings.program_directory = (m_session.directory() / "missing" / "folder").string();
-    set_shop_settings(settings);
+    const ShopClient client(m_session.session_state(), settings, no_window_events(),
+                            kTestHttpTimeouts);
     marketplace().set_canned_reply(kVisitors, "no list");
 
-    EXPECT_FALSE(m_session.client().fetch_visitor_count().ok());
+    EXPECT_FALSE(client.fetch_visitor_count().ok());
     EXPECT_EQ(file_text(report_in("user-data")), "no list");
     EXPECT_FALSE(std::filesystem::exists(settings.program_directory));
 }

@@ -1,6 +1,5 @@
 #include "tests/support/marketplace_session.h"
 
-#include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_settings.h"
 #include "text/url_coding.h"
@@ -20,28 +19,25 @@ std::filesystem::path fresh_directory()
     return directory;
 }
 
-void reset_state()
+ShopSettings settings_for(const SimulatedMarketplace& marketplace,
+                          const std::filesystem::path& directory)
 {
-    set_shop_settings({});
-    set_http_timeouts({});
+    ShopSettings settings;
+    settings.traffic_service_base = marketplace.base_url();
+    settings.seller_admin_url = marketplace.base_url() + "/seller_admin.htm";
+    settings.cookie_domain = "127.0.0.1";
+    settings.program_directory = (directory / "program").string();
+    settings.user_data_directory = (directory / "user-data").string();
+    return settings;
 }
 
 } // namespace
 
-MarketplaceSession::MarketplaceSession()
-    : m_directory(fresh_directory()), m_marketplace(std::make_unique<SimulatedMarketplace>())
+MarketplaceSession::MarketplaceSession(WindowEvents& events, HttpTimeouts timeouts)
+    : m_directory(fresh_directory()), m_marketplace(std::make_unique<SimulatedMarketplace>()),
+      m_client(m_session_state, settings_for(*m_marketplace, m_directory), events, timeouts)
 {
     http_global_init();
-    ShopSettings settings;
-    settings.traffic_service_base = m_marketplace->base_url();
-    settings.seller_admin_url = m_marketplace->base_url() + "/seller_admin.htm";
-    settings.cookie_domain = "127.0.0.1";
-    settings.program_directory = (m_directory / "program").string();
-    settings.user_data_directory = (m_directory / "user-data").string();
-    set_shop_settings(settings);
-    // Short enough that a stalled transfer fails within a test, long enough for a loaded machine.
-    set_http_timeouts({2000, 1});
-
     m_cookie = m_marketplace->issue_session_token();
     m_session_state.set_cookie_header(m_cookie);
     const auto token_start = m_cookie.find('=') + 1;
@@ -51,7 +47,6 @@ MarketplaceSession::MarketplaceSession()
 
 MarketplaceSession::~MarketplaceSession()
 {
-    reset_state();
     m_marketplace.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_directory, ignored);

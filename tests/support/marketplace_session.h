@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/window_events.h"
+#include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "simulator/simulated_marketplace.h"
@@ -8,9 +10,13 @@
 #include <memory>
 #include <string>
 
-// For the duration of a test: a simulated marketplace on 127.0.0.1, the shop settings pointed at
-// it (and at a private temporary directory for the error report), a login held in the session
-// state that its shop client reads, and short HTTP time-outs. The destructor undoes all of it.
+// Short enough that a stalled transfer fails within a test, long enough for a loaded machine.
+inline constexpr HttpTimeouts kTestHttpTimeouts{2000, 1};
+
+// For the duration of a test: a simulated marketplace on 127.0.0.1, a shop client whose settings
+// point at it (and at a private temporary directory for the error report), with the window events
+// and the HTTP time-outs given (short ones by default), and a login held in the session state that
+// the client reads. The destructor undoes all of it.
 //
 //     MarketplaceSession session;
 //     session.marketplace().shop().add_coupon({...});
@@ -20,7 +26,9 @@
 class MarketplaceSession final
 {
   public:
-    MarketplaceSession();
+    // The events must outlive the session.
+    explicit MarketplaceSession(WindowEvents& events = no_window_events(),
+                                HttpTimeouts timeouts = kTestHttpTimeouts);
     ~MarketplaceSession();
     MarketplaceSession(const MarketplaceSession&) = delete;
     MarketplaceSession& operator=(const MarketplaceSession&) = delete;
@@ -28,6 +36,8 @@ class MarketplaceSession final
     SimulatedMarketplace& marketplace() { return *m_marketplace; }
     SessionState& session_state() { return m_session_state; }
     const ShopClient& client() const { return m_client; }
+    // The simulator's addresses and the private directories, as the client was given them.
+    const ShopSettings& settings() const { return m_client.settings(); }
     // The cookie header the session state holds.
     const std::string& cookie() const { return m_cookie; }
     // How the marketplace's request records show a header text: percent-escapes decoded.
@@ -40,5 +50,5 @@ class MarketplaceSession final
     std::unique_ptr<SimulatedMarketplace> m_marketplace;
     std::string m_cookie;
     SessionState m_session_state;
-    const ShopClient m_client{m_session_state};
+    const ShopClient m_client;
 };

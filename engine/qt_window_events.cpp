@@ -1,4 +1,4 @@
-#include "engine/responsive_work.h"
+#include "engine/qt_window_events.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -6,10 +6,26 @@
 #include <atomic>
 #include <thread>
 
-void run_work_handling_events(const std::function<void()>& work)
+namespace {
+
+// Only the application's thread has window events; elsewhere there is nothing to handle.
+bool on_application_thread()
 {
     const QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread()) {
+    return application && QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+void QtWindowEvents::process_events()
+{
+    if (on_application_thread())
+        QCoreApplication::processEvents();
+}
+
+void QtWindowEvents::run_handling_events(const std::function<void()>& work)
+{
+    if (!on_application_thread()) {
         work();
         return;
     }
