@@ -23,8 +23,8 @@ constexpr std::chrono::seconds kHistoryLimit{10};
 } // namespace
 
 ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
-                             std::chrono::milliseconds exchange_limit,
-                             LoginSession* login_session, QObject* parent)
+                             std::chrono::milliseconds exchange_limit, LoginSession* login_session,
+                             QObject* parent)
     : QObject(parent), m_run(run), m_history(history), m_session(session),
       m_exchange_limit(exchange_limit), m_login_session(login_session),
       m_step_timer(new QTimer(this))

@@ -18,8 +18,8 @@ constexpr int kPoolWaitMs = 10000;
 
 ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent)
     : QObject(parent), m_shop(shop), m_history(history), m_frequency_text(read_frequency_setting()),
-      m_countdown(m_state), m_refresher(m_coupons, shop),
-      m_cycle(shop, shop.session(), history, m_state, m_countdown, m_coupons, m_refresher)
+      m_countdown(m_state, this), m_coupons(this), m_refresher(m_coupons, shop, this),
+      m_cycle(shop, shop.session(), history, m_state, m_countdown, m_coupons, m_refresher, this)
 {
     m_state.frequency_minutes =
         frequency_minutes(m_frequency_text).value_or(kShortestFrequencyMinutes);
@@ -163,8 +163,6 @@ void ShopRun::resume()
 
 void ShopRun::stop()
 {
-    if (m_state.phase == RunPhase::idle)
-        return;
     // Stopped by the seller: a restart does not pick it up again.
     write_run_was_on(false);
     stop_run();

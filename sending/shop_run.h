@@ -40,7 +40,7 @@ class ShopRun final : public QObject
     void frequency_finished(const QString& text);
     // Pause while running, resume while pausing or paused; nothing while idle.
     void pause_or_resume();
-    // Stops the run; nothing while idle.
+    // Stops the run; an idle run stays stopped and is no longer marked to go on after a restart.
     void stop();
     // Stops the run as the stop button does, for the program's ending, and starts no cycle after
     // it: a run that was on stays marked so, and the next start picks it up again when the seller

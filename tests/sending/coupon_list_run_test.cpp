@@ -159,7 +159,7 @@ TEST_F(CouponListRunTest, AStopWhileTheListIsAskedForEndsTheRun)
 {
     fill_coupon_table();
     click("按钮_自动发券");
-    control<QTreeWidget>("超级列表框_优惠券")->clear();
+    run().coupons().set_coupons({});
     marketplace().set_latency(std::chrono::milliseconds(200));
     marketplace().clear_requests();
     click_when("按钮_停止发券", [this] { return !requests_to(kCouponList).empty(); });

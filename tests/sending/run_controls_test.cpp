@@ -244,7 +244,7 @@ TEST_F(RunControlsTest, AnEmptyCouponTableDoesNotHoldTheCountdown)
     countdown->start(1000);
     run().state().countdown_elapsed = 10;
     run().countdown_tick();
-    control<QTreeWidget>("超级列表框_优惠券")->clear();
+    run().coupons().set_coupons({});
 
     run().countdown_tick();
 

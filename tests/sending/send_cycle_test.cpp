@@ -158,7 +158,7 @@ TEST_F(SendCycleTest, RefusesWithoutLoginOrCouponAndStopsTheCountdown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         session().session_state().logged_in = c.logged_in ? 1 : 0;
-        control<QTreeWidget>("超级列表框_优惠券")->clear();
+        run().coupons().set_coupons({});
         if (c.coupons)
             fill_coupon_table();
         countdown->start(1000);

@@ -87,8 +87,11 @@ LoginBrowserWindow& LoginSessionFixture::login_window()
 
 QTimer* LoginSessionFixture::timer(const char* name) const
 {
-    auto* found = control<QTimer>(*window, name);
-    return found ? found : control<QTimer>(login->login_window(), name);
+    for (const QObject* root :
+         {static_cast<const QObject*>(window.get()), static_cast<const QObject*>(run.get())})
+        if (auto* found = control<QTimer>(*root, name))
+            return found;
+    return control<QTimer>(login->login_window(), name);
 }
 
 QString LoginSessionFixture::login_info() const
@@ -105,8 +108,7 @@ std::string LoginSessionFixture::browser_token() const
 
 void LoginSessionFixture::submit_login_form(const QString& account)
 {
-    login_window()
-        .control<QWebEngineView>("超文本浏览框1")
+    control<QWebEngineView>(login_window(), "超文本浏览框1")
         ->page()
         ->runJavaScript(QStringLiteral("document.getElementById('login-account').value = '%1';"
                                        "document.getElementById('login-password').value = 'secret';"

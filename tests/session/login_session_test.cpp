@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -138,8 +139,10 @@ TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnc
 TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketplaceEndsIt)
 {
     start_login_session();
+    QSignalSpy login_back(&login->keeper(), &SessionKeeper::login_back);
     log_in_through_browser();
     const std::string token = marketplace_session.session_state().session_token;
+    EXPECT_EQ(login_back.count(), 0) << "a first login is no login back";
 
     // The shop has no coupon: the login stands, the seller is told, the refresh line stays open.
     ASSERT_EQ(messages.size(), 1u);
@@ -175,7 +178,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_TRUE(marketplace_session.session_state().session_token.empty());
     EXPECT_EQ(to_qstring(run_log_since(log_before)).count(QStringLiteral("登陆已失效")), 1);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
-    EXPECT_TRUE(login->keeper().lost());
+    EXPECT_TRUE(marketplace_session.session_state().login_lost());
 }
 
 TEST_F(LoginSessionTest, TheReloadButtonReloadsTheSellerPageAlsoWhileThePageIsDropped)
@@ -280,7 +283,7 @@ TEST_F(LoginSessionTest, ASessionTheMarketplaceEndedIsRenewedFromTheProfileWitho
     EXPECT_FALSE(renewed.empty());
     EXPECT_FALSE(renewed == token);
     EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
-    EXPECT_FALSE(login->keeper().lost());
+    EXPECT_FALSE(marketplace_session.session_state().login_lost());
     EXPECT_FALSE(to_qstring(run_log_since(log_before)).contains(QStringLiteral("登陆已失效")));
     EXPECT_TRUE(marketplace_session.marketplace().sessions().token_valid(renewed));
 }

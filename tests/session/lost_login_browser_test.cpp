@@ -156,7 +156,8 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
         marketplace.apply_session_event(c.event);
         login->keeper().keep_alive_tick();
         // Only a token gone from the cookie store is noticed here; a refused one, at the cycle.
-        EXPECT_EQ(login->keeper().lost(), c.event == SimSessionEvent::end);
+        EXPECT_EQ(marketplace_session.session_state().login_lost(),
+                  c.event == SimSessionEvent::end);
         break;
     case Phase::count:
         marketplace.apply_session_event(c.event);

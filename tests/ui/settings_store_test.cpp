@@ -1,9 +1,6 @@
-#include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
-#include "ui/main_window.h"
 #include "ui/settings_store.h"
 
-#include <QLineEdit>
 #include <QSettings>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -16,23 +13,17 @@ QSettings test_settings()
                      QStringLiteral("qinghe"));
 }
 
-QString frequency_box_text()
-{
-    MainWindow window;
-    return control<QLineEdit>(window, "编辑框_发券频率")->text();
-}
-
-TEST(SettingsStore, FrequencyBoxShowsTheStoredTextOrThirty)
+TEST(SettingsStore, TheStoredFrequencyTextOrThirty)
 {
     ScopedSettingsDirectory directory;
-    EXPECT_EQ(frequency_box_text(), QStringLiteral("30"));
+    EXPECT_EQ(read_frequency_setting(), QStringLiteral("30"));
     EXPECT_FALSE(test_settings().contains(QStringLiteral("fqpl")));
 
     write_frequency_setting(QStringLiteral("45"));
-    EXPECT_EQ(frequency_box_text(), QStringLiteral("45"));
+    EXPECT_EQ(read_frequency_setting(), QStringLiteral("45"));
 
     test_settings().setValue(QStringLiteral("fqpl"), QStringList{"a", "b"});
-    EXPECT_EQ(frequency_box_text(), QStringLiteral("30"));
+    EXPECT_EQ(read_frequency_setting(), QStringLiteral("30"));
 }
 
 TEST(SettingsStore, AddressesHaveBuiltInDefaultsAndCanBeChangedInTheFile)
