@@ -78,27 +78,30 @@ int run_application(int argc, char** argv)
 
     apply_skin(28);
     DailyLogFile log_file;
-    attach_log_file(&log_file);
+    RunLog log;
+    log.attach_file(&log_file);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
-    // window's events, the session and the shop client that reads it outlive everything that uses
-    // them, the history outlives the shop's run, which records into it, the run outlives the
-    // window, whose pages show it, and the window outlives the login session, which writes into it.
+    // run log outlives every part that writes into it, the window's events, the session and the
+    // shop client that reads it outlive everything that uses them, the history outlives the shop's
+    // run, which records into it, the run outlives the window, whose pages show it, and the window
+    // outlives the login session, which writes into it.
     const ShopSettings settings = settings_for_this_run();
     QtWindowEvents window_events;
     SessionState session;
     const ShopClient shop(session, settings, window_events);
-    HistoryRecorder history(history_file_path());
+    HistoryRecorder history(history_file_path(), log);
     ShopRun run(shop, history);
-    wire_run_log(run);
+    wire_run_log(run, log);
     MainWindow window;
+    log.attach_box(window.log_box());
     wire_operation_page(window, run, shop);
     wire_history(window, history);
     wire_rules(window, history);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
     // Created hidden; it starts loading the seller page at once.
-    LoginSession login_session(window, session, browser_storage_directory(), settings);
-    wire_login_session(run, login_session);
+    LoginSession login_session(window, session, browser_storage_directory(), settings, log);
+    wire_login_session(run, login_session, log);
     FreedesktopNotices notices;
     SessionKeeper& keeper = login_session.keeper();
     RunOutsideWindow outside_window(window, run, session, notices);
@@ -106,13 +109,14 @@ int run_application(int argc, char** argv)
     resume_run_if_asked(run, keeper);
     // Every way out takes the one ordered ending, which ends the process itself.
     ProgramEnding ending(run, history, session, std::chrono::milliseconds(shop.timeouts().total_ms),
-                         &login_session);
+                         &login_session, log);
     wire_program_ending(ending, window);
     TerminationSignals termination_signals;
     QObject::connect(&termination_signals, &TerminationSignals::received, &ending,
                      &ProgramEnding::request);
     show_main_window(window, *options, outside_window.tray().shown());
     const int exit_code = QApplication::exec();
-    attach_log_file(nullptr);
+    log.attach_box(nullptr);
+    log.attach_file(nullptr);
     return exit_code;
 }

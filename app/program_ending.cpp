@@ -24,9 +24,9 @@ constexpr std::chrono::seconds kHistoryLimit{10};
 
 ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
                              std::chrono::milliseconds exchange_limit, LoginSession* login_session,
-                             QObject* parent)
+                             RunLog& log, QObject* parent)
     : QObject(parent), m_run(run), m_history(history), m_session(session),
-      m_exchange_limit(exchange_limit), m_login_session(login_session),
+      m_exchange_limit(exchange_limit), m_login_session(login_session), m_log(log),
       m_step_timer(new QTimer(this))
 {
     connect(m_step_timer, &QTimer::timeout, this, &ProgramEnding::check_step);
@@ -39,7 +39,7 @@ void ProgramEnding::request()
         break;
     case Step::awaiting_send:
         // Asked again: the seller does not want to wait for the reply.
-        append_log(stamped_log_text(QStringLiteral("：不再等待回复，立即退出软件。")), true);
+        m_log.append(stamped_log_text(QStringLiteral("：不再等待回复，立即退出软件。")), true);
         write_history();
         return;
     case Step::writing_history:
@@ -52,8 +52,8 @@ void ProgramEnding::request()
     }
     // The cycle returns once the send's reply is shown and recorded; the window answers meanwhile.
     m_step = Step::awaiting_send;
-    append_log(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
-               true);
+    m_log.append(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
+                 true);
     m_step_deadline = std::chrono::steady_clock::now() + m_exchange_limit + kSendGrace;
     m_step_timer->start(kStepCheckMs);
 }

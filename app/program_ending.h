@@ -7,6 +7,7 @@
 
 class HistoryRecorder;
 class LoginSession;
+class RunLog;
 class QTimer;
 class ShopRun;
 class SessionState;
@@ -25,10 +26,10 @@ class ProgramEnding final : public QObject
   public:
     // The parts as start-up built them; they outlive the ending. `exchange_limit` is the longest
     // a send's exchange may last. Without a login session (a program whose browser never started)
-    // that step is left out.
+    // that step is left out. The ending tells the seller in `log` what it waits for.
     ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
                   std::chrono::milliseconds exchange_limit, LoginSession* login_session,
-                  QObject* parent = nullptr);
+                  RunLog& log, QObject* parent = nullptr);
 
     // Begins the ending, or hurries one that waits for a send. Returns once the run is stopped:
     // the waits go on from the event loop, so that it may be asked from inside any handler.
@@ -52,6 +53,7 @@ class ProgramEnding final : public QObject
     SessionState& m_session;
     const std::chrono::milliseconds m_exchange_limit;
     LoginSession* m_login_session;
+    RunLog& m_log;
     QTimer* m_step_timer;
     Step m_step = Step::running;
     std::chrono::steady_clock::time_point m_step_deadline;

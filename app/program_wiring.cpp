@@ -26,10 +26,10 @@ void wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& sho
     new CouponButtons(window, page, run.coupons(), run.refresher(), shop, shop.session());
 }
 
-void wire_run_log(ShopRun& run)
+void wire_run_log(ShopRun& run, RunLog& log)
 {
     QObject::connect(&run, &ShopRun::logged, &run,
-                     [](const RunLogEntry& entry) { append_log(entry); });
+                     [&log](const RunLogEntry& entry) { log.append(entry); });
 }
 
 void wire_history(MainWindow& window, HistoryRecorder& recorder)
@@ -42,10 +42,10 @@ void wire_rules(MainWindow& window, HistoryRecorder& recorder)
     window.add_section("超级按钮_发券规则", QStringLiteral("发券规则"), new RulesPage(recorder));
 }
 
-void wire_login_session(ShopRun& run, LoginSession& login_session)
+void wire_login_session(ShopRun& run, LoginSession& login_session, RunLog& log)
 {
     QObject::connect(&login_session.keeper(), &SessionKeeper::session_captured, &run,
-                     [&run] { complete_login(run); });
+                     [&run, &log] { complete_login(run, log); });
     run.cycle().set_session_renewal(&login_session.keeper());
 }
 

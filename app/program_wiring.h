@@ -4,6 +4,7 @@ class HistoryRecorder;
 class LoginSession;
 class MainWindow;
 class ProgramEnding;
+class RunLog;
 class RunOutsideWindow;
 class SessionKeeper;
 class ShopClient;
@@ -14,8 +15,8 @@ class ShopRun;
 // program. The run and the shop client must outlive the window.
 void wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& shop);
 
-// The run's log entries go to the run log.
-void wire_run_log(ShopRun& run);
+// The run's log entries go to `log`, which must outlive the run.
+void wire_run_log(ShopRun& run, RunLog& log);
 
 // Adds the 发券记录 section that shows what `recorder` keeps. The recorder must outlive the window.
 void wire_history(MainWindow& window, HistoryRecorder& recorder);
@@ -25,8 +26,9 @@ void wire_history(MainWindow& window, HistoryRecorder& recorder);
 void wire_rules(MainWindow& window, HistoryRecorder& recorder);
 
 // Completes each login that the session captures: the coupon list and the countdown. A cycle
-// whose requests the marketplace refuses turns to the login for a fresh session.
-void wire_login_session(ShopRun& run, LoginSession& login_session);
+// whose requests the marketplace refuses turns to the login for a fresh session. The completion
+// writes into `log`.
+void wire_login_session(ShopRun& run, LoginSession& login_session, RunLog& log);
 
 // Tells the seller outside the window, in the tray and by a desktop notice, of each login the
 // keeper loses and of the next one it captures.

@@ -3,7 +3,6 @@
 #include "coupons/coupon_list.h"
 #include "shop/shop_client.h"
 #include "ui/failure_reason.h"
-#include "ui/run_log.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,20 +11,6 @@
 CouponRefresher::CouponRefresher(CouponList& coupons, const ShopClient& shop, QObject* parent)
     : QObject(parent), m_coupons(coupons), m_shop(shop)
 {}
-
-namespace {
-
-void log_refresh_failure(const ShopFailure& failure)
-{
-    // On a line of its own, also after the open line of a login's refresh.
-    if (!log_line_closed())
-        append_log(std::string(), true);
-    append_log(
-        stamped_log_text(QStringLiteral("：优惠券刷新失败！（%1）").arg(failure_reason(failure))),
-        true);
-}
-
-} // namespace
 
 void CouponRefresher::refresh(Continuation then)
 {
@@ -50,7 +35,10 @@ void CouponRefresher::refresh(Continuation then)
             m_coupons.set_coupons(*coupons);
             outcome = CouponRefresh::listed;
         } else {
-            log_refresh_failure(coupons.failure());
+            // On a line of its own, also after the open line of a login's refresh.
+            emit logged({stamped_log_text(QStringLiteral("：优惠券刷新失败！（%1）")
+                                              .arg(failure_reason(coupons.failure()))),
+                         true, true});
             outcome = CouponRefresh::failed;
         }
     } while (m_asked_again);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/run_log.h"
+
 #include <QObject>
 #include <functional>
 #include <vector>
@@ -39,6 +41,8 @@ class CouponRefresher final : public QObject
     void refreshing_changed();
     // A refresh has ended, whatever its outcome, and no refresh runs.
     void refreshed();
+    // Why a refresh failed, for the run log.
+    void logged(const RunLogEntry& entry);
 
   private:
     CouponList& m_coupons;

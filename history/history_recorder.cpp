@@ -17,8 +17,8 @@ constexpr int kDayCheckMs = 60 * 1000;
 
 } // namespace
 
-HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent)
-    : QObject(parent), m_path(path),
+HistoryRecorder::HistoryRecorder(const QString& path, RunLog& log, QObject* parent)
+    : QObject(parent), m_path(path), m_log(log),
       // The writer tells on its own thread; the recorder hears of it on its own.
       m_writer(path, {[this](const QString& error) {
                           QMetaObject::invokeMethod(
@@ -153,9 +153,7 @@ void HistoryRecorder::caught_up(qint64 lost)
 
 void HistoryRecorder::log_line(const QString& text)
 {
-    if (!log_line_closed())
-        append_log(std::string(), true);
-    append_log(stamped_log_text(QStringLiteral("：") + text), true);
+    m_log.append(RunLogEntry{stamped_log_text(QStringLiteral("：") + text), true, true});
 }
 
 QString history_file_path()

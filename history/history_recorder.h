@@ -9,6 +9,7 @@
 #include <QString>
 
 class QTimer;
+class RunLog;
 struct SendRecord;
 
 // Keeps the send history for the program: opens the history file at start-up, hands each row the
@@ -22,7 +23,9 @@ class HistoryRecorder final : public QObject, public SendHistory
     Q_DISABLE_COPY_MOVE(HistoryRecorder)
 
   public:
-    explicit HistoryRecorder(const QString& path, QObject* parent = nullptr);
+    // What the seller should know of the history (from the opening on) goes into `log`, which must
+    // outlive the recorder.
+    HistoryRecorder(const QString& path, RunLog& log, QObject* parent = nullptr);
 
     // Takes constant time on the window thread; the row is written within a batch's delay.
     void record(const SendRecord& record) override;
@@ -69,6 +72,7 @@ class HistoryRecorder final : public QObject, public SendHistory
     int earlier_successes_on(QDate day);
 
     QString m_path;
+    RunLog& m_log;
     HistoryWriter m_writer;
     // Successful sends of this run, by day, from the moment they are recorded.
     QHash<QDate, int> m_successes_of_run;

@@ -6,12 +6,12 @@
 
 namespace {
 
-void coupons_refreshed(ShopRun& run, CouponRefresh outcome)
+void coupons_refreshed(ShopRun& run, RunLog& log, CouponRefresh outcome)
 {
     // A failed refresh has said why in the log and kept the list: it is no shop without coupons.
     if (outcome == CouponRefresh::listed) {
         if (!run.coupons().empty())
-            append_log(QStringLiteral("完成！"), true);
+            log.append(QStringLiteral("完成！"), true);
         else
             show_message(QStringLiteral("店铺没有可用优惠券为空，请先创建！"),
                          QStringLiteral("错误信息"), MessageIcon::Error);
@@ -24,9 +24,10 @@ void coupons_refreshed(ShopRun& run, CouponRefresh outcome)
 
 } // namespace
 
-void complete_login(ShopRun& run)
+void complete_login(ShopRun& run, RunLog& log)
 {
-    append_log(QStringLiteral("正在刷新优惠券信息..."), false);
+    log.append(QStringLiteral("正在刷新优惠券信息..."), false);
     // A refresh that runs already asks once more for this login, and the rest follows its reply.
-    run.refresher().refresh([&run](CouponRefresh outcome) { coupons_refreshed(run, outcome); });
+    run.refresher().refresh(
+        [&run, &log](CouponRefresh outcome) { coupons_refreshed(run, log, outcome); });
 }

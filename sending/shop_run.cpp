@@ -27,6 +27,7 @@ ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent)
     // Queued: the cycle starts from the window's own loop, not inside the refresh that ended.
     connect(&m_refresher, &CouponRefresher::refreshed, this, &ShopRun::start_after_refresh,
             Qt::QueuedConnection);
+    connect(&m_refresher, &CouponRefresher::logged, this, &ShopRun::logged);
     connect_cycle();
 }
 

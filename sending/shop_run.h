@@ -82,6 +82,7 @@ class ShopRun final : public QObject
     void frequency_text_changed();
     // A row was recorded: the day's count of successes may have changed.
     void successes_today_changed();
+    // An entry for the run log, from the run, its cycle or its coupon refresher.
     void logged(const RunLogEntry& entry);
 
   private:

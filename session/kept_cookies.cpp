@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
-#include <atomic>
 
 namespace {
 
@@ -55,9 +55,12 @@ std::vector<StoredCookie> read_kept_cookies(const QString& storage_directory,
     const QString file = QDir(storage_directory).filePath(QStringLiteral("Cookies"));
     if (!QFileInfo::exists(file))
         return {};
-    static std::atomic<int> next_connection{0};
-    const QString connection = QStringLiteral("kept-cookies-%1").arg(next_connection++);
     std::vector<StoredCookie> cookies;
+    // The connection lives only within this call: the thread and the address of this call's result
+    // tell it from those of any other call that runs meanwhile.
+    const QString connection = QStringLiteral("kept-cookies-%1-%2")
+                                   .arg(reinterpret_cast<quintptr>(QThread::currentThread()), 0, 16)
+                                   .arg(reinterpret_cast<quintptr>(&cookies), 0, 16);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         database.setDatabaseName(file);

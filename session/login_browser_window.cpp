@@ -29,9 +29,9 @@ constexpr std::chrono::seconds kCookieWriteLimit{5};
 } // namespace
 
 LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, const QString& seller_page,
-                                       const SessionState& session, QWidget* parent)
+                                       const SessionState& session, RunLog& log, QWidget* parent)
     : QWidget(parent), m_storage_directory(storage_directory), m_seller_page(seller_page),
-      m_session(session)
+      m_session(session), m_log(log)
 {
     setObjectName(QStringLiteral("LoginBrowserWindow"));
     setWindowTitle(QStringLiteral("为了您的安全，请用子账号登陆！"));
@@ -214,7 +214,7 @@ bool LoginBrowserWindow::on_window_thread(const std::function<void()>& call)
 void LoginBrowserWindow::open_login_page()
 {
     if (!on_window_thread(
-            [] { append_log(QStringLiteral("正在打开【淘宝官方登陆页面】..."), false); }) ||
+            [this] { m_log.append(QStringLiteral("正在打开【淘宝官方登陆页面】..."), false); }) ||
         !on_window_thread([this] { navigate(m_seller_page); }))
         return;
     for (;;) {
@@ -225,9 +225,10 @@ void LoginBrowserWindow::open_login_page()
         if (loaded)
             break;
     }
-    if (!on_window_thread([] { append_log(QStringLiteral("成功！"), true); }))
+    if (!on_window_thread([this] { m_log.append(QStringLiteral("成功！"), true); }))
         return;
     if (m_session.logged_in == 0)
-        on_window_thread(
-            [] { append_log(QStringLiteral("请手动登陆【淘宝子账号】，并合理分配权限！"), true); });
+        on_window_thread([this] {
+            m_log.append(QStringLiteral("请手动登陆【淘宝子账号】，并合理分配权限！"), true);
+        });
 }

@@ -10,6 +10,7 @@ class CookieStoreMirror;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QTimer;
+class RunLog;
 class QWebEngineView;
 class SessionState;
 
@@ -25,9 +26,10 @@ class LoginBrowserWindow final : public QWidget
 
   public:
     // The browser keeps its cookies and cache under `storage_directory` and shows the seller page
-    // at `seller_page`. The session, which the window only reads, must outlive it.
+    // at `seller_page`. The session, which the window only reads, must outlive it, and so must
+    // `log`, where the window tells how the login page opens.
     LoginBrowserWindow(const QString& storage_directory, const QString& seller_page,
-                       const SessionState& session, QWidget* parent = nullptr);
+                       const SessionState& session, RunLog& log, QWidget* parent = nullptr);
     ~LoginBrowserWindow() override;
 
     // `时钟_刷新`, the keep-alive's timer.
@@ -83,6 +85,7 @@ class LoginBrowserWindow final : public QWidget
 
     std::atomic<bool> m_closing{false};
     const SessionState& m_session;
+    RunLog& m_log;
     std::atomic<bool> m_login_page_done{false};
     std::thread m_login_page_thread;
 };

@@ -7,10 +7,11 @@
 #include <QStandardPaths>
 
 LoginSession::LoginSession(MainWindow& window, SessionState& session,
-                           const QString& browser_storage, const ShopSettings& settings)
+                           const QString& browser_storage, const ShopSettings& settings,
+                           RunLog& log)
     : m_login_window(std::make_unique<LoginBrowserWindow>(
-          browser_storage, QString::fromStdString(settings.seller_admin_url), session)),
-      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window, session, settings))
+          browser_storage, QString::fromStdString(settings.seller_admin_url), session, log)),
+      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window, session, settings, log))
 {}
 
 LoginSession::~LoginSession() = default;

@@ -5,6 +5,7 @@
 
 class LoginBrowserWindow;
 class MainWindow;
+class RunLog;
 class SessionState;
 class SessionKeeper;
 struct ShopSettings;
@@ -16,9 +17,10 @@ class LoginSession final
 {
   public:
     // The browser keeps its profile under `browser_storage` and logs in at the settings' seller
-    // page; the login goes into `session`, which must outlive this.
+    // page; the login goes into `session`, which must outlive this, as must `log`, where the
+    // login browser and the keeper write.
     LoginSession(MainWindow& window, SessionState& session, const QString& browser_storage,
-                 const ShopSettings& settings);
+                 const ShopSettings& settings, RunLog& log);
     ~LoginSession();
     LoginSession(const LoginSession&) = delete;
     LoginSession& operator=(const LoginSession&) = delete;

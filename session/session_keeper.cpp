@@ -26,9 +26,10 @@ constexpr int kRenewalWaitMs = 250;
 } // namespace
 
 SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
-                             SessionState& session, ShopSettings settings)
+                             SessionState& session, ShopSettings settings, RunLog& log)
     : m_window(window), m_login_window(login_window), m_session(session),
-      m_settings(std::move(settings)), m_login_check(window.operation_page().login_check),
+      m_settings(std::move(settings)), m_log(log),
+      m_login_check(window.operation_page().login_check),
       m_keep_alive(login_window.keep_alive_timer())
 {
     connect(window.operation_page().login, &QPushButton::clicked, this,
@@ -83,7 +84,7 @@ void SessionKeeper::capture_session()
 
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
     static const std::string account_closing = local_literal("】");
-    append_log(account_opening + *m_session.account + account_closing, true);
+    m_log.append(account_opening + *m_session.account + account_closing, true);
     m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
 
     emit session_captured();
@@ -141,7 +142,7 @@ bool SessionKeeper::renew()
         return false;
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
-    append_log(stamped_log_text(QStringLiteral("：登陆已自动续期")), true);
+    m_log.append(stamped_log_text(QStringLiteral("：登陆已自动续期")), true);
     return true;
 }
 
@@ -154,9 +155,8 @@ void SessionKeeper::give_up()
     m_session.account.reset();
     set_timer_period(m_keep_alive, 0);
     // On a line of its own, even in the middle of a cycle's open line.
-    if (!log_line_closed())
-        append_log(std::string(), true);
-    append_log(stamped_log_text(QStringLiteral("：登陆已失效，请重新登陆")), true);
+    m_log.append(
+        RunLogEntry{stamped_log_text(QStringLiteral("：登陆已失效，请重新登陆")), true, true});
     m_window.set_login_info(QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
     emit session_lost();
 }

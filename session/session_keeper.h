@@ -10,6 +10,7 @@
 class LoginBrowserWindow;
 class MainWindow;
 class QTimer;
+class RunLog;
 class SessionState;
 
 // Captures the shop login made in the login browser into the session state, shows it on the main
@@ -23,8 +24,9 @@ class SessionKeeper final : public QObject, public SessionRenewal
 
   public:
     // The session must outlive the keeper; `settings` give the seller page and the cookie domain.
+    // The keeper tells in `log` of each login captured, renewed or lost.
     SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window, SessionState& session,
-                  ShopSettings settings);
+                  ShopSettings settings, RunLog& log);
 
     // The login button: show the login window and let the login check fire in a second.
     void login_clicked();
@@ -60,6 +62,7 @@ class SessionKeeper final : public QObject, public SessionRenewal
     LoginBrowserWindow& m_login_window;
     SessionState& m_session;
     const ShopSettings m_settings;
+    RunLog& m_log;
     QTimer* m_login_check;
     QTimer* m_keep_alive;
     // A capture is waiting for the login.

@@ -3,7 +3,6 @@
 #include "ui/autostart_entry.h"
 #include "ui/message_box.h"
 #include "ui/report_columns.h"
-#include "ui/run_log.h"
 #include "ui/run_resumption_settings.h"
 #include "ui/static_texts.h"
 #include "ui/widget_placement.h"
@@ -62,13 +61,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     build_top_level();
 
     select_section(1);
-    attach_run_log(m_log_box);
     setWindowTitle(QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
-}
-
-MainWindow::~MainWindow()
-{
-    attach_run_log(nullptr);
 }
 
 void MainWindow::build_top_level()

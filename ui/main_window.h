@@ -21,10 +21,12 @@ class MainWindow final : public QWidget
 
   public:
     explicit MainWindow(QWidget* parent = nullptr);
-    ~MainWindow() override;
 
     // The operation page's controls, for the features that fill them and handle their clicks.
     const OperationPage& operation_page() const { return m_operation; }
+    // The box that shows the run log, for start-up to attach to the log and detach before the
+    // window goes.
+    QPlainTextEdit* log_box() const { return m_log_box; }
 
     void set_login_info(const QString& text);
 

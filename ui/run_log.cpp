@@ -18,42 +18,32 @@ namespace {
 // The newest part of the log kept in memory: between this and twice as much.
 constexpr std::size_t kKeptBytes = 256 * 1024;
 
-struct RunLog
+bool on_window_thread()
 {
-    std::mutex lock;
-    std::string text;
-    std::size_t dropped = 0; // bytes of the log before `text`
-    QPointer<QPlainTextEdit> box;
-    DailyLogFile* file = nullptr;
-    // Window thread only: entries are carried out there.
-    bool line_closed = false;
-};
-
-RunLog& run_log()
-{
-    static RunLog log;
-    return log;
+    const auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
 }
 
-void append_on_window_thread(const std::string& local_text, bool end_line)
+} // namespace
+
+void RunLog::append_on_window_thread(const std::string& local_text, bool end_line)
 {
-    RunLog& log = run_log();
     QPointer<QPlainTextEdit> box;
     DailyLogFile* file = nullptr;
     {
-        std::lock_guard guard(log.lock);
-        log.text += local_text;
+        std::lock_guard guard(m_lock);
+        m_text += local_text;
         if (end_line)
-            log.text += "\r\n";
-        if (log.text.size() > 2 * kKeptBytes) {
-            const std::size_t drop = log.text.size() - kKeptBytes;
-            log.text.erase(0, drop);
-            log.dropped += drop;
+            m_text += "\r\n";
+        if (m_text.size() > 2 * kKeptBytes) {
+            const std::size_t drop = m_text.size() - kKeptBytes;
+            m_text.erase(0, drop);
+            m_dropped += drop;
         }
-        box = log.box;
-        file = log.file;
+        box = m_box;
+        file = m_file;
     }
-    log.line_closed = end_line;
+    m_line_closed = end_line;
     if (file)
         file->append(to_qstring(local_text), end_line);
     if (!box)
@@ -65,20 +55,7 @@ void append_on_window_thread(const std::string& local_text, bool end_line)
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
 }
 
-bool on_window_thread()
-{
-    const auto* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
-} // namespace
-
-bool log_line_closed()
-{
-    return run_log().line_closed;
-}
-
-void append_log(const std::string& local_text, bool end_line)
+void RunLog::append(const std::string& local_text, bool end_line)
 {
     if (on_window_thread()) {
         append_on_window_thread(local_text, end_line);
@@ -86,36 +63,50 @@ void append_log(const std::string& local_text, bool end_line)
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [local_text, end_line] { append_on_window_thread(local_text, end_line); },
+        [this, local_text, end_line] { append_on_window_thread(local_text, end_line); },
         Qt::BlockingQueuedConnection);
 }
 
-void append_log(const QString& text, bool end_line)
+void RunLog::append(const QString& text, bool end_line)
 {
-    append_log(to_local(text), end_line);
+    append(to_local(text), end_line);
 }
 
-void append_log(const RunLogEntry& entry)
+void RunLog::append(const RunLogEntry& entry)
 {
-    if (entry.own_line && !log_line_closed())
-        append_log(std::string(), true);
+    if (entry.own_line && !line_closed())
+        append(std::string(), true);
     // An entry of nothing but its own line only closes the line left open.
     if (!entry.text.isEmpty() || entry.end_line)
-        append_log(entry.text, entry.end_line);
+        append(entry.text, entry.end_line);
 }
 
-std::size_t run_log_end()
+std::size_t RunLog::end() const
 {
-    RunLog& log = run_log();
-    std::lock_guard guard(log.lock);
-    return log.dropped + log.text.size();
+    std::lock_guard guard(m_lock);
+    return m_dropped + m_text.size();
 }
 
-std::string run_log_since(std::size_t position)
+std::string RunLog::since(std::size_t position) const
 {
-    RunLog& log = run_log();
-    std::lock_guard guard(log.lock);
-    return position <= log.dropped ? log.text : log.text.substr(position - log.dropped);
+    std::lock_guard guard(m_lock);
+    return position <= m_dropped ? m_text : m_text.substr(position - m_dropped);
+}
+
+void RunLog::attach_box(QPlainTextEdit* box)
+{
+    std::lock_guard guard(m_lock);
+    m_box = box;
+    if (!box)
+        return;
+    cap_log_view(*box);
+    box->setPlainText(to_qstring(m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void RunLog::attach_file(DailyLogFile* file)
+{
+    std::lock_guard guard(m_lock);
+    m_file = file;
 }
 
 QString stamped_log_text(const QString& message)
@@ -133,22 +124,4 @@ QString date_time_text(const LocalDateTime& time)
     else if (time.hour != 0)
         text += QStringLiteral("%1时").arg(time.hour);
     return text;
-}
-
-void attach_run_log(QPlainTextEdit* box)
-{
-    RunLog& log = run_log();
-    std::lock_guard guard(log.lock);
-    log.box = box;
-    if (!box)
-        return;
-    cap_log_view(*box);
-    box->setPlainText(to_qstring(log.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
-
-void attach_log_file(DailyLogFile* file)
-{
-    RunLog& log = run_log();
-    std::lock_guard guard(log.lock);
-    log.file = file;
 }

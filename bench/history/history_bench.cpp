@@ -18,6 +18,7 @@
 #include "history/storage/history_writer.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_record.h"
+#include "ui/run_log.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -90,7 +91,8 @@ double elapsed_ms(const QElapsedTimer& timer)
 
 void report_window_thread_cost(const QString& path)
 {
-    HistoryRecorder recorder(path);
+    RunLog log;
+    HistoryRecorder recorder(path, log);
     const QDateTime at = QDateTime::currentDateTime();
     std::vector<double> per_row;
     QElapsedTimer timer;
@@ -114,7 +116,8 @@ void report_window_thread_cost(const QString& path)
 void report_writer_rate(const QString& path, const char* what, int rows,
                         SendRecord (*record_of)(int))
 {
-    HistoryRecorder recorder(path);
+    RunLog log;
+    HistoryRecorder recorder(path, log);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < rows; ++i)
@@ -154,7 +157,8 @@ struct PageTimes
 // `kRuns` times; the medians.
 PageTimes time_page_and_chart(const QString& path)
 {
-    HistoryRecorder recorder(path);
+    RunLog log;
+    HistoryRecorder recorder(path, log);
     recorder.flush();
     std::vector<double> page_ms;
     std::vector<double> chart_ms;

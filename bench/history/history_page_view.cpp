@@ -11,6 +11,7 @@
 #include "history/storage/history_reader.h"
 #include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
+#include "ui/run_log.h"
 #include "ui/skins.h"
 
 #include <QApplication>
@@ -57,8 +58,10 @@ int main(int argc, char** argv)
                              time.minute(), time.second(), 0};
     });
     apply_skin(28);
-    HistoryRecorder history(path);
+    RunLog log;
+    HistoryRecorder history(path, log);
     MainWindow window;
+    log.attach_box(window.log_box());
     wire_history(window, history);
     window.show();
     control<QPushButton>(window, "超级按钮_发券记录")->click();
@@ -67,5 +70,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
     QTimer::singleShot(seconds * 1000, &application, &QCoreApplication::quit);
-    return QApplication::exec();
+    const int exit_code = QApplication::exec();
+    log.attach_box(nullptr);
+    return exit_code;
 }

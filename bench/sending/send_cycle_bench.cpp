@@ -104,7 +104,8 @@ void run_scenario(const Scenario& scenario)
     // A stall is held for the platform's 30 s unless the stop ends it.
     ProgramFixture program({}, {2000, 30, 90000});
     QTemporaryDir history_folder;
-    HistoryRecorder history(history_folder.filePath(QStringLiteral("history.sqlite")));
+    HistoryRecorder history(history_folder.filePath(QStringLiteral("history.sqlite")),
+                            program.run_log());
     program.use_history(history);
     wire_history(program.window(), history);
 

@@ -116,8 +116,8 @@ class Soak
 {
   public:
     explicit Soak(const SoakOptions& options)
-        : m_options(options),
-          m_history(m_history_folder.filePath(QStringLiteral("history.sqlite"))),
+        : m_options(options), m_history(m_history_folder.filePath(QStringLiteral("history.sqlite")),
+                                        m_program.run_log()),
           m_random(options.seed), m_refused_port(closed_port())
     {
         m_program.use_history(m_history);

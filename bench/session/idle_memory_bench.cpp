@@ -16,11 +16,13 @@
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/run_log.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -125,14 +127,18 @@ int main(int argc, char** argv)
     set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
     QTemporaryDir storage;
 
+    RunLog log;
     HistorySlot no_history;
     ShopRun run(marketplace_session.client(), no_history);
+    wire_run_log(run, log);
     MainWindow window;
+    log.attach_box(window.log_box());
+    const auto detach_log_box = qScopeGuard([&log] { log.attach_box(nullptr); });
     wire_operation_page(window, run, marketplace_session.client());
     window.show();
     LoginSession login(window, marketplace_session.session_state(), storage.path(),
-                       marketplace_session.settings());
-    wire_login_session(run, login);
+                       marketplace_session.settings(), log);
+    wire_login_session(run, login, log);
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))
         return 1;

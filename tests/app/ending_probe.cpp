@@ -8,14 +8,13 @@
 #include "app/application.h"
 #include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
-#include "ui/run_log.h"
-#include "ui/text_bridge.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -49,9 +48,10 @@ QWebEngineView* login_browser()
     return nullptr;
 }
 
-bool log_holds(const QString& text)
+// Whether the run log, as the window's log box shows it, holds `text`.
+bool log_holds(const MainWindow& window, const QString& text)
 {
-    return to_qstring(run_log_since(0)).contains(text);
+    return window.log_box()->toPlainText().contains(text);
 }
 
 // Answers the exit question with OK as soon as it is shown.
@@ -116,7 +116,7 @@ class SellerScript final : public QObject
             return;
         switch (m_stage) {
         case 0:
-            if (!log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！")))
+            if (!log_holds(*window, QStringLiteral("正在打开【淘宝官方登陆页面】...成功！")))
                 return;
             control<QPushButton>(*window, "按钮_登陆")->click();
             m_stage = 1;
@@ -134,7 +134,7 @@ class SellerScript final : public QObject
             m_stage = 2;
             return;
         case 2:
-            if (!log_holds(QStringLiteral("本次发券已完成！")))
+            if (!log_holds(*window, QStringLiteral("本次发券已完成！")))
                 return;
             say("cycle-done");
             m_step.stop();

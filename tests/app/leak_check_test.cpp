@@ -67,10 +67,11 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
 {
     QTemporaryDir history_directory;
     ASSERT_TRUE(history_directory.isValid());
-    HistoryRecorder history(history_directory.filePath(QStringLiteral("history.sqlite")));
+    HistoryRecorder history(history_directory.filePath(QStringLiteral("history.sqlite")),
+                            run_log());
     use_history(history);
     // The login is held as if the session keeper had captured it; the program goes on from it.
-    complete_login(run());
+    complete_login(run(), run_log());
     ASSERT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
     set_frequency(QStringLiteral("1"));
     const int threads_before = live_threads();
@@ -98,8 +99,8 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
     // The seller exits from the running message loop, as in the program; the ending ends the
     // process, so it runs in a process of its own, which starts this test afresh.
     ProgramEnding ending(run(), history, session().session_state(),
-                         std::chrono::milliseconds(session().client().timeouts().total_ms),
-                         nullptr);
+                         std::chrono::milliseconds(session().client().timeouts().total_ms), nullptr,
+                         run_log());
     QObject::connect(&window(), &MainWindow::exit_requested, &ending, &ProgramEnding::request);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

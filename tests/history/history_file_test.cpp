@@ -77,10 +77,11 @@ class HistoryFileTest : public ::testing::Test
     ~HistoryFileTest() override { set_local_clock({}); }
 
     QString path() const { return m_directory.filePath(QStringLiteral("data/history.sqlite")); }
-    QString log_added() const { return to_qstring(run_log_since(m_log_start)); }
+    QString log_added() const { return to_qstring(m_log.since(0)); }
 
     QTemporaryDir m_directory;
-    std::size_t m_log_start = run_log_end();
+    // The run log of the program the recorders below belong to.
+    RunLog m_log;
 };
 
 TEST_F(HistoryFileTest, RecordsSurviveClosingAndReopeningNewestFirst)
@@ -138,7 +139,7 @@ TEST_F(HistoryFileTest, AFileOfANewerProgramIsLeftUntouchedAndNothingIsRecorded)
                          QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion + 1)});
     const QByteArray before = file_bytes(path());
 
-    HistoryRecorder recorder(path());
+    HistoryRecorder recorder(path(), m_log);
     recorder.record(record("2015-01-30 09:00:00", "uv1", SendOutcome::succeeded));
 
     EXPECT_FALSE(recorder.available());
@@ -174,10 +175,10 @@ TEST_F(HistoryFileTest, AnUnusableFileIsMovedAsideAndANewOneStarted)
         else
             run_on_file(path(), c.statements);
         const QByteArray before = file_bytes(path());
-        const std::size_t log_start = run_log_end();
+        const std::size_t log_start = m_log.end();
 
         {
-            HistoryRecorder recorder(path());
+            HistoryRecorder recorder(path(), m_log);
             EXPECT_TRUE(recorder.available());
             recorder.record(record("2015-01-30 09:00:00", "uv1", SendOutcome::succeeded));
         }
@@ -187,7 +188,7 @@ TEST_F(HistoryFileTest, AnUnusableFileIsMovedAsideAndANewOneStarted)
         ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
         EXPECT_EQ(file_bytes(QFileInfo(path()).absolutePath() + '/' + aside[0]), before);
         EXPECT_EQ(read_all(path()).size(), 1u);
-        const QString logged = to_qstring(run_log_since(log_start));
+        const QString logged = to_qstring(m_log.since(log_start));
         EXPECT_EQ(logged.count(QStringLiteral("发券记录文件无法使用")), 1);
         EXPECT_TRUE(logged.contains(aside[0]));
     }

@@ -34,7 +34,7 @@ class HistoryLostRowsTest : public ::testing::Test
     ~HistoryLostRowsTest() override { set_local_clock({}); }
 
     QString path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
-    QString log_added() const { return to_qstring(run_log_since(m_log_start)); }
+    QString log_added() const { return to_qstring(m_log.since(0)); }
     static SendRecord row(qint64 number)
     {
         return {QStringLiteral("2015-01-30 09:00:00"),
@@ -54,20 +54,21 @@ class HistoryLostRowsTest : public ::testing::Test
     // Starts the program's history again, and what its start told the seller of lost rows.
     QString start_again() const
     {
-        const std::size_t start = run_log_end();
-        const HistoryRecorder recorder(path());
-        return to_qstring(run_log_since(start));
+        RunLog log_of_start;
+        const HistoryRecorder recorder(path(), log_of_start);
+        return to_qstring(log_of_start.since(0));
     }
 
     QTemporaryDir m_directory;
-    std::size_t m_log_start = run_log_end();
+    // The run log of the program the recorders below belong to.
+    RunLog m_log;
 };
 
 TEST_F(HistoryLostRowsTest, RowsBeyondTheHeldOnesAreLostAndTheNextStartSaysHowMany)
 {
     const auto held = static_cast<qint64>(HistoryWriter::kHeldRows);
     {
-        HistoryRecorder recorder(path());
+        HistoryRecorder recorder(path(), m_log);
         FullDisk full;
         for (qint64 i = 0; i < held + 3; ++i)
             recorder.record(row(i));
@@ -97,7 +98,7 @@ TEST_F(HistoryLostRowsTest, RowsStillHeldWhenTheProgramEndsAreCountedForTheNextS
 {
     std::optional<FullDisk> full;
     {
-        HistoryRecorder recorder(path());
+        HistoryRecorder recorder(path(), m_log);
         recorder.record(row(0));
         recorder.flush();
         full.emplace();

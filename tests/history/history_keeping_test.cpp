@@ -6,6 +6,7 @@
 #include "history/storage/send_record.h"
 #include "tests/history/foreign_connection.h"
 #include "tests/history/older_history_files.h"
+#include "ui/run_log.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -39,6 +40,8 @@ class HistoryKeepingTest : public ::testing::Test
     QString path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
 
     QTemporaryDir m_directory;
+    // The run log of the program the recorders below belong to.
+    RunLog m_log;
 };
 
 TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
@@ -144,7 +147,7 @@ TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)
         ASSERT_TRUE(
             store.append(row("2015-01-30 08:00:00", "earlier", SendOutcome::succeeded, true)));
     }
-    HistoryRecorder recorder(path());
+    HistoryRecorder recorder(path(), m_log);
     EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 1);
     for (const char* uv : {"a", "b", "c"})
         recorder.record(
@@ -156,7 +159,7 @@ TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)
     EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 4);
     EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 29)), 0);
 
-    const HistoryRecorder after_a_restart(path());
+    const HistoryRecorder after_a_restart(path(), m_log);
     EXPECT_EQ(const_cast<HistoryRecorder&>(after_a_restart).successes_on(QDate(2015, 1, 30)), 4);
 }
 
@@ -179,7 +182,7 @@ TEST_F(HistoryKeepingTest, RecordsOlderThanTheDaysKeptGoAndTheFileShrinks)
 
     // Thirty days up to 30 January are kept: from 1 January on.
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
-    HistoryRecorder recorder(path());
+    HistoryRecorder recorder(path(), m_log);
     recorder.set_history_days(30);
     recorder.flush();
 
@@ -192,7 +195,7 @@ TEST_F(HistoryKeepingTest, RecordsOlderThanTheDaysKeptGoAndTheFileShrinks)
                     .isEmpty());
     EXPECT_LT(QFileInfo(path()).size(), size_before / 2);
     EXPECT_EQ(recorder.history_days(), 30);
-    EXPECT_EQ(HistoryRecorder(path()).history_days(), 30) << "the setting is kept";
+    EXPECT_EQ(HistoryRecorder(path(), m_log).history_days(), 30) << "the setting is kept";
 }
 
 TEST_F(HistoryKeepingTest, AWriterKilledBetweenBatchesLeavesEveryCommittedBatch)

@@ -66,7 +66,7 @@ class HistoryPageTest : public ::testing::Test, public ProgramFixture
             for (const SendRecord& record : kFixture)
                 EXPECT_TRUE(store.append(record));
         }
-        m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
         wire_history(window(), *m_recorder);
         window().show();

@@ -16,7 +16,7 @@
 
 HistoryRecordingTest::HistoryRecordingTest()
 {
-    m_recorder = std::make_unique<HistoryRecorder>(history_path());
+    m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
     use_history(*m_recorder);
     wire_history(window(), *m_recorder);
     session().session_state().account = local_literal("青禾小店");

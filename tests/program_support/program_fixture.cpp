@@ -3,7 +3,6 @@
 #include "app/program_wiring.h"
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
-#include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
 #include <QDir>
@@ -32,20 +31,26 @@ ProgramFixture::ProgramFixture(const QByteArray& settings_file, HttpTimeouts tim
         return MessageAnswer::Ok;
     });
     m_run = std::make_unique<ShopRun>(m_session.client(), m_history);
-    wire_run_log(*m_run);
+    wire_run_log(*m_run, m_log);
     m_window = std::make_unique<MainWindow>();
+    m_log.attach_box(m_window->log_box());
     wire_operation_page(*m_window, *m_run, m_session.client());
-    m_log_start = run_log_end();
     marketplace().shop().add_coupon({"满百减十", 100, 10, "2015-01-30", "2015-02-06", 500, 0});
     marketplace().shop().add_coupon({"无门槛五元", 0, 5, "2015-01-30", "2015-02-06", 800, 0});
 }
 
 ProgramFixture::~ProgramFixture()
 {
-    m_window.reset();
+    close_window();
     m_run.reset();
     set_message_handler({});
     set_local_clock({});
+}
+
+void ProgramFixture::close_window()
+{
+    m_log.attach_box(nullptr);
+    m_window.reset();
 }
 
 void ProgramFixture::click(const char* button)
@@ -138,7 +143,7 @@ std::vector<RecordedRequest> ProgramFixture::requests_to(const std::string& path
 
 QString ProgramFixture::log_added() const
 {
-    return to_qstring(run_log_since(m_log_start));
+    return to_qstring(m_log.since(0));
 }
 
 QString row_text(QTreeWidget* table, int row, int column)

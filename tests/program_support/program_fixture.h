@@ -10,6 +10,7 @@
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "ui/run_log.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,13 +36,15 @@ class ProgramFixture
 
     MainWindow& window() { return *m_window; }
     ShopRun& run() { return *m_run; }
+    // The program's run log, which the window's log box shows.
+    RunLog& run_log() { return m_log; }
     // The history the program records into and counts the day's budget with; none by default.
     void use_history(SendHistory& history) { m_history.use(&history); }
     // The history the program records into: the one handed over with use_history, if any.
     SendHistory& history() { return m_history; }
     // Ends the window first: a fixture whose pages use parts of its own (a history recorder) ends
     // the window before those parts go.
-    void close_window() { m_window.reset(); }
+    void close_window();
     SimulatedMarketplace& marketplace() { return m_session.marketplace(); }
     MarketplaceSession& session() { return m_session; }
     const std::vector<ShownMessage>& messages() const { return m_messages; }
@@ -72,17 +75,18 @@ class ProgramFixture
     std::vector<std::string> sends();
     std::vector<std::string> visitor_pages_requested();
     std::vector<RecordedRequest> requests_to(const std::string& path);
+    // What the run log holds: all of it, as the fixture's log begins with the program.
     QString log_added() const;
 
   private:
     ScopedSettingsDirectory m_settings;
+    RunLog m_log;
     QtWindowEvents m_events;
     MarketplaceSession m_session;
     HistorySlot m_history;
     std::unique_ptr<ShopRun> m_run;
     std::unique_ptr<MainWindow> m_window;
     std::vector<ShownMessage> m_messages;
-    std::size_t m_log_start = 0;
 };
 
 QString row_text(QTreeWidget* table, int row, int column);

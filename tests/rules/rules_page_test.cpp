@@ -39,7 +39,7 @@ class RulesPageTest : public ::testing::Test, public ProgramFixture
                 EXPECT_TRUE(store.append({"2015-01-30 08:00:00", "青禾小店", "1001", "满百减十",
                                           "earlier", "杭州", SendOutcome::succeeded, true, ""}));
         }
-        m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
         wire_history(window(), *m_recorder);
         wire_rules(window(), *m_recorder);

@@ -51,7 +51,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
     {
         session().session_state().logged_in = 1;
         session().session_state().lost_token.reset();
-        complete_login(run());
+        complete_login(run(), run_log());
     }
 
     // What the window and the tray show of a run that goes on, its countdown running.

@@ -220,7 +220,7 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
     countdown->start(1000);
     run().state().countdown_elapsed = 5;
     run().countdown_tick();
-    append_log(std::string("open entry"));
+    run_log().append(std::string("open entry"));
 
     run().stop();
 
@@ -232,7 +232,7 @@ TEST_F(RunControlsTest, StopReturnsTheControlsToIdleAndClosesAnOpenLogLine)
     EXPECT_TRUE(control<QPushButton>("按钮_优惠券_创建")->isEnabled());
     // As before the first run: a number left there would say the countdown goes on.
     EXPECT_EQ(countdown_label(), QStringLiteral("发券倒计时：停止"));
-    EXPECT_TRUE(log_line_closed());
+    EXPECT_TRUE(run_log().line_closed());
     EXPECT_TRUE(log_added().endsWith(QStringLiteral("open entry\r\n")));
 }
 

@@ -175,7 +175,7 @@ TEST_P(RunInterruptionTest, ControlsActDuringTheRequestInFlight)
         EXPECT_EQ(visitor_pages_requested().size(), pages_at_action);
         expect_controls(false);
         EXPECT_EQ(control<QPushButton>("按钮_停止发券")->text(), QStringLiteral("停止发券 "));
-        EXPECT_TRUE(log_line_closed());
+        EXPECT_TRUE(run_log().line_closed());
         EXPECT_TRUE(log.endsWith(QStringLiteral("\r\n")));
         EXPECT_FALSE(log.contains(second_line_end));
         EXPECT_EQ(log.contains(first_line_end), phase == Phase::sending);

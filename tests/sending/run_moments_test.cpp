@@ -277,7 +277,7 @@ TEST_P(RunMomentsTest, TheControlMeansWhatItSays)
         EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
         EXPECT_EQ(control<QLabel>("标签_倒计时")->text(), QStringLiteral("发券倒计时：停止"));
         EXPECT_EQ(progress(), QStringLiteral("发券进度：0%"));
-        EXPECT_TRUE(log_line_closed());
+        EXPECT_TRUE(run_log().line_closed());
         EXPECT_FALSE(log.contains(QStringLiteral("本次发券已完成！")));
     }
 }

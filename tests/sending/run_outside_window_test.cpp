@@ -25,7 +25,7 @@ class RunOutsideWindowTest : public ::testing::Test, public ProgramFixture
 {
   protected:
     RunOutsideWindowTest()
-        : m_recorder(m_directory.filePath(QStringLiteral("history.sqlite"))),
+        : m_recorder(m_directory.filePath(QStringLiteral("history.sqlite")), run_log()),
           m_outside(std::in_place, window(), run(), session().session_state(), m_notices)
     {
         use_history(m_recorder);

@@ -246,7 +246,7 @@ TEST_F(SendCycleTest, StopDuringTheFetchEndsTheCycleWithoutSending)
     EXPECT_TRUE(control<QPushButton>("按钮_优惠券_删除")->isEnabled());
     EXPECT_EQ(control<QPushButton>("按钮_停止发券")->text(), QStringLiteral("停止发券 "));
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：0%"));
-    EXPECT_TRUE(log_line_closed());
+    EXPECT_TRUE(run_log().line_closed());
     EXPECT_EQ(log_added(), QStringLiteral(">>2015年1月30日9时5分7秒：正在刷新旺旺列表...\r\n"));
 }
 

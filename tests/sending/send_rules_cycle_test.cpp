@@ -147,7 +147,7 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
     {
         const RulesCase& c = GetParam();
         write_earlier_run(c.earlier_today);
-        m_recorder = std::make_unique<HistoryRecorder>(history_path());
+        m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
         wire_history(window(), *m_recorder);
 

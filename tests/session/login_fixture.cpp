@@ -9,7 +9,6 @@
 #include "shop/session_state.h"
 #include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
-#include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
 #include <QDeadlineTimer>
@@ -32,11 +31,6 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms)
     return true;
 }
 
-bool log_holds(const QString& text)
-{
-    return to_qstring(run_log_since(0)).contains(text);
-}
-
 const QString kPageLoadedLog = QStringLiteral(
     "正在打开【淘宝官方登陆页面】...成功！\r\n请手动登陆【淘宝子账号】，并合理分配权限！\r\n");
 
@@ -55,17 +49,24 @@ LoginSessionFixture::LoginSessionFixture()
 
 void LoginSessionFixture::open_window()
 {
-    window.reset();
+    close_window();
     run = std::make_unique<ShopRun>(marketplace_session.client(), history);
-    wire_run_log(*run);
+    wire_run_log(*run, run_log);
     window = std::make_unique<MainWindow>();
+    run_log.attach_box(window->log_box());
     wire_operation_page(*window, *run, marketplace_session.client());
+}
+
+void LoginSessionFixture::close_window()
+{
+    run_log.attach_box(nullptr);
+    window.reset();
 }
 
 LoginSessionFixture::~LoginSessionFixture()
 {
     login.reset();
-    window.reset();
+    close_window();
     run.reset();
     // The browser writes its last state a little after its profile is gone.
     for (int tries = 0; tries < 50 && !QDir(storage.path()).removeRecursively(); ++tries)
@@ -76,8 +77,13 @@ LoginSessionFixture::~LoginSessionFixture()
 void LoginSessionFixture::start_login_session()
 {
     login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
-                                           storage.path(), marketplace_session.settings());
-    wire_login_session(*run, *login);
+                                           storage.path(), marketplace_session.settings(), run_log);
+    wire_login_session(*run, *login, run_log);
+}
+
+bool LoginSessionFixture::log_holds(const QString& text) const
+{
+    return to_qstring(run_log.since(0)).contains(text);
 }
 
 LoginBrowserWindow& LoginSessionFixture::login_window()
@@ -118,7 +124,7 @@ void LoginSessionFixture::submit_login_form(const QString& account)
 
 void LoginSessionFixture::log_in_through_browser()
 {
-    ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+    ASSERT_TRUE(wait_until([this] { return log_holds(kPageLoadedLog); }));
     QTimer::singleShot(1500, &login_window(),
                        [this] { submit_login_form(QStringLiteral("青禾小店:小青")); });
     QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);

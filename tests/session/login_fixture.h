@@ -4,6 +4,7 @@
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/message_box.h"
+#include "ui/run_log.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -24,8 +25,6 @@ constexpr int kLoginPatience = 20000;
 
 // Handles window events until `condition` holds; false when it did not within `timeout_ms`.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = kLoginPatience);
-// Whether the run log holds `text` anywhere.
-bool log_holds(const QString& text);
 
 extern const QString kPageLoadedLog;
 
@@ -40,8 +39,13 @@ class LoginSessionFixture : public ::testing::Test
     // Makes the shop's run and the main window showing it as start-up does, in place of any there
     // were.
     void open_window();
+    // Detaches the window's log box and ends the window.
+    void close_window();
     // Makes the login session (and its browser) as start-up does, wired to the shop's run.
     void start_login_session();
+
+    // Whether the run log holds `text` anywhere.
+    bool log_holds(const QString& text) const;
 
     LoginBrowserWindow& login_window();
     QTimer* timer(const char* name) const;
@@ -56,6 +60,8 @@ class LoginSessionFixture : public ::testing::Test
 
     MarketplaceSession marketplace_session;
     ScopedSettingsDirectory settings;
+    // The program's run log, which the window's log box shows.
+    RunLog run_log;
     QTemporaryDir storage;
     std::vector<ShownMessage> messages;
     HistorySlot history;

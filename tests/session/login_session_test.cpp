@@ -49,7 +49,7 @@ TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoad)
     EXPECT_EQ(login_window().windowTitle(), QStringLiteral("为了您的安全，请用子账号登陆！"));
     EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->geometry(),
               QRect(-700, -130, 1226, 500));
-    EXPECT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+    EXPECT_TRUE(wait_until([this] { return log_holds(kPageLoadedLog); }));
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->url().toString(),
               QString::fromStdString(marketplace_session.settings().seller_admin_url));
@@ -98,7 +98,7 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     EXPECT_TRUE(wait_until([&] { return marketplace.shop().grants().size() == eligible; }));
     for (const SimGrant& grant : marketplace.shop().grants())
         EXPECT_EQ(std::to_string(grant.coupon_id), coupon_id);
-    EXPECT_TRUE(wait_until([] { return log_holds(QStringLiteral("本次发券已完成！")); }));
+    EXPECT_TRUE(wait_until([this] { return log_holds(QStringLiteral("本次发券已完成！")); }));
 }
 
 TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnce)
@@ -106,7 +106,7 @@ TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnc
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
     load_demo_shop(marketplace.shop());
     start_login_session();
-    ASSERT_TRUE(wait_until([] { return log_holds(kPageLoadedLog); }));
+    ASSERT_TRUE(wait_until([this] { return log_holds(kPageLoadedLog); }));
     auto* login_button = control<QPushButton>(*window, "按钮_登陆");
     // Run inside the waiting capture: once its check has fired, the button is pressed again; once
     // that second check has fired too, the seller logs in.
@@ -125,10 +125,10 @@ TEST_F(LoginSessionTest, TheLoginButtonPressedAgainWhileTheCheckWaitsCapturesOnc
     });
     steps.start(5);
     QTest::mouseClick(login_button, Qt::LeftButton);
-    ASSERT_TRUE(wait_until([] { return log_holds(QStringLiteral("完成！")); }));
+    ASSERT_TRUE(wait_until([this] { return log_holds(QStringLiteral("完成！")); }));
 
     EXPECT_EQ(presses, 2);
-    EXPECT_EQ(to_qstring(run_log_since(0)).count(QStringLiteral("您当前的登陆账号为【青禾小店】")),
+    EXPECT_EQ(to_qstring(run_log.since(0)).count(QStringLiteral("您当前的登陆账号为【青禾小店】")),
               1);
     std::size_t coupon_lists = 0;
     for (const RecordedRequest& request : marketplace.requests())
@@ -149,7 +149,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_EQ(messages[0].text, QStringLiteral("店铺没有可用优惠券为空，请先创建！"));
     EXPECT_EQ(messages[0].title, QStringLiteral("错误信息"));
     EXPECT_EQ(messages[0].icon, MessageIcon::Error);
-    EXPECT_TRUE(to_qstring(run_log_since(0)).endsWith(QStringLiteral("正在刷新优惠券信息...")));
+    EXPECT_TRUE(to_qstring(run_log.since(0)).endsWith(QStringLiteral("正在刷新优惠券信息...")));
     EXPECT_FALSE(timer("时钟_倒计时")->isActive());
 
     login_window().show();
@@ -172,11 +172,11 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
                             QStringLiteral("/logout"));
     ASSERT_TRUE(wait_until([this] { return browser_token().empty(); }));
     // Logged out, the profile holds no login to renew from: the seller is told, once.
-    const std::size_t log_before = run_log_end();
+    const std::size_t log_before = run_log.end();
     login->keeper().keep_alive_tick();
     EXPECT_EQ(marketplace_session.session_state().logged_in, 0);
     EXPECT_TRUE(marketplace_session.session_state().session_token.empty());
-    EXPECT_EQ(to_qstring(run_log_since(log_before)).count(QStringLiteral("登陆已失效")), 1);
+    EXPECT_EQ(to_qstring(run_log.since(log_before)).count(QStringLiteral("登陆已失效")), 1);
     EXPECT_EQ(login_info(), QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
     EXPECT_TRUE(marketplace_session.session_state().login_lost());
 }
@@ -218,7 +218,7 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
     // The browser has written its cookies and let go of them before the process would end.
     EXPECT_TRUE(wait_for_cookie_database_closed(storage.path(), std::chrono::milliseconds(0)));
     login.reset();
-    window.reset();
+    close_window();
 
     // The next start, on the same profile. The marketplace takes no new login: only the kept
     // one can reach it, and the seller page is asked for with it.
@@ -252,11 +252,11 @@ TEST_F(LoginSessionTest, APageThatNeverLoadsKeepsItsLineOpenAndTheWindowStillClo
 {
     marketplace_session.marketplace().stop();
     start_login_session();
-    EXPECT_TRUE(
-        wait_until([] { return log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...")); }));
+    EXPECT_TRUE(wait_until(
+        [this] { return log_holds(QStringLiteral("正在打开【淘宝官方登陆页面】...")); }));
     QTest::qWait(1500);
     EXPECT_TRUE(
-        to_qstring(run_log_since(0)).endsWith(QStringLiteral("正在打开【淘宝官方登陆页面】...")));
+        to_qstring(run_log.since(0)).endsWith(QStringLiteral("正在打开【淘宝官方登陆页面】...")));
     // The login-page thread is still asking; the window's end must not wait on it for long.
     login.reset();
 }
@@ -275,7 +275,7 @@ TEST_F(LoginSessionTest, ASessionTheMarketplaceEndedIsRenewedFromTheProfileWitho
     // login: the seller page a keep-alive loads brings the new token, which the next keep-alive
     // takes up; nobody is told of a loss.
     marketplace_session.marketplace().apply_session_event(SimSessionEvent::renew);
-    const std::size_t log_before = run_log_end();
+    const std::size_t log_before = run_log.end();
     login->keeper().keep_alive_tick();
     ASSERT_TRUE(wait_until([&] { return !(browser_token() == token); }));
     login->keeper().keep_alive_tick();
@@ -284,7 +284,7 @@ TEST_F(LoginSessionTest, ASessionTheMarketplaceEndedIsRenewedFromTheProfileWitho
     EXPECT_FALSE(renewed == token);
     EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
     EXPECT_FALSE(marketplace_session.session_state().login_lost());
-    EXPECT_FALSE(to_qstring(run_log_since(log_before)).contains(QStringLiteral("登陆已失效")));
+    EXPECT_FALSE(to_qstring(run_log.since(log_before)).contains(QStringLiteral("登陆已失效")));
     EXPECT_TRUE(marketplace_session.marketplace().sessions().token_valid(renewed));
 }
 

@@ -134,9 +134,9 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     const LostSessionCase& c = GetParam();
     ASSERT_TRUE(m_service.registered()) << "run under dbus-run-session";
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
-    const std::size_t log_start = run_log_end();
-    const auto coupon_refreshes = [log_start] {
-        return to_qstring(run_log_since(log_start))
+    const std::size_t log_start = run_log.end();
+    const auto coupon_refreshes = [this, log_start] {
+        return to_qstring(run_log.since(log_start))
             .count(QStringLiteral("正在刷新优惠券信息...完成！"));
     };
     log_in_through_browser();
@@ -150,7 +150,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     // The marketplace stops accepting the session at the row's moment, while new visitors come.
     add_visitor_batch();
     marketplace.clear_requests();
-    const std::size_t log_before = run_log_end();
+    const std::size_t log_before = run_log.end();
     switch (c.phase) {
     case Phase::keep_alive:
         marketplace.apply_session_event(c.event);
@@ -167,7 +167,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
         break;
     }
     next_cycle_comes_due();
-    const QString told = to_qstring(run_log_since(log_before));
+    const QString told = to_qstring(run_log.since(log_before));
     EXPECT_EQ(grants(), kEligiblePerBatch + c.sends_in_that_cycle) << told.toStdString();
     EXPECT_EQ(visitor_requests(), c.visitor_requests_in_that_cycle) << told.toStdString();
     // Whatever happened, the run is on, its countdown goes on, and no box waits for the seller.
@@ -199,9 +199,9 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
 
     // The next cycle comes due while the login is lost: one line, no request, no second telling.
     marketplace.clear_requests();
-    const std::size_t log_lost = run_log_end();
+    const std::size_t log_lost = run_log.end();
     next_cycle_comes_due();
-    const QString while_lost = to_qstring(run_log_since(log_lost));
+    const QString while_lost = to_qstring(run_log.since(log_lost));
     EXPECT_EQ(while_lost.count(QStringLiteral("登陆已失效，本次不发券，请重新登陆")), 1)
         << while_lost.toStdString();
     EXPECT_EQ(while_lost.count(QStringLiteral("登陆已失效")), 1);
@@ -221,7 +221,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     ASSERT_TRUE(wait_until(
         [this] { return notices_holding(DesktopNotifier::text_of(NoticeKind::login_back)) == 1; }));
     ASSERT_TRUE(wait_until([&] { return coupon_refreshes() == 2; }))
-        << to_qstring(run_log_since(log_lost)).toStdString();
+        << to_qstring(run_log.since(log_lost)).toStdString();
     add_visitor_batch();
     marketplace.clear_requests();
     next_cycle_comes_due();

@@ -27,7 +27,7 @@ class RunResumptionTest : public LoginSessionFixture, public ::testing::WithPara
     {
         login->login_window().shut_down_browser();
         login.reset();
-        window.reset();
+        close_window();
     }
 
     // The next start on the same settings and browser profile, as start-up makes it.
@@ -73,7 +73,7 @@ TEST_P(RunResumptionTest, ARunOnAtTheEndStartsAgainAfterARestartOnlyWhenChosen)
     if (chosen) {
         // The kept login is found at once and the run starts with it.
         EXPECT_TRUE(wait_until([&] { return grants() == sent + 4; }));
-        EXPECT_TRUE(wait_until([] { return log_holds(QStringLiteral("本次发券已完成！")); }));
+        EXPECT_TRUE(wait_until([this] { return log_holds(QStringLiteral("本次发券已完成！")); }));
         EXPECT_TRUE(timer("时钟_倒计时")->isActive());
         EXPECT_FALSE(control<QPushButton>(*window, "按钮_自动发券")->isEnabled());
         EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));

@@ -20,38 +20,31 @@
 
 namespace {
 
-// What the tests below added to the log, which lives as long as the process.
+// A run log of its own, shown in the main window's log box as start-up attaches it.
 class RunLogTest : public ::testing::Test
 {
   protected:
-    std::string added() const { return run_log_since(m_start); }
+    RunLogTest() { log.attach_box(window.log_box()); }
+    ~RunLogTest() override { log.attach_box(nullptr); }
+
+    std::string added() const { return log.since(0); }
     QString box_text() const
     {
-        return control<QPlainTextEdit>(window, "超级编辑框_日志")->toPlainText().mid(m_box_start);
+        return control<QPlainTextEdit>(window, "超级编辑框_日志")->toPlainText();
     }
 
     ScopedSettingsDirectory settings;
+    RunLog log;
     MainWindow window;
-
-  private:
-    void SetUp() override
-    {
-        append_log(std::string(), true);
-        m_start = run_log_end();
-        m_box_start = control<QPlainTextEdit>(window, "超级编辑框_日志")->toPlainText().size();
-    }
-
-    std::size_t m_start = 0;
-    qsizetype m_box_start = 0;
 };
 
 TEST_F(RunLogTest, OpenEntryIsContinuedAndClosedOnOneLine)
 {
-    append_log(QStringLiteral("正在打开【淘宝官方登陆页面】..."));
-    EXPECT_FALSE(log_line_closed());
-    append_log(QStringLiteral("成功！"), true);
-    EXPECT_TRUE(log_line_closed());
-    append_log(QStringLiteral("第二行"), true);
+    log.append(QStringLiteral("正在打开【淘宝官方登陆页面】..."));
+    EXPECT_FALSE(log.line_closed());
+    log.append(QStringLiteral("成功！"), true);
+    EXPECT_TRUE(log.line_closed());
+    log.append(QStringLiteral("第二行"), true);
     EXPECT_EQ(box_text(), QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\n第二行\n"));
     EXPECT_EQ(added(),
               to_local(QStringLiteral("正在打开【淘宝官方登陆页面】...成功！\r\n第二行\r\n")));
@@ -59,16 +52,16 @@ TEST_F(RunLogTest, OpenEntryIsContinuedAndClosedOnOneLine)
 
 TEST_F(RunLogTest, OmittedTextWithEndLineAddsExactlyALineBreak)
 {
-    append_log(std::string("abc"));
-    append_log(std::string(), true);
+    log.append(std::string("abc"));
+    log.append(std::string(), true);
     EXPECT_EQ(added(), "abc\r\n");
-    EXPECT_TRUE(log_line_closed());
+    EXPECT_TRUE(log.line_closed());
 }
 
 TEST_F(RunLogTest, NewestLinesStayInView)
 {
     for (int i = 0; i < 60; ++i)
-        append_log(QStringLiteral("第%1行").arg(i), true);
+        log.append(QStringLiteral("第%1行").arg(i), true);
     auto* box = control<QPlainTextEdit>(window, "超级编辑框_日志");
     EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
@@ -79,7 +72,7 @@ TEST_F(RunLogTest, AppendsFromAnotherThreadAreCarriedOutOnTheWindowThreadWithout
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 50; ++i)
-            append_log(std::string("w"), false);
+            log.append(std::string("w"), false);
         done = true;
     });
     while (!done)
@@ -124,19 +117,19 @@ TEST_F(RunLogTest, ALongRunKeepsTheNewestLinesAndEveryLineInTheDaysFile)
     QTemporaryDir folder;
     set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 0, 0}; });
     DailyLogFile file(folder.path());
-    attach_log_file(&file);
-    const std::size_t start = run_log_end();
+    log.attach_file(&file);
+    const std::size_t start = log.end();
     const std::string line(100, 'x');
     constexpr int kLines = 8000;
     for (int i = 0; i < kLines; ++i)
-        append_log(line + std::to_string(i), true);
-    attach_log_file(nullptr);
+        log.append(line + std::to_string(i), true);
+    log.attach_file(nullptr);
     set_local_clock({});
 
     // Every byte is counted; memory keeps only the newest part, which ends with the last line.
-    EXPECT_EQ(run_log_end() - start, kLines * (line.size() + 2) + 30890u)
+    EXPECT_EQ(log.end() - start, kLines * (line.size() + 2) + 30890u)
         << "the digits of 0..7999 take 30890 bytes";
-    const std::string kept = run_log_since(start);
+    const std::string kept = log.since(start);
     EXPECT_LT(kept.size(), 600u * 1024u);
     EXPECT_TRUE(kept.ends_with(line + std::to_string(kLines - 1) + "\r\n"));
     // The window holds the last lines only.
