@@ -58,6 +58,17 @@ TEST_F(RunLogTest, OmittedTextWithEndLineAddsExactlyALineBreak)
     EXPECT_TRUE(log.line_closed());
 }
 
+TEST_F(RunLogTest, ADetachedBoxMissesEntriesAndShowsTheWholeLogOnceAttachedAgain)
+{
+    log.append(QStringLiteral("第一行"), true);
+    log.attach_box(nullptr);
+    log.append(QStringLiteral("第二行"), true);
+    log.append(QStringLiteral("开着的行"));
+    EXPECT_EQ(box_text(), QStringLiteral("第一行\n"));
+    log.attach_box(window.log_box());
+    EXPECT_EQ(box_text(), QStringLiteral("第一行\n第二行\n开着的行"));
+}
+
 TEST_F(RunLogTest, NewestLinesStayInView)
 {
     for (int i = 0; i < 60; ++i)
