@@ -1,23 +1,20 @@
 #include "app/application.h"
 
+#include "app/after_first_paint.h"
 #include "app/command_line.h"
+#include "app/parts_after_first_paint.h"
 #include "app/program_ending.h"
 #include "app/program_wiring.h"
-#include "app/run_resumption.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "engine/qt_window_events.h"
 #include "history/history_recorder.h"
-#include "sending/run_outside_window.h"
 #include "sending/shop_run.h"
 #include "session/browser_rendering.h"
-#include "session/login_session.h"
-#include "session/session_keeper.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/daily_log_file.h"
-#include "ui/freedesktop_notices.h"
 #include "ui/main_window.h"
 #include "ui/minimize_to_tray.h"
 #include "ui/program_icon.h"
@@ -40,16 +37,6 @@ ShopSettings settings_for_this_run()
     settings.user_data_directory =
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString();
     return settings;
-}
-
-// A start by the desktop session stays out of the way: in the tray where there is one, else on
-// the taskbar.
-void show_main_window(MainWindow& window, const StartOptions& options, bool tray_shown)
-{
-    if (!options.minimized)
-        window.show();
-    else if (!tray_shown)
-        window.showMinimized();
 }
 
 } // namespace
@@ -84,7 +71,7 @@ int run_application(int argc, char** argv)
     // run log outlives every part that writes into it, the window's events, the session and the
     // shop client that reads it outlive everything that uses them, the history outlives the shop's
     // run, which records into it, the run outlives the window, whose pages show it, and the window
-    // outlives the login session, which writes into it.
+    // outlives the parts built after its first paint (the login session writes into it).
     const ShopSettings settings = settings_for_this_run();
     QtWindowEvents window_events;
     SessionState session;
@@ -99,22 +86,28 @@ int run_application(int argc, char** argv)
     wire_rules(window, history);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
-    // Created hidden; it starts loading the seller page at once.
-    LoginSession login_session(window, session, browser_storage_directory(), settings, log);
-    wire_login_session(run, login_session, log);
-    FreedesktopNotices notices;
-    SessionKeeper& keeper = login_session.keeper();
-    RunOutsideWindow outside_window(window, run, session, notices);
-    wire_login_notices(outside_window, keeper);
-    resume_run_if_asked(run, keeper);
-    // Every way out takes the one ordered ending, which ends the process itself.
+    std::optional<PartsAfterFirstPaint> parts_after_paint;
+    // Every way out takes the one ordered ending, which ends the process itself; it may be asked
+    // before the parts after the first paint are there.
     ProgramEnding ending(run, history, session, std::chrono::milliseconds(shop.timeouts().total_ms),
-                         &login_session, log);
+                         log);
     wire_program_ending(ending, window);
     TerminationSignals termination_signals;
     QObject::connect(&termination_signals, &TerminationSignals::received, &ending,
                      &ProgramEnding::request);
-    show_main_window(window, *options, outside_window.tray().shown());
+    // The window comes first; the login browser, the tray and the notices follow its first paint.
+    // A start by the desktop session stays out of the way: in the tray where there is one, else on
+    // the taskbar, which only the tray can tell.
+    call_after_first_paint(window, [&] {
+        if (ending.begun())
+            return;
+        parts_after_paint.emplace(window, run, session, settings, log);
+        ending.attach_login_session(&parts_after_paint->login_session());
+        if (options->minimized && !parts_after_paint->outside_window().tray().shown())
+            window.showMinimized();
+    });
+    if (!options->minimized)
+        window.show();
     const int exit_code = QApplication::exec();
     log.attach_box(nullptr);
     log.attach_file(nullptr);

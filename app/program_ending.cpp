@@ -23,11 +23,9 @@ constexpr std::chrono::seconds kHistoryLimit{10};
 } // namespace
 
 ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
-                             std::chrono::milliseconds exchange_limit, LoginSession* login_session,
-                             RunLog& log, QObject* parent)
+                             std::chrono::milliseconds exchange_limit, RunLog& log, QObject* parent)
     : QObject(parent), m_run(run), m_history(history), m_session(session),
-      m_exchange_limit(exchange_limit), m_login_session(login_session), m_log(log),
-      m_step_timer(new QTimer(this))
+      m_exchange_limit(exchange_limit), m_log(log), m_step_timer(new QTimer(this))
 {
     connect(m_step_timer, &QTimer::timeout, this, &ProgramEnding::check_step);
 }

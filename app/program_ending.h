@@ -25,11 +25,15 @@ class ProgramEnding final : public QObject
 
   public:
     // The parts as start-up built them; they outlive the ending. `exchange_limit` is the longest
-    // a send's exchange may last. Without a login session (a program whose browser never started)
-    // that step is left out. The ending tells the seller in `log` what it waits for.
+    // a send's exchange may last. The ending tells the seller in `log` what it waits for.
     ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
-                  std::chrono::milliseconds exchange_limit, LoginSession* login_session,
-                  RunLog& log, QObject* parent = nullptr);
+                  std::chrono::milliseconds exchange_limit, RunLog& log, QObject* parent = nullptr);
+
+    // The login session, once start-up has built it after the window; it must outlive the ending.
+    // Without one (a program whose browser never started) the browser's step is left out.
+    void attach_login_session(LoginSession* login_session) { m_login_session = login_session; }
+    // Whether the ending was asked for: what is not built yet need not be built any more.
+    bool begun() const { return m_step != Step::running; }
 
     // Begins the ending, or hurries one that waits for a send. Returns once the run is stopped:
     // the waits go on from the event loop, so that it may be asked from inside any handler.
@@ -52,7 +56,7 @@ class ProgramEnding final : public QObject
     HistoryRecorder& m_history;
     SessionState& m_session;
     const std::chrono::milliseconds m_exchange_limit;
-    LoginSession* m_login_session;
+    LoginSession* m_login_session = nullptr;
     RunLog& m_log;
     QTimer* m_step_timer;
     Step m_step = Step::running;

@@ -3,7 +3,9 @@
 // it is logged in ("logged-in") and when the first cycle is done ("cycle-done"). A line "end" on
 // its standard input ends the program the way QINGHE_PROBE_ENDING names: "button" (退出软件 and
 // its question answered), "close" (a close request on the window) or "tray" (the tray's 退出软件,
-// its question answered). An ending by a signal is the test's own: it sends the signal.
+// its question answered). An ending by a signal is the test's own: it sends the signal. With
+// QINGHE_PROBE_ENDING "at-start" the program is asked to end (a close request) as its window is
+// shown, before the window's first paint.
 
 #include "app/application.h"
 #include "tests/qt_support/find_control.h"
@@ -156,9 +158,31 @@ class SellerScript final : public QObject
     int m_ticks = 0;
 };
 
+// Asks for the ending from the main window's first show: the request is queued ahead of anything
+// that the window's first paint brings.
+class EndingAtStart final : public QObject
+{
+  public:
+    EndingAtStart() : QObject(qApp) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<MainWindow*>(watched);
+        if (window && event->type() == QEvent::Show) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                window, [window] { window->close(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 void start_seller_script()
 {
-    new SellerScript;
+    if (qgetenv("QINGHE_PROBE_ENDING") == "at-start")
+        new EndingAtStart;
+    else
+        new SellerScript;
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
     // The seller exits from the running message loop, as in the program; the ending ends the
     // process, so it runs in a process of its own, which starts this test afresh.
     ProgramEnding ending(run(), history, session().session_state(),
-                         std::chrono::milliseconds(session().client().timeouts().total_ms), nullptr,
+                         std::chrono::milliseconds(session().client().timeouts().total_ms),
                          run_log());
     QObject::connect(&window(), &MainWindow::exit_requested, &ending, &ProgramEnding::request);
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -85,6 +85,11 @@ QString ProbedProgram::history_path() const
     return m_home.filePath(QStringLiteral("data/qinghe/qinghe/history.sqlite"));
 }
 
+QString ProbedProgram::browser_profile_path() const
+{
+    return m_home.filePath(QStringLiteral("data/qinghe/qinghe/browser"));
+}
+
 QString ProbedProgram::error_output() const
 {
     QFile errors(m_home.filePath(QStringLiteral("stderr.txt")));

@@ -19,7 +19,8 @@ class ProbedProgram final
     ProbedProgram(const ProbedProgram&) = delete;
     ProbedProgram& operator=(const ProbedProgram&) = delete;
 
-    // `probe_ending` is how a line "end" ends it: "button", "close" or "tray".
+    // `probe_ending` is how a line "end" ends it: "button", "close" or "tray"; "at-start" ends it
+    // as its window is shown.
     bool start(const QString& probe_ending);
     // Reads the program's output until it says `line`; false when it ended or took too long.
     bool wait_for_line(const QByteArray& line, int patience_ms);
@@ -30,6 +31,8 @@ class ProbedProgram final
 
     const QProcess& process() const { return m_process; }
     QString history_path() const;
+    // Where the login browser keeps its profile, once it has started.
+    QString browser_profile_path() const;
     // What the program wrote to its standard error, kept in its home.
     QString error_output() const;
 

@@ -1,13 +1,14 @@
-// The program ended each way a seller or the system ends it, at each moment of a cycle, in a
-// process of its own against the simulated marketplace: afterwards the process has ended by
-// itself with exit code 0, every send the marketplace received has its record in the history, and
-// the history file is whole.
+// The program ended each way a seller or the system ends it, at each moment of a cycle and before
+// its window is first painted, in a process of its own against the simulated marketplace:
+// afterwards the process has ended by itself with exit code 0, every send the marketplace received
+// has its record in the history, and the history file is whole.
 
 #include "simulator/demo_shop.h"
 #include "simulator/simulated_marketplace.h"
 #include "tests/app/ending_checks.h"
 #include "tests/app/probed_program.h"
 
+#include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -121,5 +122,22 @@ TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramEndingTest, ::testing::ValuesIn(all_cases()),
                          case_name);
+
+// The login browser and the tray follow the window's first paint: an ending asked before it ends
+// the program just as well, and the browser's profile is never opened.
+TEST(ProgramEndingAtStart, EndsByItselfBeforeTheBrowserStarts)
+{
+    SimulatedMarketplace marketplace;
+    ProbedProgram program(marketplace);
+    ASSERT_TRUE(program.start(QStringLiteral("at-start")));
+
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << program.error_output().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.browser_profile_path()));
+    EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
+    EXPECT_TRUE(marketplace.requests().empty());
+}
 
 } // namespace
