@@ -39,8 +39,7 @@ struct FreeDeleter
 {
     void operator()(void* pointer) const { std::free(pointer); }
 };
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // Watches the X server for windows that it maps on the screen.
 class MapWatcher final
@@ -172,8 +171,8 @@ std::optional<double> measure_start(MapWatcher& watcher, const SimulatedMarketpl
     const std::optional<Clock::time_point> mapped =
         watcher.wait_for_main_window(program.processId(), started + kPatience);
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count()));
+    const bool ended = program.waitForFinished(
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count()));
     if (!ended) {
         program.kill();
         program.waitForFinished(5000);
@@ -219,8 +218,8 @@ int main(int argc, char** argv)
     }
     std::sort(seconds.begin(), seconds.end());
     const std::size_t middle = seconds.size() / 2;
-    const double median = seconds.size() % 2 == 1 ? seconds[middle]
-                                                   : (seconds[middle - 1] + seconds[middle]) / 2;
+    const double median =
+        seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
     std::printf("start to window mapped: min %.3f s, median %.3f s, max %.3f s over %d runs "
                 "(goal: median at most %.1f s); load average after: %s\n",
                 seconds.front(), median, seconds.back(), runs, kGoalSeconds,
