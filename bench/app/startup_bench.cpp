@@ -1,20 +1,20 @@
 // How long the program takes from its start to its main window on the screen: the time from
 // starting the built program until the X server maps its main window (a window of the program's
 // process whose title holds 青禾助手). Each run starts with fresh settings, history and browser
-// profile in a temporary home, pointed at a simulated marketplace, and ends the program with
-// SIGTERM once its window is mapped. Needs an X display (xvfb-run -a). Prints each run and the
-// min / median / max beside the goal; exits 1 when a run goes wrong or the median misses the goal.
+// profile in a temporary home, pointed at a simulated marketplace (as the program tests start it),
+// and ends the program with SIGTERM once its window is mapped. Needs an X display (xvfb-run -a).
+// Prints each run and the min / median / max beside the goal; exits 1 when a run goes wrong or the
+// median misses the goal.
 //
 //     startup_bench [--runs N]
 
 #include "simulator/simulated_marketplace.h"
+#include "tests/app/probed_program.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
-#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -124,61 +123,22 @@ class MapWatcher final
     xcb_atom_t m_net_wm_pid = 0;
 };
 
-// A home of the program's own for one run: fresh settings pointing at the marketplace, and an
-// empty data folder for the history and the browser profile.
-bool prepare_home(const QTemporaryDir& home, const SimulatedMarketplace& marketplace)
-{
-    const QString config = home.filePath(QStringLiteral("config/qinghe"));
-    QDir().mkpath(config);
-    QFile settings(config + QStringLiteral("/qinghe.ini"));
-    return settings.open(QIODevice::WriteOnly) &&
-           settings.write(QStringLiteral("[General]\ntraffic_service_base=%1\n"
-                                         "seller_admin_url=%1/seller_admin.htm\n"
-                                         "cookie_domain=127.0.0.1\n")
-                              .arg(QString::fromStdString(marketplace.base_url()))
-                              .toUtf8()) > 0;
-}
-
-QProcessEnvironment environment_for(const QTemporaryDir& home)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The login browser draws in software, and runs without its sandbox when run as root.
-    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                       QStringLiteral("--disable-gpu"));
-    if (geteuid() == 0)
-        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    return environment;
-}
-
 // One start: the seconds from starting the program to its main window mapped, or nothing when the
 // window never came or the program did not end cleanly once asked to.
 std::optional<double> measure_start(MapWatcher& watcher, const SimulatedMarketplace& marketplace)
 {
-    const QTemporaryDir home;
-    if (!home.isValid() || !prepare_home(home, marketplace))
-        return std::nullopt;
-    QProcess program;
-    program.setProcessEnvironment(environment_for(home));
-    program.setStandardErrorFile(home.filePath(QStringLiteral("stderr.txt")));
-    program.setStandardOutputFile(QProcess::nullDevice());
+    ProbedProgram program(marketplace, QStringLiteral(QINGHE_PROGRAM));
     const Clock::time_point started = Clock::now();
-    program.start(QStringLiteral(QINGHE_PROGRAM), {});
-    if (!program.waitForStarted(10000))
+    if (!program.start({}))
         return std::nullopt;
     const std::optional<Clock::time_point> mapped =
-        watcher.wait_for_main_window(program.processId(), started + kPatience);
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count()));
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    if (!mapped || !ended || program.exitStatus() != QProcess::NormalExit ||
-        program.exitCode() != 0)
+        watcher.wait_for_main_window(program.process().processId(), started + kPatience);
+    const bool ended =
+        program.send_signal(SIGTERM) &&
+        program.wait_for_end(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count()));
+    if (!mapped || !ended || program.process().exitStatus() != QProcess::NormalExit ||
+        program.process().exitCode() != 0)
         return std::nullopt;
     return std::chrono::duration<double>(*mapped - started).count();
 }

@@ -8,7 +8,8 @@
 #include <csignal>
 #include <unistd.h>
 
-ProbedProgram::ProbedProgram(const SimulatedMarketplace& marketplace)
+ProbedProgram::ProbedProgram(const SimulatedMarketplace& marketplace, QString program)
+    : m_program(program.isEmpty() ? QStringLiteral(ENDING_PROBE) : std::move(program))
 {
     const QString config = m_home.filePath(QStringLiteral("config/qinghe"));
     QDir().mkpath(config);
@@ -46,7 +47,7 @@ bool ProbedProgram::start(const QString& probe_ending)
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     m_process.setProcessEnvironment(environment);
     m_process.setStandardErrorFile(m_home.filePath(QStringLiteral("stderr.txt")));
-    m_process.start(QStringLiteral(ENDING_PROBE), {});
+    m_process.start(m_program, {});
     return m_process.waitForStarted(10000);
 }
 

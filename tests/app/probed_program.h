@@ -13,7 +13,8 @@ class SimulatedMarketplace;
 class ProbedProgram final
 {
   public:
-    explicit ProbedProgram(const SimulatedMarketplace& marketplace);
+    // `program` is the ending probe unless another is named, such as the program itself.
+    explicit ProbedProgram(const SimulatedMarketplace& marketplace, QString program = {});
     // Kills a program that is still running.
     ~ProbedProgram();
     ProbedProgram(const ProbedProgram&) = delete;
@@ -37,6 +38,7 @@ class ProbedProgram final
     QString error_output() const;
 
   private:
+    QString m_program;
     QTemporaryDir m_home;
     QProcess m_process;
 };
