@@ -203,6 +203,11 @@ bool run_scenario(const Scenario& scenario)
     bool met = true;
     std::printf("; longest event gap (goal <= %.0f ms):", kLongestGapGoalMs);
     for (int p = 0; p < phase_count; ++p) {
+        // A phase that the cycle reached has seen a gap, however short.
+        if (meter.longest_ms(p) == 0) {
+            std::printf(" %s not reached", kPhaseNames[p]);
+            continue;
+        }
         const bool phase_met = meter.longest_ms(p) <= kLongestGapGoalMs;
         std::printf(" %s %.1f ms%s", kPhaseNames[p], meter.longest_ms(p),
                     phase_met ? "" : " MISSED");
