@@ -2,9 +2,10 @@
 // a file in a temporary folder as in the program, and checks each figure against its goal. One line
 // per case:
 // - cycle: from the click on 自动发券 until the click returns, on the steady clock.
-// - floor: the time the pooled fetch cannot go below, its pages (the visitors over PAGE_SIZE) times
-//   the 500 ms by which it spaces the posts of its pages; the cycle is shown as a ratio to it, and
-//   the sending rate from the first row shown to the end. A stalled case is stopped and has none.
+// - floor: the time the pooled fetch cannot go below, its pages (the case's visitors in pages of
+//   PAGE_SIZE, page_count_for) times the 500 ms by which it spaces the posts of its pages; the
+//   cycle is shown as a ratio to it, with the sends, the rows and the sending rate from the first
+//   row shown to the end. A stalled case is stopped and has none of these.
 // - longest event gap per phase (the count request, the page fetch, the sending): the longest time
 //   the window thread went without handling an event (a 1 ms timer's ticks), up to the end of the
 //   cycle, each gap counted in the phase it ended in; goal at most 10 ms in every case and phase.
