@@ -4,11 +4,20 @@
 // cycles meets a fault of the simulated marketplace (a refused connection behind a redirect, a
 // short stall, an error page, a cut-off body, latency, the session revoked and restored
 // afterwards). The send history is recorded into a file in a temporary folder, as in the program.
-// Every 100 cycles it prints the resident memory, the live threads, the open descriptors, the
-// cycles that completed, those that ended on a fault and the longest gap in the window's event
-// handling, each cycle measured up to its end.
+//
+// The run log keeps its newest text only and the window's log box its newest lines only, so the
+// memory grows until both are full. After ten cycles to warm up, the bench fills both to their
+// caps with copies of those cycles' own lines, takes the resident memory there as the baseline
+// and then runs the measured cycles. Every 100 cycles it prints the resident memory, its growth
+// since the baseline per 1,000 cycles, the live threads, the open descriptors, the cycles that
+// completed, those that ended on a fault and the block's longest gap in the window's event
+// handling (each cycle measured up to its end). Goals: a growth of at most 0.2 MB per 1,000 cycles,
+// judged over at least 2,000 measured cycles (a shorter run prints it without judging it), and no
+// gap over 10 ms in any block. Exits 1 when a goal is missed or a cycle did not end.
 //
 //     soak_bench [--cycles N] [--visitors N] [--seed N] [--fault-percent N]
+//
+// --cycles counts the measured cycles, 2,000 unless given.
 
 #include "app/program_wiring.h"
 #include "bench/engine_gui/event_gap_meter.h"
@@ -17,11 +26,15 @@
 #include "shop/session_state.h"
 #include "simulator/command_line.h"
 #include "tests/program_support/program_fixture.h"
+#include "ui/main_window.h"
+#include "ui/run_log.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -37,12 +50,13 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 struct SoakOptions
 {
-    int cycles = 1000;
+    int cycles = 2000;
     int visitors = 10;
     unsigned seed = 1;
     int fault_percent = 20;
@@ -64,6 +78,12 @@ constexpr std::array kFaults = {Fault::refused,      Fault::stall,   Fault::erro
 
 // A cycle that runs this long is stuck; the bench stops it and counts it.
 constexpr int kCycleLimitMs = 120000;
+
+constexpr int kWarmUpCycles = 10;
+constexpr int kCyclesPerBlock = 100;
+constexpr double kGrowthGoalMbPer1000 = 0.2;
+constexpr int kCyclesToJudgeGrowth = 2000;
+constexpr double kLongestGapGoalMs = 10.0;
 
 std::optional<SoakOptions> parse_options(int argc, char** argv)
 {
@@ -142,27 +162,53 @@ class Soak
     {
         std::printf("soak: %d cycles of %d visitors, seed %u, a fault in %d%% of the cycles\n",
                     m_options.cycles, m_options.visitors, m_options.seed, m_options.fault_percent);
-        std::printf("%7s %9s %8s %5s %10s %9s %13s\n", "cycles", "rss MB", "threads", "fds",
-                    "completed", "on fault", "longest gap");
+        for (int cycle = 1; cycle <= kWarmUpCycles; ++cycle)
+            run_one_cycle();
+        fill_log_to_caps();
+        const double baseline_mb = resident_megabytes();
+        std::printf("baseline after %d cycles, the log at its caps (%zu bytes of text kept, %d "
+                    "lines in the box): %.1f MB\n",
+                    kWarmUpCycles, m_program.run_log().since(0).size(),
+                    m_program.window().log_box()->document()->blockCount(), baseline_mb);
+        std::printf("%7s %9s %16s %8s %5s %10s %9s  %s\n", "cycles", "rss MB", "MB per 1,000",
+                    "threads", "fds", "completed", "on fault", "longest gap (goal <= 10 ms)");
+        start_block();
+        double worst_gap_ms = 0;
+        int blocks_missed = 0;
         for (int cycle = 1; cycle <= m_options.cycles; ++cycle) {
             run_one_cycle();
-            if (cycle == 10)
-                m_baseline_mb = resident_megabytes();
-            if (cycle % 100 == 0 || cycle == m_options.cycles)
-                report(cycle);
+            if (cycle % kCyclesPerBlock == 0 || cycle == m_options.cycles) {
+                report(cycle, baseline_mb);
+                worst_gap_ms = std::max(worst_gap_ms, m_longest_gap_ms);
+                blocks_missed += m_longest_gap_ms > kLongestGapGoalMs;
+                start_block();
+            }
         }
-        const bool all_ended = m_not_ended == 0 && m_stopped_by_watchdog == 0;
+        const double growth = growth_per_1000(resident_megabytes() - baseline_mb, m_options.cycles);
         m_history.flush();
         std::printf(
             "send history: %.1f MB\n",
             static_cast<double>(QFileInfo(m_history.path()).size() +
                                 QFileInfo(m_history.path() + QStringLiteral("-wal")).size()) /
                 1048576.0);
+
+        const bool growth_judged = m_options.cycles >= kCyclesToJudgeGrowth;
+        const bool growth_met = !growth_judged || growth <= kGrowthGoalMbPer1000;
+        std::printf("growth: %+.2f MB per 1,000 cycles over %d cycles (goal <= %.1f MB): %s\n",
+                    growth, m_options.cycles, kGrowthGoalMbPer1000,
+                    !growth_judged ? "not judged under 2,000 cycles"
+                    : growth_met   ? "met"
+                                   : "MISSED");
+        std::printf("longest event gap: %.1f ms (goal <= %.0f ms): %s\n", worst_gap_ms,
+                    kLongestGapGoalMs, blocks_missed == 0 ? "met" : "MISSED");
+        if (blocks_missed != 0)
+            std::printf("  missed in %d blocks\n", blocks_missed);
+        const bool all_ended = m_not_ended == 0 && m_stopped_by_watchdog == 0;
         std::printf("every cycle ended: %s (%d without the countdown armed again, %d stopped as "
                     "stuck)\n",
                     all_ended ? "yes" : "NO", m_not_ended, m_stopped_by_watchdog);
         std::fflush(stdout);
-        return all_ended ? 0 : 1;
+        return all_ended && growth_met && blocks_missed == 0 ? 0 : 1;
     }
 
   private:
@@ -267,19 +313,48 @@ class Soak
         ++(completed ? m_completed : m_on_fault);
     }
 
-    void report(int cycle)
+    static double growth_per_1000(double megabytes, int cycles)
     {
-        const double rss = resident_megabytes();
-        std::printf("%7d %9.1f %8ld %5ld %10d %9d %10.1f ms", cycle, rss,
-                    entries_in("/proc/self/task"), entries_in("/proc/self/fd"), m_completed,
-                    m_on_fault, m_longest_gap_ms);
-        if (m_baseline_mb)
-            std::printf("  (%+.1f MB since cycle 10)", rss - *m_baseline_mb);
-        std::printf("\n");
-        std::fflush(stdout);
+        return megabytes * 1000.0 / std::max(cycles, 1);
+    }
+
+    // Appends copies of the lines the run log holds now until the log has left out its oldest
+    // text and the log box holds all the lines it keeps.
+    void fill_log_to_caps()
+    {
+        RunLog& log = m_program.run_log();
+        const QPlainTextEdit& box = *m_program.window().log_box();
+        const std::string sample = log.since(0);
+        std::vector<std::string> lines;
+        for (std::size_t begin = 0, end; (end = sample.find("\r\n", begin)) != std::string::npos;
+             begin = end + 2)
+            lines.push_back(sample.substr(begin, end - begin));
+        if (lines.empty())
+            return;
+        const auto caps_full = [&log, &box] {
+            return log.since(0).size() < log.end() &&
+                   box.document()->blockCount() >= box.maximumBlockCount();
+        };
+        while (!caps_full())
+            for (const std::string& line : lines)
+                log.append(line, true);
+    }
+
+    void start_block()
+    {
         m_completed = 0;
         m_on_fault = 0;
         m_longest_gap_ms = 0;
+    }
+
+    void report(int cycle, double baseline_mb)
+    {
+        const double rss = resident_megabytes();
+        std::printf("%7d %9.1f %+16.2f %8ld %5ld %10d %9d  %.1f ms%s\n", cycle, rss,
+                    growth_per_1000(rss - baseline_mb, cycle), entries_in("/proc/self/task"),
+                    entries_in("/proc/self/fd"), m_completed, m_on_fault, m_longest_gap_ms,
+                    m_longest_gap_ms <= kLongestGapGoalMs ? "" : " MISSED");
+        std::fflush(stdout);
     }
 
     SoakOptions m_options;
@@ -292,7 +367,6 @@ class Soak
     EventGapMeter m_gaps;
     QTimer m_watchdog;
     double m_longest_gap_ms = 0;
-    std::optional<double> m_baseline_mb;
     int m_completed = 0;
     int m_on_fault = 0;
     int m_not_ended = 0;

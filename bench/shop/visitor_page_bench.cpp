@@ -1,9 +1,10 @@
 // Reading one visitor page as the client does: ten visitor objects with auctionInfo arrays, about
 // 8 KB of UTF-8 in a reply, converted to the local code page, its list brackets rewritten, and the
-// page parsed into records (the list found, each visitor's own members, nine fields). Then hostile
-// replies of 5 MB, each read for its count and for its page: one character repeated around and
-// inside the list, and deep nesting.
+// page parsed into records (the list found, each visitor's own members, nine fields). Then the
+// parsers alone on the hostile replies of 5 MB (hostile_replies.h), each read for its count and for
+// its page; hostile_reply_bench times the client's whole path for them, conversion included.
 
+#include "bench/shop/hostile_replies.h"
 #include "shop/response_parsers.h"
 #include "text/code_page.h"
 
@@ -67,43 +68,6 @@ void BM_VisitorPageParse(benchmark::State& state)
 }
 BENCHMARK(BM_VisitorPageParse)->Unit(benchmark::kMicrosecond);
 
-constexpr std::size_t kHostileBytes = 5 * 1024 * 1024;
-
-// A third of the reply before a list, a third inside it and a third after it, all one character.
-std::string repeated_around_list(char c)
-{
-    const std::string third(kHostileBytes / 3, c);
-    return third + "{\"list\":[" + third + "],\"cnt\":7}" + third;
-}
-
-std::string hostile_reply(int form)
-{
-    static const char kRepeated[] = {'a', '"', '\\', '-', '{', '[', ']', ':'};
-    constexpr int kRepeatedForms = sizeof kRepeated;
-    if (form < kRepeatedForms)
-        return repeated_around_list(kRepeated[form]);
-    switch (form - kRepeatedForms) {
-    case 0: // arrays opened and never closed
-        return std::string(kHostileBytes, '[');
-    case 1: // arrays nested as deep as the reply is long, then closed
-        return std::string(kHostileBytes / 2, '[') + std::string(kHostileBytes / 2, ']');
-    case 2: { // visitor objects nested in each other's lists
-        std::string reply;
-        const std::string level = "{\"uv\":\"x\",\"cnt\":1,\"list\":[";
-        while (reply.size() + level.size() < kHostileBytes)
-            reply += level;
-        return reply;
-    }
-    default: { // many lists side by side, each equally shallow
-        std::string reply = "{\"data\":{";
-        for (int i = 0; reply.size() < kHostileBytes; ++i)
-            reply += "\"l" + std::to_string(i) + "\":[{\"uv\":\"a\",\"cnt\":1}],";
-        return reply + "\"cnt\":3}}";
-    }
-    }
-}
-constexpr int kHostileForms = 12;
-
 void BM_HostileCount(benchmark::State& state)
 {
     const std::string reply = hostile_reply(static_cast<int>(state.range(0)));
@@ -111,7 +75,7 @@ void BM_HostileCount(benchmark::State& state)
         benchmark::DoNotOptimize(parse_visitor_count(reply));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
-BENCHMARK(BM_HostileCount)->DenseRange(0, kHostileForms - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileCount)->DenseRange(0, kHostileReplyForms - 1)->Unit(benchmark::kMillisecond);
 
 void BM_HostilePage(benchmark::State& state)
 {
@@ -122,7 +86,7 @@ void BM_HostilePage(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, kHostileForms - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, kHostileReplyForms - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

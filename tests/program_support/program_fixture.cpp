@@ -89,13 +89,13 @@ void ProgramFixture::when(std::function<bool()> reached, std::function<void()> a
     poll->start(5);
 }
 
-void ProgramFixture::add_visitors(int count)
+void ProgramFixture::add_visitors(int count, const std::function<int(int)>& cstatus_of)
 {
     static const char* const cities[] = {"杭州", "上海", "北京", "广州"};
     for (int i = 1; i <= count; ++i) {
         SimVisitor visitor;
         visitor.uv = "uv" + std::to_string(i);
-        visitor.cstatus = (i - 1) % 4;
+        visitor.cstatus = cstatus_of ? cstatus_of(i) : (i - 1) % 4;
         visitor.location_name = cities[i % 4];
         visitor.log_time = "10:20:" + std::to_string(10 + i % 50);
         visitor.day = "2015-01-30";

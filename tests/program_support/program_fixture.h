@@ -68,8 +68,9 @@ class ProgramFixture
     // Runs `action` on the window thread as soon as `reached` holds, checked the same way.
     void when(std::function<bool()> reached, std::function<void()> action);
 
-    // Adds `count` visitors uv1, uv2, ... whose cstatus runs 0, 1, 2, 3 in turn.
-    void add_visitors(int count);
+    // Adds `count` visitors uv1, uv2, ... whose cstatus runs 0, 1, 2, 3 in turn, or is what
+    // `cstatus_of` gives for each visitor's number.
+    void add_visitors(int count, const std::function<int(int)>& cstatus_of = {});
     void fill_coupon_table();
     // The send requests the marketplace received, as "id/uv".
     std::vector<std::string> sends();
