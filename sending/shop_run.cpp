@@ -92,12 +92,14 @@ void ShopRun::auto_send()
 {
     if (!may_start_now())
         return;
+    const StopTicket ticket(m_state);
     {
         const QScopedValueRollback starting(m_starting, true);
         mark_run_was_on(true);
     }
-    // The window answered while the mark was written: what it handled is looked at again.
-    if (may_start_now())
+    // The window answered while the mark was written: a stop or a refresh it handled has the last
+    // word.
+    if (!ticket.stopped() && may_start_now())
         m_cycle.start(FetchMode::pooled);
 }
 
