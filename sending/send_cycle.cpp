@@ -176,12 +176,13 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     DailyBudget budget(m_history, rules.daily_limit);
     bool budget_told = false;
 
-    // Rows where nothing is sent handle no events of their own: the window gets its turn at least
-    // this often all the same.
-    constexpr std::chrono::milliseconds kEventInterval{10};
+    // Rows where nothing is sent handle no events of their own: the window gets its turn once
+    // this much time has gone into them, well within a frame, since a row and the turn itself
+    // still follow before the window has handled its events.
+    constexpr std::chrono::milliseconds kEventTurnBudget{3};
     auto events_handled = std::chrono::steady_clock::now();
     for (int i = 1; i <= m_counts.visitor_total; ++i) {
-        if (std::chrono::steady_clock::now() - events_handled >= kEventInterval) {
+        if (std::chrono::steady_clock::now() - events_handled >= kEventTurnBudget) {
             m_shop.window_events().process_events();
             events_handled = std::chrono::steady_clock::now();
             if (ticket.stopped())

@@ -1,6 +1,7 @@
 #include "sending/shop_run.h"
 
 #include "engine/thread_pool.h"
+#include "engine/window_events.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "shop/shop_client.h"
@@ -8,6 +9,7 @@
 #include "ui/send_frequency.h"
 #include "ui/settings_store.h"
 
+#include <QScopedValueRollback>
 #include <utility>
 
 namespace {
@@ -77,18 +79,40 @@ void ShopRun::show_progress(CycleProgress progress)
     emit progress_changed();
 }
 
+bool ShopRun::may_start_now()
+{
+    if (m_ending || m_starting || m_state.phase != RunPhase::idle)
+        return false;
+    // The coupon list is being refilled: the cycle starts once it holds the shop's coupons.
+    m_state.start_after_refresh = m_refresher.refreshing();
+    return !m_state.start_after_refresh;
+}
+
 void ShopRun::auto_send()
 {
-    if (m_ending || m_state.phase != RunPhase::idle)
+    if (!may_start_now())
         return;
-    // The coupon list is being refilled: the cycle starts once it holds the shop's coupons.
-    if (m_refresher.refreshing()) {
-        m_state.start_after_refresh = true;
-        return;
+    const StopTicket ticket(m_state);
+    {
+        const QScopedValueRollback starting(m_starting, true);
+        mark_run_was_on(true);
     }
-    m_state.start_after_refresh = false;
-    write_run_was_on(true);
-    m_cycle.start(FetchMode::pooled);
+    // The window answered while the mark was written: a stop or a refresh it handled has the last
+    // word.
+    if (!ticket.stopped() && may_start_now())
+        m_cycle.start(FetchMode::pooled);
+}
+
+void ShopRun::mark_run_was_on(bool on)
+{
+    m_run_mark = on;
+    if (m_writing_run_mark)
+        return;
+    const QScopedValueRollback writing(m_writing_run_mark, true);
+    for (bool written = !on; written != m_run_mark;) {
+        written = m_run_mark;
+        m_shop.window_events().run_handling_events([written] { write_run_was_on(written); });
+    }
 }
 
 void ShopRun::start_after_refresh()
@@ -164,9 +188,9 @@ void ShopRun::resume()
 
 void ShopRun::stop()
 {
-    // Stopped by the seller: a restart does not pick it up again.
-    write_run_was_on(false);
     stop_run();
+    // Stopped by the seller: a restart does not pick it up again.
+    mark_run_was_on(false);
 }
 
 void ShopRun::stop_for_ending()

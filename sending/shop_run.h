@@ -87,6 +87,13 @@ class ShopRun final : public QObject
 
   private:
     void start_after_refresh();
+    // Whether a click on auto-send starts a cycle now; during a refresh of the coupon list it
+    // starts one once the list is back.
+    bool may_start_now();
+    // Keeps whether the run is on for the next start. The settings file is synced to disk, which a
+    // busy disk makes longer than a frame, so the window answers meanwhile; a mark asked for while
+    // another is written follows it, so that the file keeps the last one.
+    void mark_run_was_on(bool on);
     void stop_run();
     void pause();
     void resume();
@@ -99,6 +106,10 @@ class ShopRun final : public QObject
     SendHistory& m_history;
     RunState m_state;
     bool m_ending = false;
+    // A click on auto-send is marking the run as on; clicks meanwhile start nothing more.
+    bool m_starting = false;
+    bool m_run_mark = false;
+    bool m_writing_run_mark = false;
     QString m_frequency_text;
     Countdown m_countdown;
     CouponList m_coupons;
