@@ -8,8 +8,7 @@
 void CouponList::set_coupons(std::vector<CouponRecord> coupons)
 {
     m_coupons = std::move(coupons);
-    const bool still_listed = !m_selected_id.isEmpty() && selected() != nullptr;
-    if (!still_listed)
+    if (!selected())
         m_selected_id.clear();
     emit coupons_changed();
 }

@@ -119,11 +119,6 @@ void SendCycle::log(const QString& text, bool end_line)
     emit logged({text, end_line, false});
 }
 
-void SendCycle::log_own_line(const QString& text)
-{
-    emit logged({text, true, true});
-}
-
 std::optional<SendRules> SendCycle::rules_for_this_cycle()
 {
     const ParsedRules parsed = parse_send_rules(read_rule_texts());

@@ -95,7 +95,6 @@ class SendCycle final : public QObject
     // came due outside the sending hours. The log says which.
     std::optional<SendRules> rules_for_this_cycle();
     void log(const QString& text, bool end_line = false);
-    void log_own_line(const QString& text);
 
     const ShopClient& m_shop;
     const SessionState& m_session;
