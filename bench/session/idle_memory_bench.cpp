@@ -10,6 +10,7 @@
 #include "engine/qt_window_events.h"
 #include "sending/shop_run.h"
 #include "session/browser_rendering.h"
+#include "session/browser_switches.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "shop/session_state.h"
@@ -181,8 +182,9 @@ int main(int argc, char** argv)
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    // Drawn as the program draws it.
+    // Drawn and started as the program does it.
     use_software_browser_rendering();
+    use_program_browser_switches();
     QApplication application(argc, argv);
     QtWindowEvents window_events;
     MarketplaceSession marketplace_session(window_events);
