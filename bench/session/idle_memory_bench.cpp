@@ -61,6 +61,7 @@ constexpr double kHiddenGoalMb = 70.0;
 struct ProcessInfo
 {
     int parent = 0;
+    int threads = 0;
     // Whether the browser's library is mapped: its pages count in the proportional memory of every
     // process that maps them, ours or not.
     bool maps_browser = false;
@@ -99,6 +100,8 @@ std::map<int, ProcessInfo> all_processes()
         while (std::getline(status, line)) {
             if (line.rfind("PPid:", 0) == 0)
                 info.parent = std::atoi(line.c_str() + 5);
+            else if (line.rfind("Threads:", 0) == 0)
+                info.threads = std::atoi(line.c_str() + 8);
             else if (line.rfind("VmRSS:", 0) == 0)
                 info.resident_kb = std::atol(line.c_str() + 6);
         }
@@ -139,12 +142,14 @@ Summed report(const char* moment)
         if (!processes.count(pid))
             continue;
         const ProcessInfo& info = processes.at(pid);
-        // A zygote's children keep its command line: renderers, or utilities started sandboxed.
+        // A zygote's children keep its command line: under the sandbox the zygote proper (one
+        // thread), else renderers or utilities started sandboxed.
         const bool zygote_child = info.kind == "zygote" && processes.count(info.parent) &&
                                   processes.at(info.parent).kind == "zygote";
-        const std::string kind = info.kind.empty() ? "program"
-                                 : zygote_child    ? "renderer (zygote's child)"
-                                                   : info.kind;
+        const std::string kind = info.kind.empty()                  ? "program"
+                                 : zygote_child && info.threads > 1 ? "renderer (zygote's child)"
+                                 : zygote_child                     ? "zygote (sandboxed)"
+                                                                    : info.kind;
         std::printf("    %-28s RSS %6.1f MB, PSS %6.1f MB\n", kind.c_str(),
                     info.resident_kb / 1024.0, info.proportional_kb / 1024.0);
         summed.resident_mb += info.resident_kb / 1024.0;
