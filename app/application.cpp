@@ -11,6 +11,7 @@
 #include "history/history_recorder.h"
 #include "sending/shop_run.h"
 #include "session/browser_rendering.h"
+#include "session/browser_switches.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
@@ -46,6 +47,7 @@ int run_application(int argc, char** argv)
     if (const std::optional<int> exit_code = answer_command_line(argc, argv))
         return *exit_code;
     use_software_browser_rendering();
+    use_program_browser_switches();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));

@@ -1,4 +1,5 @@
 #include "session/browser_rendering.h"
+#include "session/browser_switches.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -7,8 +8,8 @@ namespace {
 
 // The browser tests need the X server that xvfb-run gives them (the offscreen platform of the
 // widget tests draws no web pages), no GPU, and no Chromium sandbox when CI runs them as root,
-// where the sandbox cannot start; and the browser drawn as the program draws it. Set before main()
-// creates the application.
+// where the sandbox cannot start; and the browser drawn and started as the program does it. Set
+// before main() creates the application.
 struct BrowserEnvironment
 {
     BrowserEnvironment()
@@ -19,6 +20,7 @@ struct BrowserEnvironment
         if (geteuid() == 0)
             setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         use_software_browser_rendering();
+        use_program_browser_switches();
     }
 };
 
