@@ -63,7 +63,8 @@ bool only_encoded_bytes(const std::string& text, bool keep_query_characters)
 } // namespace
 
 // The input read as a local text, as UTF-8, and as UTF-16: conversions never stop early and
-// round-trip where they must, and URL coding round-trips.
+// round-trip where they must, the conversions between local texts and UTF-8 give what the decode
+// and encode through UTF-16 give, and URL coding round-trips.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -77,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (units.find(u'\uFFFD') == std::u16string::npos)
         check(local_again == text);
     const std::string utf8 = local_to_utf8(input);
+    check(utf8 == utf16_to_multibyte(units, kCodePageUtf8, true));
     check(utf8_to_local(utf8) == local_again);
     check(multibyte_to_utf16(utf8, kCodePageUtf8, true) == units);
 
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoded.find(u'\uFFFD') == std::u16string::npos)
         check(reencoded == text);
     const std::string local = utf8_to_local(input);
+    check(local == utf16_to_multibyte(decoded, kCodePageGbk, true));
     check(local.find('\0') == std::string::npos);
 
     // As UTF-16: unpaired surrogates become U+FFFD in UTF-8 and "?" locally.

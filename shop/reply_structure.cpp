@@ -3,6 +3,7 @@
 #include "text/code_units.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -43,6 +44,25 @@ std::size_t string_end(std::string_view text, std::size_t begin)
     return std::min(at, text.size());
 }
 
+// The bytes a walk has to look at: quotes, brackets, and the bytes that may lead a double-byte
+// character, whose second byte may be a bracket.
+constexpr std::array<bool, 256> kWalkStops = [] {
+    std::array<bool, 256> stops{};
+    for (const char c : {'"', '[', ']', '{', '}'})
+        stops[static_cast<unsigned char>(c)] = true;
+    for (std::size_t lead = 0x81; lead <= 0xFE; ++lead)
+        stops[lead] = true;
+    return stops;
+}();
+
+// The offset of the first byte from `at` on that a walk has to look at, or the text's size.
+std::size_t next_stop(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && !kWalkStops[static_cast<unsigned char>(text[at])])
+        ++at;
+    return at;
+}
+
 // What a walk tells its handler; each call returns whether the walk goes on. The stack's last
 // frame is the bracket just opened, the one about to close, or the object that holds the key.
 struct WalkHandler
@@ -59,7 +79,7 @@ template <typename Handler> bool walk(std::string_view text, Handler& handler)
     std::optional<std::string_view> last_key;
     std::size_t last_value_at = npos;
     std::size_t at = 0;
-    while (at < text.size()) {
+    while ((at = next_stop(text, at)) < text.size()) {
         if (gbk_char_length(text, at) == 2) {
             at += 2;
             continue;

@@ -3,6 +3,7 @@
 #include "text/code_page_system.h"
 #include "text/code_units.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -115,6 +116,53 @@ std::string encode_utf8(std::u16string_view units)
     return out;
 }
 
+// ASCII stretches shorter than this are converted with the bytes around them: one more call of the
+// conversion would cost more than the stretch takes to convert.
+constexpr std::size_t kCopiedAsciiLength = 64;
+
+bool is_ascii(char byte)
+{
+    return static_cast<unsigned char>(byte) < 0x80;
+}
+
+// `bytes` through `convert` (a conversion between code page 936 and UTF-8), with long ASCII
+// stretches copied as they stand: an ASCII byte is the same character in both, and a UTF-8
+// sequence, valid or not, never takes one in. The first byte of a stretch stays with the bytes
+// before it, whose code page 936 character it may end, and the last with the bytes after it, whose
+// combining marks Windows composes with it.
+template <typename Convert>
+std::string convert_around_ascii(std::string_view bytes, Convert convert)
+{
+    std::string out;
+    std::size_t unwritten = 0;
+    // A stretch long enough to copy holds one of the bytes probed, so text without one costs a
+    // probe per kCopiedAsciiLength bytes.
+    for (std::size_t probe = 0; probe < bytes.size(); probe += kCopiedAsciiLength) {
+        if (!is_ascii(bytes[probe]))
+            continue;
+        std::size_t begin = probe;
+        while (begin > 0 && is_ascii(bytes[begin - 1]))
+            --begin;
+        const auto end = static_cast<std::size_t>(
+            std::find_if_not(bytes.begin() + probe, bytes.end(), is_ascii) - bytes.begin());
+        const std::size_t copy_begin = begin == 0 ? 0 : begin + 1;
+        const std::size_t copy_end = end == bytes.size() ? end : end - 1;
+        if (copy_end >= copy_begin + kCopiedAsciiLength) {
+            if (copy_begin > unwritten)
+                out += convert(bytes.substr(unwritten, copy_begin - unwritten));
+            out += bytes.substr(copy_begin, copy_end - copy_begin);
+            unwritten = copy_end;
+        }
+        // The byte at `end` is not ASCII: the next stretch begins after it.
+        probe = end;
+    }
+    if (unwritten == 0)
+        return convert(bytes);
+    if (unwritten < bytes.size())
+        out += convert(bytes.substr(unwritten));
+    return out;
+}
+
 } // namespace
 
 std::u16string multibyte_to_utf16(const std::string& text, int code_page, bool use_code_page)
@@ -137,10 +185,14 @@ std::string utf16_to_multibyte(const std::u16string& buffer, int code_page, bool
 
 std::string local_to_utf8(const std::string& text)
 {
-    return utf16_to_multibyte(multibyte_to_utf16(text, kCodePageGbk, true), kCodePageUtf8, true);
+    return convert_around_ascii(until_nul(text), [](std::string_view local) {
+        return encode_utf8(decode_with_system(local, kCodePageGbk));
+    });
 }
 
 std::string utf8_to_local(const std::string& text)
 {
-    return utf16_to_multibyte(multibyte_to_utf16(text, 0, false), kCodePageGbk, true);
+    return convert_around_ascii(until_nul(text), [](std::string_view utf8) {
+        return encode_with_system(decode_utf8(utf8), kCodePageGbk);
+    });
 }

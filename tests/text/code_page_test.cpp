@@ -45,6 +45,76 @@ TEST(CodePage, Utf8ToLocal)
     }
 }
 
+// The conversions as the plain decode and encode make them, character by character.
+std::string plain_utf8_to_local(const std::string& text)
+{
+    return utf16_to_multibyte(multibyte_to_utf16(text, 0, false), kCodePageGbk, true);
+}
+
+std::string plain_local_to_utf8(const std::string& text)
+{
+    return utf16_to_multibyte(multibyte_to_utf16(text, kCodePageGbk, true), kCodePageUtf8, true);
+}
+
+// `length` ASCII bytes, every one from 0x01 to 0x7F in turn, beginning with '@': a trail byte of
+// code page 936, so that a lead byte before the stretch makes a character with its first byte.
+std::string ascii_stretch(std::size_t length)
+{
+    std::string stretch;
+    for (std::size_t i = 0; i < length; ++i)
+        stretch.push_back(static_cast<char>(1 + ('@' - 1 + i) % 0x7F));
+    return stretch;
+}
+
+// Texts around ASCII stretches of lengths on either side of where the conversions copy a stretch
+// as it stands: each, read as UTF-8 and as a local text, converts as the plain decode and encode
+// convert it.
+TEST(CodePage, AsciiStretchesConvertAsThePlainConversion)
+{
+    struct Case
+    {
+        const char* name;
+        std::string (*text)(const std::string& ascii);
+    };
+    const Case cases[] = {
+        {"pure ascii", [](const std::string& a) { return a; }},
+        {"nul in the middle", [](const std::string& a) { return a + '\0' + a + "中"; }},
+        {"chinese with ascii around it",
+         [](const std::string& a) { return a + "杭州" + a + "中文" + a; }},
+        {"between chinese characters", [](const std::string& a) { return "中" + a + "文"; }},
+        {"ill-formed before ascii", [](const std::string& a) { return "\xE4\xB8" + a; }},
+        {"ill-formed after ascii", [](const std::string& a) { return a + "\x80\xFF" + a; }},
+        {"lone lead bytes around ascii", [](const std::string& a) { return "\xC2" + a + "\xF0"; }},
+        {"cut off at the end", [](const std::string& a) { return a + "中" + a + "\xE4\xB8"; }},
+        {"four-byte characters", [](const std::string& a) { return "😀" + a + "😀" + a; }},
+        {"characters code page 936 lacks", [](const std::string& a) { return a + "한" + a + "€"; }},
+        {"combining mark after ascii", [](const std::string& a) { return a + "e\xCC\x81" + a; }},
+        {"local lead byte before ascii", [](const std::string& a) { return "\xD6" + a + "\xD6"; }},
+        {"local pairs around ascii",
+         [](const std::string& a) { return "\xD6\xD0" + a + "\xA2\xA0" + a + "\x81"; }},
+    };
+    const std::size_t lengths[] = {0, 1, 2, 3, 62, 63, 64, 65, 66, 67, 68, 129, 130, 1000, 70000};
+    for (const auto& c : cases) {
+        for (const std::size_t length : lengths) {
+            SCOPED_TRACE(std::string(c.name) + ", stretches of " + std::to_string(length));
+            const std::string text = c.text(ascii_stretch(length));
+            EXPECT_EQ(utf8_to_local(text), plain_utf8_to_local(text));
+            EXPECT_EQ(local_to_utf8(text), plain_local_to_utf8(text));
+        }
+    }
+}
+
+// Long stretches between characters of both kinds, as a reply of the visitor service holds them.
+TEST(CodePage, StretchesBetweenCharactersConvertAsThePlainConversion)
+{
+    std::string utf8;
+    for (std::size_t length = 0; length < 300; ++length)
+        utf8 += ascii_stretch(length) + (length % 2 ? "杭州" : "\xE4\xB8");
+    EXPECT_EQ(utf8_to_local(utf8), plain_utf8_to_local(utf8));
+    const std::string local = plain_utf8_to_local(utf8);
+    EXPECT_EQ(local_to_utf8(local), plain_local_to_utf8(local));
+}
+
 TEST(CodePage, LocalToUtf8)
 {
     const Utf8ToLocalCase cases[] = {
