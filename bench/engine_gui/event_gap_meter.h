@@ -1,16 +1,21 @@
 #pragma once
 
+#include "bench/engine_gui/stall_stacks.h"
+
 #include <QTimer>
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 // Stands for the window's events with a 1 ms repeating timer and keeps the longest gap between
 // two of its ticks: the longest time the thread went without handling an event. Given a function
 // that tells the phase of what is measured, it keeps the longest gap per phase, each gap counted
-// in the phase it ended in.
+// in the phase it ended in. With BENCH_STALL_STACKS_MS set to a number of milliseconds, the stacks
+// of every gap longer than that go to stderr (see StallStacks).
 class EventGapMeter final
 {
   public:
@@ -19,6 +24,12 @@ class EventGapMeter final
     explicit EventGapMeter(std::function<int()> phase = {}, int phases = 1)
         : m_phase(std::move(phase)), m_longest(static_cast<std::size_t>(std::max(phases, 1)))
     {
+        bool stacks_asked = false;
+        const int stacks_threshold_ms =
+            qEnvironmentVariableIntValue("BENCH_STALL_STACKS_MS", &stacks_asked);
+        if (stacks_asked)
+            m_stall_stacks =
+                std::make_unique<StallStacks>(std::chrono::milliseconds(stacks_threshold_ms));
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { note_event(); });
         m_timer.start(1);
@@ -27,6 +38,8 @@ class EventGapMeter final
     // Starts a new measurement from now.
     void restart()
     {
+        if (m_stall_stacks)
+            m_stall_stacks->beat();
         m_last = Clock::now();
         std::fill(m_longest.begin(), m_longest.end(), Clock::duration::zero());
         m_ticks = 0;
@@ -58,6 +71,8 @@ class EventGapMeter final
   private:
     void note_event()
     {
+        if (m_stall_stacks)
+            m_stall_stacks->beat();
         if (!m_counting)
             return;
         const Clock::time_point now = Clock::now();
@@ -70,6 +85,7 @@ class EventGapMeter final
     }
 
     std::function<int()> m_phase;
+    std::unique_ptr<StallStacks> m_stall_stacks;
     QTimer m_timer;
     Clock::time_point m_last = Clock::now();
     std::vector<Clock::duration> m_longest;

@@ -338,6 +338,10 @@ class Soak
         while (!caps_full())
             for (const std::string& line : lines)
                 log.append(line, true);
+        // The box relays out and rescrolls on events it posted: they run now, not in the first
+        // measured cycle.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     void start_block()
