@@ -17,6 +17,7 @@
 
 #include "app/program_wiring.h"
 #include "bench/engine_gui/event_gap_meter.h"
+#include "engine/heap_arenas.h"
 #include "history/history_recorder.h"
 #include "shop/http_transfer.h"
 #include "shop/response_parsers.h"
@@ -223,6 +224,7 @@ bool run_scenario(const Scenario& scenario)
 
 int main(int argc, char** argv)
 {
+    use_one_heap_arena(); // as the program's main() does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const Scenario scenarios[] = {

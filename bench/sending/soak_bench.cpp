@@ -21,6 +21,7 @@
 
 #include "app/program_wiring.h"
 #include "bench/engine_gui/event_gap_meter.h"
+#include "engine/heap_arenas.h"
 #include "history/history_recorder.h"
 #include "shop/http_transfer.h"
 #include "shop/session_state.h"
@@ -381,6 +382,7 @@ class Soak
 
 int main(int argc, char** argv)
 {
+    use_one_heap_arena(); // as the program's main() does
     const auto options = parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr,

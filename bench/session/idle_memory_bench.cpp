@@ -7,6 +7,7 @@
 // another program with the browser library running beside it lowers the figures.
 
 #include "app/program_wiring.h"
+#include "engine/heap_arenas.h"
 #include "engine/qt_window_events.h"
 #include "sending/shop_run.h"
 #include "session/browser_rendering.h"
@@ -182,6 +183,7 @@ bool report_hidden(const char* moment)
 
 int main(int argc, char** argv)
 {
+    use_one_heap_arena(); // as the program's main() does
     if (std::getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);

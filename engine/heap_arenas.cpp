@@ -1,0 +1,12 @@
+#include "engine/heap_arenas.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void use_one_heap_arena()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
