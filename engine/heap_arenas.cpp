@@ -1,5 +1,7 @@
 #include "engine/heap_arenas.h"
 
+// Any header of the C library tells whether it is glibc.
+#include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
