@@ -212,10 +212,12 @@ ShopResult<VisitorCount> ShopClient::fetch_visitor_count(std::string* cookie,
             failure ? *failure : unexpected_reply(reply, "no visitor list in the reply");
         // A reply refused for its size leaves its beginning, as a reply that was read would; a
         // request that got no reply leaves why.
-        if (!reply.refused_head.empty())
-            write_error_report(m_settings, utf8_to_local(reply.refused_head));
-        else
-            write_error_report(m_settings, reply.failed() ? why.detail : rewritten);
+        const std::string report = !reply.refused_head.empty() ? utf8_to_local(reply.refused_head)
+                                   : reply.failed()            ? why.detail
+                                                               : rewritten;
+        // Opening a file can wait tens of milliseconds on a busy disk: the window answers
+        // meanwhile.
+        m_events.run_handling_events([&] { write_error_report(m_settings, report); });
         return why;
     }
     VisitorCount counted;

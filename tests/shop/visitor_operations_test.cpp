@@ -1,3 +1,4 @@
+#include "engine/window_events.h"
 #include "shop/error_report.h"
 #include "shop/local_literal.h"
 #include "shop/response_parsers.h"
@@ -9,11 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -362,6 +365,40 @@ TEST_F(VisitorOperationsTest, PagesFetchedFromSeveralThreadsLeaveEveryRecordOnce
     }
     ASSERT_EQ(total, 100u);
     EXPECT_EQ(uvs.size(), 100u);
+}
+
+// Tells how many pieces of work run while the window answers left the error report behind where
+// there was none.
+class ReportWatchingEvents final : public WindowEvents
+{
+  public:
+    explicit ReportWatchingEvents(std::function<bool()> report_exists)
+        : m_report_exists(std::move(report_exists))
+    {}
+    void process_events() override {}
+    void run_handling_events(const std::function<void()>& work) override
+    {
+        const bool before = m_report_exists();
+        work();
+        reports_written += !before && m_report_exists();
+    }
+
+    int reports_written = 0;
+
+  private:
+    std::function<bool()> m_report_exists;
+};
+
+TEST(VisitorCountReportTest, AFailedCountWritesItsReportWhileTheWindowAnswers)
+{
+    std::filesystem::path report;
+    ReportWatchingEvents events([&report] { return std::filesystem::exists(report); });
+    MarketplaceSession session(events);
+    report = session.directory() / "program" / kErrorReportName;
+    session.marketplace().set_fault(SimFault::error_page);
+    ASSERT_FALSE(session.client().fetch_visitor_count().ok());
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_EQ(events.reports_written, 1) << "a busy disk would hold the window";
 }
 
 } // namespace
