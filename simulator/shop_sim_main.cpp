@@ -1,5 +1,6 @@
 #include "simulator/command_line.h"
 #include "simulator/demo_shop.h"
+#include "simulator/sim_accounts.h"
 #include "simulator/sim_names.h"
 #include "simulator/simulated_marketplace.h"
 
@@ -27,6 +28,7 @@ struct SimOptions
 {
     bool help = false;
     int port = 0;
+    int shops = 1;
     bool demo = false;
     bool refuse_logins = false;
     std::chrono::milliseconds latency{0};
@@ -49,12 +51,14 @@ void print_usage(std::FILE* out, const char* program)
 {
     std::fprintf(
         out,
-        "usage: %s [--help] [--port N] [--demo] [--latency MS] [--fault NAME]\n"
-        "          [--trickle-interval MS] [--shape NAME]... [--redirect-to URL]\n"
-        "          [--refuse-logins] [--session-event NAME:SECONDS]...\n"
+        "usage: %s [--help] [--port N] [--shops N] [--demo] [--latency MS]\n"
+        "          [--fault NAME] [--trickle-interval MS] [--shape NAME]...\n"
+        "          [--redirect-to URL] [--refuse-logins] [--session-event NAME:SECONDS]...\n"
         "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
         "port)\n"
-        "  --demo                fill the shop with the demo coupons and visitors\n"
+        "  --shops N             serve N shops (1), each logged in to by its own name:\n"
+        "                        %s, %s, ...\n"
+        "  --demo                fill each shop with the demo coupons and visitors\n"
         "  --latency MS          wait MS milliseconds before answering each request\n"
         "  --fault NAME          answer every service call with a fault: %s\n"
         "  --trickle-interval MS pause between the bytes of a trickling body (1000)\n"
@@ -78,7 +82,8 @@ void print_usage(std::FILE* out, const char* program)
         "  renew-session   the session ends, but the seller page renews it from the\n"
         "                  browser's long-lived login cookie\n"
         "  normal          refused sessions are accepted again\n",
-        program, joined(sim_fault_names()).c_str(), joined(sim_reply_form_names()).c_str(),
+        program, sim_numbered_account(1).c_str(), sim_numbered_account(2).c_str(),
+        joined(sim_fault_names()).c_str(), joined(sim_reply_form_names()).c_str(),
         joined(sim_session_event_names()).c_str());
 }
 
@@ -171,6 +176,8 @@ std::optional<SimOptions> parse_options(int argc, char** argv)
             return std::nullopt;
         if (option == "--port")
             options.port = *number;
+        else if (option == "--shops" && *number > 0)
+            options.shops = *number;
         else if (option == "--latency")
             options.latency = std::chrono::milliseconds(*number);
         else if (option == "--trickle-interval")
@@ -199,17 +206,24 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     try {
         SimulatedMarketplace marketplace(options->port);
-        if (options->demo)
-            load_demo_shop(marketplace.shop());
+        for (int number = 2; number <= options->shops; ++number)
+            marketplace.add_shop(sim_numbered_account(number));
+        for (const auto& account : marketplace.shop_accounts()) {
+            SimShop& shop = marketplace.shop(account);
+            if (options->demo)
+                load_demo_shop(shop);
+            shop.set_reply_form(options->form);
+        }
         marketplace.set_latency(options->latency);
         marketplace.set_fault(options->fault);
-        marketplace.shop().set_reply_form(options->form);
         marketplace.set_redirect_base(options->redirect_base);
         marketplace.set_logins_refused(options->refuse_logins);
         if (options->trickle_interval)
             marketplace.set_trickle_interval(*options->trickle_interval);
         std::printf("shop-sim listening on %s (seller page %s/seller_admin.htm)\n",
                     marketplace.base_url().c_str(), marketplace.base_url().c_str());
+        for (const auto& account : marketplace.shop_accounts())
+            std::printf("shop %s\n", account.c_str());
         std::printf("port %d\n", marketplace.port());
         std::fflush(stdout);
         serve_until_stopped(marketplace, stop_signals, options->session_events);

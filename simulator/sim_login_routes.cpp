@@ -1,3 +1,4 @@
+#include "simulator/sim_accounts.h"
 #include "simulator/sim_names.h"
 #include "simulator/sim_pages.h"
 #include "simulator/simulated_marketplace.h"
@@ -29,17 +30,6 @@ std::string cookie_value(const httplib::Request& request, const std::string& nam
     return {};
 }
 
-// The "sn" cookie's account text: "shop:sub-account"; a bare name gets a sub-account of its own.
-std::string sn_account(const std::string& account)
-{
-    return account.find(':') == std::string::npos ? account + ":客服" : account;
-}
-
-std::string shop_name_of(const std::string& account)
-{
-    return account.substr(0, account.find(':'));
-}
-
 // Persistent, as the marketplace's own session cookies are: a login outlives a restart of the
 // browser.
 void set_token_cookie(httplib::Response& response, const std::string& token)
@@ -57,9 +47,14 @@ void delete_cookie(httplib::Response& response, const std::string& name)
 
 std::string SimulatedMarketplace::issue_session_token(const std::string& account)
 {
-    const std::string full_account = sn_account(account);
+    const std::string full_account = sim_full_account(account);
     return std::string(kTokenCookie) + "=" + m_sessions.issue_token(full_account) +
            "; sn=" + url_encode(full_account, true);
+}
+
+SimShop& SimulatedMarketplace::shop_of(const httplib::Request& request)
+{
+    return shop(m_sessions.account_of(cookie_value(request, kTokenCookie)));
 }
 
 std::string SimulatedMarketplace::login_page_url() const
@@ -115,7 +110,7 @@ void SimulatedMarketplace::serve_seller_page(const httplib::Request& request,
     const std::string token = cookie_value(request, kTokenCookie);
     const SimTokenState state = m_sessions.token_state(token);
     if (state == SimTokenState::live) {
-        response.set_content(seller_admin_page(shop_name_of(m_sessions.account_of(token))), kHtml);
+        response.set_content(seller_admin_page(sim_shop_name(m_sessions.account_of(token))), kHtml);
         return;
     }
     if (state == SimTokenState::refused) {
@@ -126,7 +121,7 @@ void SimulatedMarketplace::serve_seller_page(const httplib::Request& request,
         m_sessions.account_of_long_login(cookie_value(request, kSimLongLoginCookie));
     if (!renewed_account.empty()) {
         set_token_cookie(response, m_sessions.issue_token(renewed_account));
-        response.set_content(seller_admin_page(shop_name_of(renewed_account)), kHtml);
+        response.set_content(seller_admin_page(sim_shop_name(renewed_account)), kHtml);
         return;
     }
     if (!token.empty())
@@ -161,7 +156,7 @@ void SimulatedMarketplace::serve_login_pages()
                 return;
             }
         }
-        const std::string full_account = sn_account(account);
+        const std::string full_account = sim_full_account(account);
         set_token_cookie(response, m_sessions.issue_token(full_account));
         response.set_header("Set-Cookie",
                             "sn=" + url_encode(full_account, true) + "; Path=/; Max-Age=86400");

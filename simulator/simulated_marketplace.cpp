@@ -1,5 +1,6 @@
 #include "simulator/simulated_marketplace.h"
 
+#include "simulator/sim_accounts.h"
 #include "simulator/sim_pages.h"
 
 #include <httplib.h>
@@ -34,6 +35,7 @@ std::string RecordedRequest::header(const std::string& name) const
 
 SimulatedMarketplace::SimulatedMarketplace(int port) : m_server(std::make_unique<httplib::Server>())
 {
+    add_shop(kSimFirstAccount);
     serve_login_pages();
     serve_session_control();
     const auto service = [this](const httplib::Request& request, httplib::Response& response) {
@@ -75,6 +77,37 @@ void SimulatedMarketplace::stop()
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+SimShop& SimulatedMarketplace::shop()
+{
+    return shop(kSimFirstAccount);
+}
+
+SimShop& SimulatedMarketplace::shop(const std::string& account)
+{
+    std::lock_guard guard(m_shops_lock);
+    const auto found = m_shops.find(sim_shop_name(account));
+    if (found != m_shops.end())
+        return *found->second;
+    return *m_shops.at(sim_shop_name(m_shop_accounts.front()));
+}
+
+SimShop& SimulatedMarketplace::add_shop(const std::string& account)
+{
+    std::lock_guard guard(m_shops_lock);
+    auto& shop = m_shops[sim_shop_name(account)];
+    if (!shop) {
+        shop = std::make_unique<SimShop>();
+        m_shop_accounts.push_back(account);
+    }
+    return *shop;
+}
+
+std::vector<std::string> SimulatedMarketplace::shop_accounts() const
+{
+    std::lock_guard guard(m_shops_lock);
+    return m_shop_accounts;
 }
 
 std::vector<RecordedRequest> SimulatedMarketplace::requests() const
@@ -238,16 +271,17 @@ std::string SimulatedMarketplace::service_reply(const httplib::Request& request)
             return canned->second;
     }
     const std::string& path = request.path;
+    SimShop& shop = shop_of(request);
     if (path == "/rest/coupon-toolkit/livecoupons" && request.method == "GET")
-        return m_shop.coupons_reply();
+        return shop.coupons_reply();
     if (path == "/rest/uvinfo" && request.method == "GET")
-        return m_shop.visitor_page_reply(std::atoi(request.get_param_value("page").c_str()));
+        return shop.visitor_page_reply(std::atoi(request.get_param_value("page").c_str()));
     if (path == "/rest/coupon-toolkit/sendlive" && request.method == "GET")
-        return m_shop.send_reply(request.get_param_value("id"), request.get_param_value("uv"));
+        return shop.send_reply(request.get_param_value("id"), request.get_param_value("uv"));
     if (path == "/rest/coupon-toolkit/add" && request.method == "POST")
-        return m_shop.add_reply(request.body);
+        return shop.add_reply(request.body);
     if (path == "/rest/coupon-toolkit/cancellivecoupon" && request.method == "GET")
-        return m_shop.cancel_reply(request.get_param_value("id"));
+        return shop.cancel_reply(request.get_param_value("id"));
     return "{\"code\":404,\"success\":false,\"message\":\"not found\"}";
 }
 

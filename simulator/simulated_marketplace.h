@@ -50,6 +50,9 @@ enum class SimSessionEvent
     accept,
 };
 
+// The account ("shop:sub-account") of the shop that every simulated marketplace starts with.
+inline constexpr const char* kSimFirstAccount = "青禾小店:小青";
+
 // The cookie that keeps a browser's login for a month, beside the session's token.
 inline constexpr const char* kSimLongLoginCookie = "_tb_keep_";
 
@@ -68,10 +71,11 @@ struct RecordedRequest
 };
 
 // The marketplace's traffic-tool service and seller-admin page, served over HTTP on 127.0.0.1
-// from a thread of its own, with a shop held in memory. Every service call must carry the cookie
-// "_tb_token_" of a login. "POST /sim/session?event=NAME" (NAME from sim_session_event_names)
-// applies a session event while it runs; such a request is not recorded. The destructor stops
-// the server.
+// from a thread of its own, with shops held in memory. Every service call must carry the cookie
+// "_tb_token_" of a login, and reads and changes the shop of that login's account only; an
+// account of a shop the marketplace does not hold uses the first shop. "POST
+// /sim/session?event=NAME" (NAME from sim_session_event_names) applies a session event while it
+// runs; such a request is not recorded. The destructor stops the server.
 class SimulatedMarketplace final
 {
   public:
@@ -87,7 +91,15 @@ class SimulatedMarketplace final
     // Closes the port: later connections are refused.
     void stop();
 
-    SimShop& shop() { return m_shop; }
+    // The first shop, whose account is kSimFirstAccount; it is there from the start.
+    SimShop& shop();
+    // The shop of `account` ("shop" or "shop:sub-account"); the first shop when there is none.
+    SimShop& shop(const std::string& account);
+    // Adds the shop that `account` ("shop:sub-account") names, unless there is one already, and
+    // returns it. Every sub-account of that shop reaches it.
+    SimShop& add_shop(const std::string& account);
+    // The account of each shop, in the order the shops were added: the first shop's first.
+    std::vector<std::string> shop_accounts() const;
     SimSessions& sessions() { return m_sessions; }
     void apply_session_event(SimSessionEvent event);
     // The same, once `calls` further service calls have been answered: just before the next one.
@@ -98,7 +110,7 @@ class SimulatedMarketplace final
 
     // A login made without the browser: the cookie text ("_tb_token_=...; sn=...") to send.
     // `account` is the "shop:sub-account" text that the "sn" cookie carries.
-    std::string issue_session_token(const std::string& account = "青禾小店:小青");
+    std::string issue_session_token(const std::string& account = kSimFirstAccount);
 
     std::vector<RecordedRequest> requests() const;
     void clear_requests();
@@ -132,6 +144,8 @@ class SimulatedMarketplace final
     bool begin_request(const httplib::Request& request, httplib::Response& response);
     void serve_service(const httplib::Request& request, httplib::Response& response);
     std::string service_reply(const httplib::Request& request);
+    // The shop of the request's login.
+    SimShop& shop_of(const httplib::Request& request);
     // The answer to a call without a live session; false when the session is live.
     bool refuse_without_session(const httplib::Request& request, httplib::Response& response);
     void record(const httplib::Request& request);
@@ -142,7 +156,11 @@ class SimulatedMarketplace final
     // Waits for `duration` or until the server stops; false when it stopped.
     bool wait_unless_stopping(std::chrono::milliseconds duration);
 
-    SimShop m_shop;
+    // The shops by shop name, and each one's account in the order they were added. A shop, once
+    // added, stays for the marketplace's life, so references to it remain valid.
+    mutable std::mutex m_shops_lock;
+    std::map<std::string, std::unique_ptr<SimShop>> m_shops;
+    std::vector<std::string> m_shop_accounts;
     SimSessions m_sessions;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;

@@ -1,4 +1,5 @@
 #include "simulator/sim_names.h"
+#include "text/url_coding.h"
 
 #include <chrono>
 #include <csignal>
@@ -79,6 +80,9 @@ class ShopSimProgram final
         }
         return true;
     }
+
+    // The standard output read so far.
+    const std::string& output() const { return m_output; }
 
     // The exit status of a program that ends by itself, and what it wrote to standard error.
     int exit_status(std::string& error_text)
@@ -164,6 +168,9 @@ TEST(ShopSimProgram, RejectsUnknownOptionsAndListsTheNames)
                                                     {"--session-event", "end-session"},
                                                     {"--session-event", "forget:5"},
                                                     {"--latency"},
+                                                    {"--shops", "0"},
+                                                    {"--shops", "two"},
+                                                    {"--shops"},
                                                     {"--colour", "red"}}) {
         SCOPED_TRACE(options.front());
         ShopSimProgram program(options);
@@ -174,6 +181,53 @@ TEST(ShopSimProgram, RejectsUnknownOptionsAndListsTheNames)
         for (const auto& [name, event] : sim_session_event_names())
             EXPECT_NE(usage.find(name), std::string::npos) << name;
         EXPECT_NE(usage.find("--latency MS"), std::string::npos);
+    }
+}
+
+// The accounts that the program names on its standard output, one "shop ACCOUNT" line each.
+std::vector<std::string> named_accounts(const std::string& output)
+{
+    std::vector<std::string> accounts;
+    for (std::size_t at = output.find("\nshop "); at != std::string::npos;
+         at = output.find("\nshop ", at + 1)) {
+        const std::size_t start = at + 6;
+        accounts.push_back(output.substr(start, output.find('\n', start) - start));
+    }
+    return accounts;
+}
+
+TEST(ShopSimProgram, ServesTheShopsItWasGivenEachWithItsOwnLogin)
+{
+    const struct
+    {
+        std::vector<std::string> options;
+        std::vector<std::string> accounts;
+    } cases[] = {
+        {{"--demo"}, {kSimFirstAccount}},
+        {{"--shops", "1", "--demo"}, {kSimFirstAccount}},
+        {{"--shops", "3", "--demo"}, {kSimFirstAccount, "青禾二店:店长", "青禾三店:店长"}},
+    };
+    for (const auto& given : cases) {
+        SCOPED_TRACE(given.options.front());
+        ShopSimProgram program(given.options);
+        const int port = program.port();
+        ASSERT_GT(port, 0);
+        EXPECT_EQ(named_accounts(program.output()), given.accounts);
+        httplib::Client client("127.0.0.1", port);
+        for (const auto& account : given.accounts) {
+            const auto login =
+                client.Post("/login", "account=" + url_encode(account, true) + "&password=b",
+                            "application/x-www-form-urlencoded");
+            ASSERT_TRUE(login);
+            const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
+            const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+            const auto page = client.Get("/seller_admin.htm", cookie);
+            ASSERT_TRUE(page);
+            EXPECT_NE(page->body.find(account.substr(0, account.find(':'))), std::string::npos);
+            const auto coupons = client.Get("/rest/coupon-toolkit/livecoupons", cookie);
+            ASSERT_TRUE(coupons);
+            EXPECT_NE(coupons->body.find("新客专享"), std::string::npos) << account;
+        }
     }
 }
 

@@ -103,6 +103,90 @@ TEST_F(SimulatedMarketplaceTest, LoginTokenOpensTheServiceUntilLogout)
     EXPECT_NE(page->body.find("id=\"login-account\""), std::string::npos);
 }
 
+// Adds an eligible visitor to `shop` for each of `uvs`.
+void add_visitors(SimShop& shop, const std::vector<std::string>& uvs)
+{
+    for (const auto& uv : uvs) {
+        SimVisitor visitor;
+        visitor.uv = uv;
+        shop.add_visitor(visitor);
+    }
+}
+
+TEST_F(SimulatedMarketplaceTest, EachLoginReadsAndChangesItsOwnShopOnly)
+{
+    SimulatedMarketplace& marketplace = m_session.marketplace();
+    SimShop& first = marketplace.shop();
+    SimShop& second = marketplace.add_shop("青禾二店:店长");
+    EXPECT_EQ(marketplace.shop_accounts(),
+              (std::vector<std::string>{kSimFirstAccount, "青禾二店:店长"}));
+    first.add_coupon({"一店券", 0, 5, "a", "b", 10, 301});
+    second.add_coupon({"二店券", 0, 8, "a", "b", 10, 302});
+    second.add_coupon({"二店大额券", 100, 20, "a", "b", 10, 303});
+    add_visitors(first, {"uv-first"});
+    add_visitors(second, {"uv-second-1", "uv-second-2"});
+    std::string first_cookie = marketplace.issue_session_token();
+    std::string second_cookie = marketplace.issue_session_token("青禾二店:小禾");
+    const ShopClient& shop_client = m_session.client();
+
+    const auto first_coupons = shop_client.fetch_coupons(&first_cookie).value();
+    ASSERT_EQ(first_coupons.size(), 1u);
+    EXPECT_EQ(first_coupons[0].id, "301");
+    const auto second_coupons = shop_client.fetch_coupons(&second_cookie).value();
+    ASSERT_EQ(second_coupons.size(), 2u);
+    EXPECT_EQ(second_coupons[0].id, "302");
+    EXPECT_EQ(second_coupons[1].id, "303");
+
+    EXPECT_EQ(shop_client.fetch_visitor_count(&first_cookie).value().total, 1);
+    EXPECT_EQ(shop_client.fetch_visitor_count(&second_cookie).value().total, 2);
+    // The client sends its session's own cookie for pages, so these go straight to the service.
+    const auto page_of = [this](const std::string& cookie) {
+        auto result = client().Get("/rest/uvinfo?page=1", httplib::Headers{{"Cookie", cookie}});
+        return result ? result->body : std::string();
+    };
+    const std::string first_page = page_of(first_cookie);
+    EXPECT_NE(first_page.find("uv-first"), std::string::npos);
+    EXPECT_EQ(first_page.find("uv-second"), std::string::npos);
+    const std::string second_page = page_of(second_cookie);
+    EXPECT_NE(second_page.find("uv-second-1"), std::string::npos);
+    EXPECT_NE(second_page.find("uv-second-2"), std::string::npos);
+    EXPECT_EQ(second_page.find("uv-first"), std::string::npos);
+
+    EXPECT_TRUE(shop_client.send_coupon("302", "uv-second-1", &second_cookie).ok());
+    const auto grants = second.grants();
+    ASSERT_EQ(grants.size(), 1u);
+    EXPECT_EQ(grants[0].coupon_id, 302);
+    EXPECT_EQ(grants[0].uv, "uv-second-1");
+    shop_client.send_coupon("302", "uv-first", &first_cookie);
+    EXPECT_TRUE(first.grants().empty()) << "the first shop has no coupon 302";
+    EXPECT_EQ(second.grants().size(), 1u);
+}
+
+// The login form's name picks the shop; a name of no shop the marketplace holds reaches the
+// first one.
+TEST_F(SimulatedMarketplaceTest, LoginNamePicksTheShop)
+{
+    SimulatedMarketplace& marketplace = m_session.marketplace();
+    marketplace.shop().add_coupon({"一店券", 0, 5, "a", "b", 10, 301});
+    marketplace.add_shop("青禾二店:店长").add_coupon({"二店券", 0, 8, "a", "b", 10, 302});
+    const struct
+    {
+        std::string login_name;
+        std::string coupon_id;
+    } cases[] = {
+        {"青禾二店", "302"},
+        {"青禾二店:小禾", "302"},
+        {kSimFirstAccount, "301"},
+        {"别家小店:小王", "301"},
+    };
+    for (const auto& login : cases) {
+        std::string cookie = log_in(login.login_name);
+        const auto coupons = m_session.client().fetch_coupons(&cookie).value();
+        ASSERT_EQ(coupons.size(), 1u) << login.login_name;
+        EXPECT_EQ(coupons[0].id, login.coupon_id) << login.login_name;
+    }
+}
+
 TEST_F(SimulatedMarketplaceTest, LoginNeedsAccountAndPassword)
 {
     auto result =
