@@ -5,16 +5,15 @@
 #include "app/parts_after_first_paint.h"
 #include "app/program_ending.h"
 #include "app/program_wiring.h"
+#include "app/shop_roster.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "engine/qt_window_events.h"
 #include "history/history_recorder.h"
-#include "sending/shop_run.h"
+#include "rules/rules_page.h"
 #include "session/browser_rendering.h"
 #include "session/browser_switches.h"
 #include "shop/http_transfer.h"
-#include "shop/session_state.h"
-#include "shop/shop_client.h"
 #include "ui/daily_log_file.h"
 #include "ui/main_window.h"
 #include "ui/minimize_to_tray.h"
@@ -70,30 +69,26 @@ int run_application(int argc, char** argv)
     RunLog log;
     log.attach_file(&log_file);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
-    // run log outlives every part that writes into it, the window's events, the session and the
-    // shop client that reads it outlive everything that uses them, the history outlives the shop's
-    // run, which records into it, the run outlives the window, whose pages show it, and the window
-    // outlives the parts built after its first paint (the login session writes into it).
+    // run log outlives every part that writes into it, the window's events outlive everything that
+    // uses them, the history outlives the shops' runs, which record into it, the window outlives
+    // the shops, whose runs its pages show, and the shops outlive the parts built after the first
+    // paint, which tell of them outside the window.
     const ShopSettings settings = settings_for_this_run();
     QtWindowEvents window_events;
-    SessionState session;
-    const ShopClient shop(session, settings, window_events);
     HistoryRecorder history(history_file_path(), log);
-    ShopRun run(shop, history);
-    wire_run_log(run, log);
     MainWindow window;
     log.attach_box(window.log_box());
-    wire_operation_page(window, run, shop);
     wire_history(window, history);
-    wire_rules(window, history);
+    RulesPage& rules = wire_rules(window, history);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
-    std::optional<PartsAfterFirstPaint> parts_after_paint;
     // Every way out takes the one ordered ending, which ends the process itself; it may be asked
     // before the parts after the first paint are there.
-    ProgramEnding ending(run, history, session, std::chrono::milliseconds(shop.timeouts().total_ms),
-                         log);
+    ProgramEnding ending(history, std::chrono::milliseconds(HttpTimeouts{}.total_ms), log);
     wire_program_ending(ending, window);
+    ShopRoster shops(window, settings, window_events, history, log, ending);
+    wire_shop_list(window, shops, rules);
+    std::optional<PartsAfterFirstPaint> parts_after_paint;
     TerminationSignals termination_signals;
     QObject::connect(&termination_signals, &TerminationSignals::received, &ending,
                      &ProgramEnding::request);
@@ -103,8 +98,7 @@ int run_application(int argc, char** argv)
     call_after_first_paint(window, [&] {
         if (ending.begun())
             return;
-        parts_after_paint.emplace(window, run, session, settings, log);
-        ending.attach_login_session(&parts_after_paint->login_session());
+        parts_after_paint.emplace(window, shops);
         if (options->minimized && !parts_after_paint->outside_window().tray().shown())
             window.showMinimized();
     });

@@ -9,6 +9,7 @@
 #include "ui/run_log.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -22,12 +23,42 @@ constexpr std::chrono::seconds kHistoryLimit{10};
 
 } // namespace
 
-ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
-                             std::chrono::milliseconds exchange_limit, RunLog& log, QObject* parent)
-    : QObject(parent), m_run(run), m_history(history), m_session(session),
-      m_exchange_limit(exchange_limit), m_log(log), m_step_timer(new QTimer(this))
+ProgramEnding::ProgramEnding(HistoryRecorder& history, std::chrono::milliseconds exchange_limit,
+                             RunLog& log, QObject* parent)
+    : QObject(parent), m_history(history), m_exchange_limit(exchange_limit), m_log(log),
+      m_step_timer(new QTimer(this))
 {
     connect(m_step_timer, &QTimer::timeout, this, &ProgramEnding::check_step);
+}
+
+ProgramEnding::ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
+                             std::chrono::milliseconds exchange_limit, RunLog& log, QObject* parent)
+    : ProgramEnding(history, exchange_limit, log, parent)
+{
+    add_shop(run, session);
+}
+
+void ProgramEnding::add_shop(ShopRun& run, SessionState& session)
+{
+    m_shops.push_back({&run, &session});
+}
+
+void ProgramEnding::remove_shop(const ShopRun& run)
+{
+    std::erase_if(m_shops, [&run](const Shop& shop) { return shop.run == &run; });
+}
+
+void ProgramEnding::attach_login_session(const ShopRun& run, LoginSession* login_session)
+{
+    for (Shop& shop : m_shops)
+        if (shop.run == &run)
+            shop.login_session = login_session;
+}
+
+bool ProgramEnding::cycle_running() const
+{
+    return std::any_of(m_shops.begin(), m_shops.end(),
+                       [](const Shop& shop) { return shop.run->state().cycle_running; });
 }
 
 void ProgramEnding::request()
@@ -43,8 +74,9 @@ void ProgramEnding::request()
     case Step::writing_history:
         return;
     }
-    m_run.stop_for_ending();
-    if (!m_run.state().cycle_running) {
+    for (const Shop& shop : m_shops)
+        shop.run->stop_for_ending();
+    if (!cycle_running()) {
         write_history();
         return;
     }
@@ -74,7 +106,7 @@ void ProgramEnding::check_step()
 {
     const bool time_up = std::chrono::steady_clock::now() >= m_step_deadline;
     if (m_step == Step::awaiting_send) {
-        if (!m_run.state().cycle_running || time_up)
+        if (!cycle_running() || time_up)
             write_history();
         return;
     }
@@ -86,11 +118,14 @@ void ProgramEnding::check_step()
 
 void ProgramEnding::end()
 {
-    // The browser writes its cookies as its profile ends, so a login just made is kept.
-    if (m_login_session)
-        m_login_session->login_window().shut_down_browser();
-    // Worker threads may still read the session until the process is gone: emptied, not freed.
-    m_session.session_token.clear();
-    m_session.set_cookie_header({});
+    for (const Shop& shop : m_shops) {
+        // The browser writes its cookies as its profile ends, so a login just made is kept.
+        if (shop.login_session)
+            shop.login_session->login_window().shut_down_browser();
+        // Worker threads may still read the session until the process is gone: emptied, not
+        // freed.
+        shop.session->session_token.clear();
+        shop.session->set_cookie_header({});
+    }
     end_process();
 }

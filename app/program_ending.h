@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class HistoryRecorder;
 class LoginSession;
@@ -12,10 +13,10 @@ class QTimer;
 class ShopRun;
 class SessionState;
 
-// Ends the program in order, whichever way the seller or the system asks: the run stops and
-// starts nothing more; a coupon send in flight runs to its reply, which is shown and recorded,
-// while the window answers; the history writes every row handed to it and its thread ends; the
-// login browser's profile is shut down; the session is emptied; then the process ends. Every wait
+// Ends the program in order, whichever way the seller or the system asks: every shop's run stops
+// and starts nothing more; a coupon send in flight runs to its reply, which is shown and recorded,
+// while the window answers; the history writes every row handed to it and its thread ends; each
+// login browser's profile is shut down; the sessions are emptied; then the process ends. Every wait
 // is bounded, so the whole ending lasts at most the exchange limit and a few seconds. A second
 // request while the ending waits for a send ends as soon as the history is written.
 class ProgramEnding final : public QObject
@@ -26,12 +27,20 @@ class ProgramEnding final : public QObject
   public:
     // The parts as start-up built them; they outlive the ending. `exchange_limit` is the longest
     // a send's exchange may last. The ending tells the seller in `log` what it waits for.
+    ProgramEnding(HistoryRecorder& history, std::chrono::milliseconds exchange_limit, RunLog& log,
+                  QObject* parent = nullptr);
+    // The same for a program of one shop.
     ProgramEnding(ShopRun& run, HistoryRecorder& history, SessionState& session,
                   std::chrono::milliseconds exchange_limit, RunLog& log, QObject* parent = nullptr);
 
-    // The login session, once start-up has built it after the window; it must outlive the ending.
-    // Without one (a program whose browser never started) the browser's step is left out.
-    void attach_login_session(LoginSession* login_session) { m_login_session = login_session; }
+    // A shop to end with the program; its run and session must outlive the ending or be removed
+    // first.
+    void add_shop(ShopRun& run, SessionState& session);
+    void remove_shop(const ShopRun& run);
+    // The shop's login session, once start-up has built it after the window; it must outlive the
+    // ending or be detached (null) first. Without one (a program whose browser never started) the
+    // browser's step is left out for the shop.
+    void attach_login_session(const ShopRun& run, LoginSession* login_session);
     // Whether the ending was asked for: what is not built yet need not be built any more.
     bool begun() const { return m_step != Step::running; }
 
@@ -52,11 +61,17 @@ class ProgramEnding final : public QObject
     // Moves on once the step's wait is over or its time is up, looking every few milliseconds.
     void check_step();
 
-    ShopRun& m_run;
+    struct Shop
+    {
+        ShopRun* run;
+        SessionState* session;
+        LoginSession* login_session = nullptr;
+    };
+    bool cycle_running() const;
+
+    std::vector<Shop> m_shops;
     HistoryRecorder& m_history;
-    SessionState& m_session;
     const std::chrono::milliseconds m_exchange_limit;
-    LoginSession* m_login_session = nullptr;
     RunLog& m_log;
     QTimer* m_step_timer;
     Step m_step = Step::running;

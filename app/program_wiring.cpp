@@ -1,12 +1,14 @@
 #include "app/program_wiring.h"
 
 #include "app/program_ending.h"
+#include "app/shop_list_view.h"
+#include "app/shop_on_page.h"
+#include "app/shop_roster.h"
 #include "coupons/coupon_buttons.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
 #include "rules/rules_page.h"
 #include "sending/login_completion.h"
-#include "sending/operation_view.h"
 #include "sending/run_outside_window.h"
 #include "sending/shop_run.h"
 #include "session/login_session.h"
@@ -17,13 +19,13 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 
-void wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& shop)
+ShopOnPage& wire_operation_page(MainWindow& window, ShopRun& run, const ShopClient& shop)
 {
-    // The window owns the view and the coupon buttons.
-    const OperationPage& page = window.operation_page();
-    new OperationView(page, run);
-    new CouponButtons(window, page, run.coupons(), run.refresher(), shop, shop.session());
+    // The window owns the page's view of the shop and the coupon buttons.
+    auto* buttons = new CouponButtons(window, run.coupons(), run.refresher(), shop, shop.session());
+    return *new ShopOnPage(window, run, *buttons);
 }
 
 void wire_run_log(ShopRun& run, RunLog& log)
@@ -37,9 +39,21 @@ void wire_history(MainWindow& window, HistoryRecorder& recorder)
     window.add_section("超级按钮_发券记录", QStringLiteral("发券记录"), new HistoryPage(recorder));
 }
 
-void wire_rules(MainWindow& window, HistoryRecorder& recorder)
+RulesPage& wire_rules(MainWindow& window, HistoryRecorder& recorder)
 {
-    window.add_section("超级按钮_发券规则", QStringLiteral("发券规则"), new RulesPage(recorder));
+    auto* page = new RulesPage(recorder);
+    window.add_section("超级按钮_发券规则", QStringLiteral("发券规则"), page);
+    return *page;
+}
+
+void wire_shop_list(MainWindow& window, ShopRoster& shops, RulesPage& rules)
+{
+    window.shop_column()->layout()->addWidget(new ShopListView(shops));
+    const auto show_rules = [&shops, &rules] {
+        rules.show_shop(shops.shop(shops.selected()).run().scope());
+    };
+    QObject::connect(&shops, &ShopRoster::selected_changed, &rules, show_rules);
+    show_rules();
 }
 
 void wire_login_session(ShopRun& run, LoginSession& login_session, RunLog& log)
@@ -49,14 +63,14 @@ void wire_login_session(ShopRun& run, LoginSession& login_session, RunLog& log)
     run.cycle().set_session_renewal(&login_session.keeper());
 }
 
-void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper)
+void wire_login_notices(RunOutsideWindow& outside_window, SessionKeeper& keeper, const ShopRun& run)
 {
     QObject::connect(&keeper, &SessionKeeper::session_lost, &outside_window,
-                     &RunOutsideWindow::login_lost);
+                     [&outside_window, &run] { outside_window.login_lost(run); });
     QObject::connect(&keeper, &SessionKeeper::session_captured, &outside_window,
                      &RunOutsideWindow::show_run);
     QObject::connect(&keeper, &SessionKeeper::login_back, &outside_window,
-                     &RunOutsideWindow::login_back);
+                     [&outside_window, &run] { outside_window.login_back(run); });
 }
 
 void wire_program_ending(ProgramEnding& ending, MainWindow& window)

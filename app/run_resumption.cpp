@@ -8,7 +8,7 @@
 
 void resume_run_if_asked(ShopRun& run, SessionKeeper& keeper)
 {
-    if (!run_should_resume())
+    if (!run_should_resume(run.scope()))
         return;
     // Once: after the first login the seller starts and stops runs as usual.
     QObject::connect(&keeper, &SessionKeeper::session_captured, &run, &ShopRun::auto_send,

@@ -12,16 +12,18 @@
 
 #include <QPushButton>
 
-CouponButtons::CouponButtons(QWidget& window, const OperationPage& page, CouponList& coupons,
-                             CouponRefresher& refresher, const ShopClient& shop,
-                             const SessionState& session)
+CouponButtons::CouponButtons(QWidget& window, CouponList& coupons, CouponRefresher& refresher,
+                             const ShopClient& shop, const SessionState& session)
     : QObject(&window), m_window(window), m_coupons(coupons), m_refresher(refresher), m_shop(shop),
       m_session(session)
+{}
+
+void CouponButtons::connect_to_page(const OperationPage& page, QObject* context)
 {
-    connect(page.refresh_coupons, &QPushButton::clicked, this, &CouponButtons::refresh_clicked);
-    connect(page.create_coupon, &QPushButton::clicked, this, &CouponButtons::open_create_window);
-    connect(page.delete_coupon, &QPushButton::clicked, this,
-            &CouponButtons::delete_selected_coupon);
+    connect(page.refresh_coupons, &QPushButton::clicked, context, [this] { refresh_clicked(); });
+    connect(page.create_coupon, &QPushButton::clicked, context, [this] { open_create_window(); });
+    connect(page.delete_coupon, &QPushButton::clicked, context,
+            [this] { delete_selected_coupon(); });
 }
 
 void CouponButtons::refresh_clicked()
@@ -30,6 +32,17 @@ void CouponButtons::refresh_clicked()
         m_refresher.refresh();
     else
         show_login_required();
+}
+
+bool CouponButtons::busy() const
+{
+    return m_cancelling || m_create_window;
+}
+
+void CouponButtons::close_window()
+{
+    if (m_create_window)
+        m_create_window->close();
 }
 
 void CouponButtons::open_create_window()

@@ -21,8 +21,17 @@ class CouponButtons final : public QObject
 
   public:
     // `window` owns the buttons; the rest must outlive it.
-    CouponButtons(QWidget& window, const OperationPage& page, CouponList& coupons,
-                  CouponRefresher& refresher, const ShopClient& shop, const SessionState& session);
+    CouponButtons(QWidget& window, CouponList& coupons, CouponRefresher& refresher,
+                  const ShopClient& shop, const SessionState& session);
+
+    // The page's coupon buttons do this shop's work while `context` lives: the page shows the
+    // shop. The buttons themselves stay, so a click still being handled finishes on its shop.
+    void connect_to_page(const OperationPage& page, QObject* context);
+
+    // Whether a cancellation is under way or the coupon window is open: both use the shop.
+    bool busy() const;
+    // Closes the coupon window, for a shop that goes.
+    void close_window();
 
     void refresh_clicked();
     void open_create_window();

@@ -12,19 +12,19 @@ const QString kGroup = QStringLiteral("rules");
 
 } // namespace
 
-RuleTexts read_rule_texts()
+RuleTexts read_rule_texts(const ShopScope& shop)
 {
-    const QHash<QString, QString> stored = read_settings_group(kGroup);
+    const QHash<QString, QString> stored = read_settings_group(shop.key(kGroup));
     RuleTexts texts;
     for (const RuleField& field : kRuleFields)
         texts.*field.text = stored.value(QString::fromLatin1(field.key));
     return texts;
 }
 
-void write_rule_texts(const RuleTexts& texts)
+void write_rule_texts(const ShopScope& shop, const RuleTexts& texts)
 {
     QHash<QString, QString> stored;
     for (const RuleField& field : kRuleFields)
         stored.insert(QString::fromLatin1(field.key), (texts.*field.text).trimmed());
-    write_settings_group(kGroup, stored);
+    write_settings_group(shop.key(kGroup), stored);
 }

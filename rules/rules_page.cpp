@@ -71,7 +71,7 @@ RulesPage::RulesPage(HistoryRecorder& recorder, QWidget* parent)
     column->addStretch(1);
     column->addLayout(actions);
 
-    show(read_rule_texts());
+    show(read_rule_texts(m_shop));
     for (QLineEdit* edit : m_edits)
         connect(edit, &QLineEdit::textEdited, this, &RulesPage::check);
     connect(m_save, &QPushButton::clicked, this, &RulesPage::save);
@@ -107,7 +107,7 @@ void RulesPage::show(const RuleTexts& texts)
 
 void RulesPage::show_today()
 {
-    const ParsedRules stored = parse_send_rules(read_rule_texts());
+    const ParsedRules stored = parse_send_rules(read_rule_texts(m_shop));
     DailyBudget budget(m_history, stored.sound() ? stored.rules.daily_limit : 0);
     const int sent = budget.sent();
     const int limit = budget.limit();
@@ -118,6 +118,13 @@ void RulesPage::show_today()
                              .arg(sent)
                              .arg(limit)
                              .arg(budget.used_up() ? QStringLiteral("，已达上限") : QString()));
+}
+
+void RulesPage::show_shop(const ShopScope& shop)
+{
+    m_shop = shop;
+    show(read_rule_texts(m_shop));
+    show_today();
 }
 
 void RulesPage::check()
@@ -141,8 +148,8 @@ void RulesPage::save()
         show_message(parsed.problem + QStringLiteral("\n规则未保存。"), kTitle, MessageIcon::Error);
         return;
     }
-    write_rule_texts(texts);
-    show(read_rule_texts());
+    write_rule_texts(m_shop, texts);
+    show(read_rule_texts(m_shop));
     m_check->setText(QStringLiteral("规则已保存，下一轮发券起按新规则发送。"));
     show_today();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/rule_fields.h"
+#include "ui/shop_scope.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,6 +28,9 @@ class RulesPage final : public QWidget
 
     // Shows the stored rules' count of today against their budget.
     void show_today();
+    // Shows the rules of the shop whose values sit at `shop` in the settings; edits not saved are
+    // dropped.
+    void show_shop(const ShopScope& shop);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -40,6 +44,7 @@ class RulesPage final : public QWidget
     void save();
 
     SendHistory& m_history;
+    ShopScope m_shop;
     // The box of each rule, in the order of kRuleFields.
     std::array<QLineEdit*, kRuleFieldCount> m_edits;
     QLabel* m_check;

@@ -14,16 +14,19 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-OperationView::OperationView(const OperationPage& page, ShopRun& run)
-    : QObject(page.visitors), m_page(page), m_run(run)
+OperationView::OperationView(const OperationPage& page, ShopRun& run, QObject* parent)
+    : QObject(parent), m_page(page), m_run(run)
 {
-    new CouponTableView(page.coupons, run.coupons());
+    // Goes with this view, not with the table: the page may show another shop's run next.
+    (new CouponTableView(page.coupons, run.coupons()))->setParent(this);
 
-    connect(page.auto_send, &QPushButton::clicked, &run, &ShopRun::auto_send);
-    connect(page.pause, &QPushButton::clicked, &run, &ShopRun::pause_or_resume);
-    connect(page.stop, &QPushButton::clicked, &run, &ShopRun::stop);
+    // Each with this view as its context, so that none outlives it.
+    connect(page.auto_send, &QPushButton::clicked, this, [this] { m_run.auto_send(); });
+    connect(page.pause, &QPushButton::clicked, this, [this] { m_run.pause_or_resume(); });
+    connect(page.stop, &QPushButton::clicked, this, [this] { m_run.stop(); });
     // Only the seller's edits count; the program's own writes to the box do not.
-    connect(page.frequency, &QLineEdit::textEdited, &run, &ShopRun::frequency_edited);
+    connect(page.frequency, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_run.frequency_edited(text); });
     connect(page.frequency, &QLineEdit::editingFinished, this,
             [this] { m_run.frequency_finished(m_page.frequency->text()); });
 
@@ -42,7 +45,7 @@ OperationView::OperationView(const OperationPage& page, ShopRun& run)
     connect(&run.countdown(), &Countdown::changed, this, &OperationView::show_countdown);
     connect(&run, &ShopRun::progress_changed, this, &OperationView::show_progress);
     connect(&run, &ShopRun::counts_changed, this, &OperationView::show_counts);
-    connect(&run, &ShopRun::rows_cleared, page.visitors, &QTreeWidget::clear);
+    connect(&run, &ShopRun::rows_cleared, this, [this] { m_page.visitors->clear(); });
     connect(&run, &ShopRun::row_added, this, &OperationView::add_row);
     connect(&run, &ShopRun::row_changed, this, &OperationView::show_row_outcome);
     connect(&run, &ShopRun::frequency_text_changed, this,
@@ -50,6 +53,14 @@ OperationView::OperationView(const OperationPage& page, ShopRun& run)
 
     page.frequency->setText(run.frequency_text());
     show_state();
+    show_countdown();
+    show_progress();
+    show_counts();
+    page.visitors->clear();
+    for (int i = 0; i < static_cast<int>(run.visitor_rows().size()); ++i) {
+        add_row(i);
+        show_row_outcome(i);
+    }
 }
 
 void OperationView::show_state() const

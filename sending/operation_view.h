@@ -14,8 +14,9 @@ class OperationView final : public QObject
     Q_DISABLE_COPY_MOVE(OperationView)
 
   public:
-    // The page's widgets own the view (it goes with the visitor table); the run must outlive them.
-    OperationView(const OperationPage& page, ShopRun& run);
+    // Shows `run` on the page as it stands now, and from then on; the page and the run must
+    // outlive the view. Another view may show another run on the page once this one is gone.
+    OperationView(const OperationPage& page, ShopRun& run, QObject* parent);
 
   private:
     void show_state() const;

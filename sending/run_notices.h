@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class DesktopNotifier;
 
 // Turns what happens in the run into the notices the seller gets outside the window: a lost login
@@ -12,6 +14,9 @@ class RunNotices final
     static constexpr int kFailedSends = 5;
 
     explicit RunNotices(DesktopNotifier& notifier) : m_notifier(notifier) {}
+
+    // The shop the notices name; none while the program holds one shop.
+    void name_shop(const QString& name) { m_shop = name; }
     RunNotices(const RunNotices&) = delete;
     RunNotices& operator=(const RunNotices&) = delete;
 
@@ -26,6 +31,7 @@ class RunNotices final
 
   private:
     DesktopNotifier& m_notifier;
+    QString m_shop;
     int m_unreachable_cycles = 0;
     int m_failed_sends = 0;
 };

@@ -56,10 +56,10 @@ SendReply read_send_reply(const ShopResult<std::string>& reply)
 } // namespace
 
 SendCycle::SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
-                     RunState& run, Countdown& countdown, CouponList& coupons,
-                     CouponRefresher& refresher, QObject* parent)
-    : QObject(parent), m_shop(shop), m_session(session), m_history(history), m_run(run),
-      m_countdown(countdown), m_coupons(coupons), m_refresher(refresher)
+                     const ShopScope& scope, RunState& run, Countdown& countdown,
+                     CouponList& coupons, CouponRefresher& refresher, QObject* parent)
+    : QObject(parent), m_shop(shop), m_session(session), m_history(history), m_scope(scope),
+      m_run(run), m_countdown(countdown), m_coupons(coupons), m_refresher(refresher)
 {}
 
 SendCycle::~SendCycle() = default;
@@ -121,7 +121,7 @@ void SendCycle::log(const QString& text, bool end_line)
 
 std::optional<SendRules> SendCycle::rules_for_this_cycle()
 {
-    const ParsedRules parsed = parse_send_rules(read_rule_texts());
+    const ParsedRules parsed = parse_send_rules(read_rule_texts(m_scope));
     if (!parsed.sound()) {
         log(stamped_log_text(
                 QStringLiteral("：发券规则有误（%1），本次不发券。").arg(parsed.problem)),

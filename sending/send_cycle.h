@@ -3,6 +3,7 @@
 #include "sending/cycle_report.h"
 #include "sending/run_state.h"
 #include "ui/run_log.h"
+#include "ui/shop_scope.h"
 
 #include <QObject>
 #include <memory>
@@ -33,8 +34,8 @@ class SendCycle final : public QObject
   public:
     // Every part given must outlive the cycle.
     SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
-              RunState& run, Countdown& countdown, CouponList& coupons, CouponRefresher& refresher,
-              QObject* parent = nullptr);
+              const ShopScope& scope, RunState& run, Countdown& countdown, CouponList& coupons,
+              CouponRefresher& refresher, QObject* parent = nullptr);
     ~SendCycle() override;
 
     // Who started a cycle: only the seller's own click may be refused with a message.
@@ -99,6 +100,7 @@ class SendCycle final : public QObject
     const ShopClient& m_shop;
     const SessionState& m_session;
     SendHistory& m_history;
+    const ShopScope& m_scope;
     RunState& m_run;
     Countdown& m_countdown;
     CouponList& m_coupons;

@@ -18,10 +18,12 @@ constexpr int kPoolWaitMs = 10000;
 
 } // namespace
 
-ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent)
-    : QObject(parent), m_shop(shop), m_history(history), m_frequency_text(read_frequency_setting()),
-      m_countdown(m_state, this), m_coupons(this), m_refresher(m_coupons, shop, this),
-      m_cycle(shop, shop.session(), history, m_state, m_countdown, m_coupons, m_refresher, this)
+ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, ShopScope scope, QObject* parent)
+    : QObject(parent), m_shop(shop), m_history(history), m_scope(std::move(scope)),
+      m_frequency_text(read_frequency_setting(m_scope)), m_countdown(m_state, this),
+      m_coupons(this), m_refresher(m_coupons, shop, this),
+      m_cycle(shop, shop.session(), history, m_scope, m_state, m_countdown, m_coupons, m_refresher,
+              this)
 {
     m_state.frequency_minutes =
         frequency_minutes(m_frequency_text).value_or(kShortestFrequencyMinutes);
@@ -68,6 +70,12 @@ void ShopRun::connect_cycle()
     });
 }
 
+bool ShopRun::busy() const
+{
+    return m_state.cycle_running || m_starting || m_writing_run_mark || m_pausing ||
+           m_refresher.refreshing();
+}
+
 int ShopRun::successes_today() const
 {
     return m_history.successes_on(local_today());
@@ -111,7 +119,8 @@ void ShopRun::mark_run_was_on(bool on)
     const QScopedValueRollback writing(m_writing_run_mark, true);
     for (bool written = !on; written != m_run_mark;) {
         written = m_run_mark;
-        m_shop.window_events().run_handling_events([written] { write_run_was_on(written); });
+        m_shop.window_events().run_handling_events(
+            [this, written] { write_run_was_on(m_scope, written); });
     }
 }
 
@@ -140,7 +149,7 @@ void ShopRun::frequency_edited(const QString& text)
     if (const std::optional<double> minutes = frequency_minutes(text)) {
         m_state.frequency_minutes = *minutes;
         m_frequency_text = text;
-        write_frequency_setting(text);
+        write_frequency_setting(m_scope, text);
     }
 }
 
@@ -149,7 +158,7 @@ void ShopRun::frequency_finished(const QString& text)
     const QString finished = finished_frequency_text(text);
     m_frequency_text = finished;
     m_state.frequency_minutes = frequency_minutes(finished).value_or(kShortestFrequencyMinutes);
-    write_frequency_setting(finished);
+    write_frequency_setting(m_scope, finished);
     if (finished != text)
         emit frequency_text_changed();
 }
@@ -167,6 +176,7 @@ void ShopRun::pause()
     if (!apply(RunEvent::pause))
         return;
     m_countdown.disarm();
+    const QScopedValueRollback pausing(m_pausing, true);
     // Waits, handling clicks, for the page task being fetched; the cycle itself holds before its
     // next request. A resume or a stop clicked meanwhile has moved the phase on, and then the
     // settled pause changes nothing. A request the cycle awaits beneath this click settles the

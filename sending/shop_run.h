@@ -6,6 +6,7 @@
 #include "sending/cycle_report.h"
 #include "sending/run_state.h"
 #include "sending/send_cycle.h"
+#include "ui/shop_scope.h"
 
 #include <QObject>
 #include <QString>
@@ -25,8 +26,10 @@ class ShopRun final : public QObject
     Q_DISABLE_COPY_MOVE(ShopRun)
 
   public:
-    // The shop client and the history must outlive the run.
-    ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent = nullptr);
+    // The shop client and the history must outlive the run; `scope` is where the shop keeps its
+    // frequency, its rules and its run mark in the settings.
+    ShopRun(const ShopClient& shop, SendHistory& history, ShopScope scope,
+            QObject* parent = nullptr);
     ~ShopRun() override;
 
     // Auto-send: the first cycle now, the next ones by the countdown. Does nothing while a run is
@@ -47,6 +50,11 @@ class ShopRun final : public QObject
     // chose so.
     void stop_for_ending();
 
+    // Where the shop keeps its values in the settings.
+    const ShopScope& scope() const { return m_scope; }
+    // Whether something of the run is under way that handles window events beneath it: a cycle,
+    // a refresh of the coupon list, a pause settling, the run mark being written.
+    bool busy() const;
     RunState& state() { return m_state; }
     const RunState& state() const { return m_state; }
     RunPhase phase() const { return m_state.phase; }
@@ -104,12 +112,14 @@ class ShopRun final : public QObject
 
     const ShopClient& m_shop;
     SendHistory& m_history;
+    const ShopScope m_scope;
     RunState m_state;
     bool m_ending = false;
     // A click on auto-send is marking the run as on; clicks meanwhile start nothing more.
     bool m_starting = false;
     bool m_run_mark = false;
     bool m_writing_run_mark = false;
+    bool m_pausing = false;
     QString m_frequency_text;
     Countdown m_countdown;
     CouponList m_coupons;

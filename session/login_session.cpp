@@ -6,18 +6,18 @@
 
 #include <QStandardPaths>
 
-LoginSession::LoginSession(MainWindow& window, SessionState& session,
-                           const QString& browser_storage, const ShopSettings& settings,
-                           RunLog& log)
+LoginSession::LoginSession(SessionState& session, const QString& browser_storage,
+                           const ShopSettings& settings, RunLog& log)
     : m_login_window(std::make_unique<LoginBrowserWindow>(
           browser_storage, QString::fromStdString(settings.seller_admin_url), session, log)),
-      m_keeper(std::make_unique<SessionKeeper>(window, *m_login_window, session, settings, log))
+      m_keeper(std::make_unique<SessionKeeper>(*m_login_window, session, settings, log))
 {}
 
 LoginSession::~LoginSession() = default;
 
-QString browser_storage_directory()
+QString browser_storage_directory(const QString& shop_group)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/browser");
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QStringLiteral("/browser");
+    return shop_group.isEmpty() ? base : base + QLatin1Char('-') + shop_group;
 }

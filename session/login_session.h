@@ -4,22 +4,21 @@
 #include <memory>
 
 class LoginBrowserWindow;
-class MainWindow;
 class RunLog;
 class SessionState;
 class SessionKeeper;
 struct ShopSettings;
 
-// The shop session of the main window: the login browser window, created hidden so that the
-// seller page starts loading at once, and the capture and keep-alive wired to the login button
-// and the two session timers. Lives no longer than the main window.
+// One shop's login: its login browser window, created hidden so that the seller page starts
+// loading at once, and the capture and keep-alive with their two session timers. The page that
+// shows the shop connects its login button to the keeper.
 class LoginSession final
 {
   public:
     // The browser keeps its profile under `browser_storage` and logs in at the settings' seller
     // page; the login goes into `session`, which must outlive this, as must `log`, where the
     // login browser and the keeper write.
-    LoginSession(MainWindow& window, SessionState& session, const QString& browser_storage,
+    LoginSession(SessionState& session, const QString& browser_storage,
                  const ShopSettings& settings, RunLog& log);
     ~LoginSession();
     LoginSession(const LoginSession&) = delete;
@@ -33,5 +32,7 @@ class LoginSession final
     std::unique_ptr<SessionKeeper> m_keeper;
 };
 
-// Where the program's login browser keeps its profile: in the program's data location.
-QString browser_storage_directory();
+// Where a shop's login browser keeps its profile, in the program's data location: the first
+// shop's ("") where the program kept its one profile, so that its login is kept; another shop's
+// in a directory named after its group in the settings.
+QString browser_storage_directory(const QString& shop_group);

@@ -7,11 +7,10 @@
 #include "session/shop_account.h"
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
-#include "ui/main_window.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
+#include "ui/widget_placement.h"
 
-#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -22,18 +21,17 @@ namespace {
 // of a second, and a moment after the page has loaded.
 constexpr int kRenewalWaits = 40;
 constexpr int kRenewalWaitMs = 250;
+// How often a capture looks whether the browser holds a login.
+constexpr int kLoginLookMs = 500;
 
 } // namespace
 
-SessionKeeper::SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window,
-                             SessionState& session, ShopSettings settings, RunLog& log)
-    : m_window(window), m_login_window(login_window), m_session(session),
-      m_settings(std::move(settings)), m_log(log),
-      m_login_check(window.operation_page().login_check),
+SessionKeeper::SessionKeeper(LoginBrowserWindow& login_window, SessionState& session,
+                             ShopSettings settings, RunLog& log)
+    : m_login_window(login_window), m_session(session), m_settings(std::move(settings)), m_log(log),
+      m_login_check(place_timer(&login_window, "时钟_登陆判断")),
       m_keep_alive(login_window.keep_alive_timer())
 {
-    connect(window.operation_page().login, &QPushButton::clicked, this,
-            &SessionKeeper::login_clicked);
     connect(m_login_check, &QTimer::timeout, this, &SessionKeeper::login_check_tick);
     connect(m_keep_alive, &QTimer::timeout, this, &SessionKeeper::keep_alive_tick);
 }
@@ -67,12 +65,19 @@ void SessionKeeper::capture_session()
 {
     // No time-out: the seller may take as long as they like to log in.
     m_capturing = true;
+    look_for_login();
+}
+
+void SessionKeeper::look_for_login()
+{
     // After a loss, the token the marketplace no longer accepts may still be in the cookie store:
-    // only a new one is a login.
-    while (m_session.session_token.empty() ||
-           m_session.session_token == m_session.lost_token.value_or(std::string())) {
+    // only a new one is a login. The browser is looked at again from the event loop, not from a
+    // wait inside it, so that nothing of another shop is held beneath a login that takes long.
+    if (m_session.session_token.empty() ||
+        m_session.session_token == m_session.lost_token.value_or(std::string())) {
         read_session_cookies();
-        pump_wait(500);
+        QTimer::singleShot(kLoginLookMs, this, &SessionKeeper::look_for_login);
+        return;
     }
     m_capturing = false;
     const bool after_loss = std::exchange(m_session.lost_token, std::nullopt).has_value();
@@ -85,7 +90,7 @@ void SessionKeeper::capture_session()
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
     static const std::string account_closing = local_literal("】");
     m_log.append(account_opening + *m_session.account + account_closing, true);
-    m_window.set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
+    set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
 
     emit session_captured();
     if (after_loss)
@@ -157,6 +162,12 @@ void SessionKeeper::give_up()
     // On a line of its own, even in the middle of a cycle's open line.
     m_log.append(
         RunLogEntry{stamped_log_text(QStringLiteral("：登陆已失效，请重新登陆")), true, true});
-    m_window.set_login_info(QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
+    set_login_info(QStringLiteral("登陆信息：登陆已失效，请重新登陆"));
     emit session_lost();
+}
+
+void SessionKeeper::set_login_info(const QString& text)
+{
+    m_login_info = text;
+    emit login_info_changed();
 }

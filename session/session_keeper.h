@@ -8,7 +8,6 @@
 #include <string>
 
 class LoginBrowserWindow;
-class MainWindow;
 class QTimer;
 class RunLog;
 class SessionState;
@@ -25,22 +24,27 @@ class SessionKeeper final : public QObject, public SessionRenewal
   public:
     // The session must outlive the keeper; `settings` give the seller page and the cookie domain.
     // The keeper tells in `log` of each login captured, renewed or lost.
-    SessionKeeper(MainWindow& window, LoginBrowserWindow& login_window, SessionState& session,
-                  ShopSettings settings, RunLog& log);
+    SessionKeeper(LoginBrowserWindow& login_window, SessionState& session, ShopSettings settings,
+                  RunLog& log);
 
     // The login button: show the login window and let the login check fire in a second.
     void login_clicked();
     // `时钟_登陆判断`: fires once per press of the login button.
     void login_check_tick();
-    // Waits, handling window events, until the browser holds a login; then shows it and signals
+    // Looks every half second until the browser holds a login; then shows it and signals
     // session_captured.
     void capture_session();
+    // Whether the keeper is inside a wait for the seller page, which handles window events.
+    bool busy() const { return m_renewing || m_reloading; }
     // `时钟_刷新`: renews the session's cookies by loading the seller page; a token that changed
     // is taken up, and the login is given up when the page left none.
     void keep_alive_tick();
 
     bool renew() override;
     void give_up() override;
+
+    // What the status line says of this login ("登陆信息：..."); empty before any was captured.
+    const QString& login_info() const { return m_login_info; }
 
   signals:
     // A login was captured; the features that need it (the coupon list, the countdown) go on.
@@ -49,6 +53,8 @@ class SessionKeeper final : public QObject, public SessionRenewal
     void session_lost();
     // A login was captured after one was lost.
     void login_back();
+    // login_info() changed.
+    void login_info_changed();
 
   private:
     // The session's cookie text from the browser, into the session state.
@@ -58,13 +64,16 @@ class SessionKeeper final : public QObject, public SessionRenewal
     // have passed.
     void reload_seller_page(const std::function<bool()>& done_early);
 
-    MainWindow& m_window;
+    void set_login_info(const QString& text);
+    void look_for_login();
+
     LoginBrowserWindow& m_login_window;
     SessionState& m_session;
     const ShopSettings m_settings;
     RunLog& m_log;
     QTimer* m_login_check;
     QTimer* m_keep_alive;
+    QString m_login_info;
     // A capture is waiting for the login.
     bool m_capturing = false;
     bool m_renewing = false;

@@ -14,16 +14,17 @@ constexpr long long kSecondsBetweenNotices = 60 * 60;
 
 DesktopNotifier::DesktopNotifier(NoticeChannel& channel) : m_channel(channel) {}
 
-bool DesktopNotifier::notify(NoticeKind kind)
+bool DesktopNotifier::notify(NoticeKind kind, const QString& shop)
 {
     const long long now = local_date_time().toSecsSinceEpoch();
-    const auto last = m_last_shown.find(kind);
+    const auto last = m_last_shown.find({kind, shop});
     // A clock set back counts as time gone by, so that a notice is never held back for long.
     if (last != m_last_shown.end() && now >= last->second &&
         now - last->second < kSecondsBetweenNotices)
         return false;
-    m_last_shown[kind] = now;
-    m_channel.show(program_name(), text_of(kind));
+    m_last_shown[{kind, shop}] = now;
+    const QString named = shop.isEmpty() ? QString() : QStringLiteral("【%1】").arg(shop);
+    m_channel.show(program_name(), named + text_of(kind));
     return true;
 }
 

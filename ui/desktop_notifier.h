@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <map>
+#include <utility>
 
 class NoticeChannel;
 
@@ -24,14 +25,15 @@ class DesktopNotifier final
     DesktopNotifier(const DesktopNotifier&) = delete;
     DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
-    // Shows the notice of `kind` unless one of that kind was shown within the past hour; true
-    // when it was shown.
-    bool notify(NoticeKind kind);
+    // Shows the notice of `kind` unless one of that kind was shown for the same shop within the
+    // past hour; true when it was shown. A notice of a named shop begins with its name.
+    bool notify(NoticeKind kind, const QString& shop = QString());
 
     // The notice's own words.
     static QString text_of(NoticeKind kind);
 
   private:
     NoticeChannel& m_channel;
-    std::map<NoticeKind, long long> m_last_shown; // seconds, by the program's clock
+    // Seconds, by the program's clock, by kind and shop.
+    std::map<std::pair<NoticeKind, QString>, long long> m_last_shown;
 };

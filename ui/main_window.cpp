@@ -3,7 +3,6 @@
 #include "ui/autostart_entry.h"
 #include "ui/message_box.h"
 #include "ui/report_columns.h"
-#include "ui/run_resumption_settings.h"
 #include "ui/static_texts.h"
 #include "ui/widget_placement.h"
 
@@ -22,6 +21,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -59,6 +59,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setGeometry(50, 50, 720, 578);
     setFixedSize(720, 578);
     build_top_level();
+    m_shop_column = new QWidget(this);
+    m_shop_column->setObjectName(QStringLiteral("店铺列表区"));
+    auto* column = new QVBoxLayout(m_shop_column);
+    column->setContentsMargins(0, 0, 0, 0);
 
     select_section(1);
     setWindowTitle(QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
@@ -116,8 +120,7 @@ void MainWindow::build_info_page(QWidget* page)
     auto* resume = place<QCheckBox>(
         page, "复选框_重启后继续发券", {8, 328, 700, 20},
         QStringLiteral("程序重新启动后，用保存的登陆自动继续上次未停止的自动发券"));
-    resume->setChecked(read_resume_run_setting());
-    connect(resume, &QCheckBox::toggled, this, [](bool on) { write_resume_run_setting(on); });
+    m_resume_run = resume;
 
     // The box shows the entry itself, not a value of the settings: the seller may have removed
     // the entry elsewhere, and an uninstalled program leaves its entry behind.
@@ -143,7 +146,6 @@ void MainWindow::build_operation_page(QWidget* page)
     auto* queue =
         place<QGroupBox>(page, "分组框2", {2, 27, 333, 296}, QStringLiteral(" 发券列队 "));
     ui.visitors = place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270}, kVisitorColumns);
-    ui.login_check = place_timer(queue, "时钟_登陆判断");
 
     auto* options =
         place<QGroupBox>(page, "分组框3", {344, 27, 366, 296}, QStringLiteral(" 操作选项 "));

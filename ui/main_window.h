@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QPushButton;
 class QTabWidget;
 class QLabel;
@@ -29,6 +30,10 @@ class MainWindow final : public QWidget
     QPlainTextEdit* log_box() const { return m_log_box; }
 
     void set_login_info(const QString& text);
+    // 基本信息's choice to resume a run after a restart, for the shop shown.
+    QCheckBox* resume_run_box() const { return m_resume_run; }
+    // The column for the shop list, with a vertical layout.
+    QWidget* shop_column() const { return m_shop_column; }
 
     // Adds a section after the others: a section button named `button_name` in their look, showing
     // `page`, which the window takes over. The exit button moves along to stay last. Returns the
@@ -60,6 +65,8 @@ class MainWindow final : public QWidget
     std::vector<std::pair<QPushButton*, int>> m_section_buttons;
     QPushButton* m_exit_button = nullptr;
     QLabel* m_login_info = nullptr;
+    QCheckBox* m_resume_run = nullptr;
+    QWidget* m_shop_column = nullptr;
     OperationPage m_operation;
     QPlainTextEdit* m_log_box = nullptr;
 };

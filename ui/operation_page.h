@@ -4,7 +4,6 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 
 // The controls of the operation page, built once by the main window and reached through these
@@ -12,7 +11,6 @@ class QTreeWidget;
 struct OperationPage
 {
     QTreeWidget* visitors = nullptr;
-    QTimer* login_check = nullptr;
     QPushButton* login = nullptr;
     QTreeWidget* coupons = nullptr;
     QPushButton* refresh_coupons = nullptr;

@@ -28,6 +28,12 @@ bool on_window_thread()
 
 void RunLog::append_on_window_thread(const std::string& local_text, bool end_line)
 {
+    if (m_forward) {
+        m_line_closed = end_line;
+        m_forward->append_from(m_source, local_text, end_line);
+        return;
+    }
+    m_open_source.clear();
     QPointer<QPlainTextEdit> box;
     DailyLogFile* file = nullptr;
     {
@@ -79,6 +85,32 @@ void RunLog::append(const RunLogEntry& entry)
     // An entry of nothing but its own line only closes the line left open.
     if (!entry.text.isEmpty() || entry.end_line)
         append(entry.text, entry.end_line);
+}
+
+void RunLog::append_from(const QString& source, const std::string& local_text, bool end_line)
+{
+    const bool continues = !m_line_closed && m_open_source == source;
+    // Only closes its line, which another source's entry has closed already.
+    if (local_text.empty() && !continues)
+        return;
+    if (!m_line_closed && !continues)
+        append_on_window_thread({}, true);
+    std::string text = local_text;
+    if (!continues && m_names_sources && !source.isEmpty())
+        text.insert(0, to_local(QStringLiteral("【%1】").arg(source)));
+    append_on_window_thread(text, end_line);
+    m_open_source = source;
+}
+
+void RunLog::forward_to(RunLog* program_log, const QString& source)
+{
+    m_forward = program_log;
+    m_source = source;
+}
+
+void RunLog::name_sources(bool named)
+{
+    m_names_sources = named;
 }
 
 std::size_t RunLog::end() const

@@ -52,8 +52,17 @@ class RunLog final
     // Every entry from now on also goes to `file`, which must outlive its use; null stops that.
     void attach_file(DailyLogFile* file);
 
+    // This is one shop's log: its entries go on to `program_log`, the log the seller sees, which
+    // must outlive their use, and this log keeps none of them itself. There the shop's lines are
+    // kept whole: a line of another source left open is closed first.
+    void forward_to(RunLog* program_log, const QString& source);
+    // Whether each line of a shop's log begins with the shop's name here: the program holds
+    // several shops.
+    void name_sources(bool named);
+
   private:
     void append_on_window_thread(const std::string& local_text, bool end_line);
+    void append_from(const QString& source, const std::string& local_text, bool end_line);
 
     mutable std::mutex m_lock;
     std::string m_text;
@@ -62,6 +71,11 @@ class RunLog final
     DailyLogFile* m_file = nullptr;
     // Window thread only: entries are carried out there.
     bool m_line_closed = false;
+    // The source whose line is open; empty for this log's own entries.
+    QString m_open_source;
+    bool m_names_sources = false;
+    RunLog* m_forward = nullptr;
+    QString m_source;
 };
 
 // ">>", the stamp of the current local time, then the message (which begins with "：").

@@ -16,27 +16,27 @@ void write_flag(const QString& name, bool on)
 
 } // namespace
 
-bool read_resume_run_setting()
+bool read_resume_run_setting(const ShopScope& shop)
 {
-    return read_flag(QStringLiteral("resume_run"));
+    return read_flag(shop.key(QStringLiteral("resume_run")));
 }
 
-void write_resume_run_setting(bool resume)
+void write_resume_run_setting(const ShopScope& shop, bool resume)
 {
-    write_flag(QStringLiteral("resume_run"), resume);
+    write_flag(shop.key(QStringLiteral("resume_run")), resume);
 }
 
-bool read_run_was_on()
+bool read_run_was_on(const ShopScope& shop)
 {
-    return read_flag(QStringLiteral("run_was_on"));
+    return read_flag(shop.key(QStringLiteral("run_was_on")));
 }
 
-void write_run_was_on(bool on)
+void write_run_was_on(const ShopScope& shop, bool on)
 {
-    write_flag(QStringLiteral("run_was_on"), on);
+    write_flag(shop.key(QStringLiteral("run_was_on")), on);
 }
 
-bool run_should_resume()
+bool run_should_resume(const ShopScope& shop)
 {
-    return read_resume_run_setting() && read_run_was_on();
+    return read_resume_run_setting(shop) && read_run_was_on(shop);
 }

@@ -33,16 +33,17 @@ std::string read_text(QSettings& settings, const char* name, const std::string& 
 
 } // namespace
 
-QString read_frequency_setting()
+QString read_frequency_setting(const ShopScope& shop)
 {
     QSettings settings = open_settings();
-    return finished_frequency_text(read_string(settings, "fqpl", QStringLiteral("30")));
+    const QByteArray name = shop.key(QStringLiteral("fqpl")).toLatin1();
+    return finished_frequency_text(read_string(settings, name.constData(), QStringLiteral("30")));
 }
 
-void write_frequency_setting(const QString& frequency)
+void write_frequency_setting(const ShopScope& shop, const QString& frequency)
 {
     QSettings settings = open_settings();
-    settings.setValue(QStringLiteral("fqpl"), frequency);
+    settings.setValue(shop.key(QStringLiteral("fqpl")), frequency);
 }
 
 QString read_setting_text(const QString& name)
@@ -93,4 +94,39 @@ void write_settings_group(const QString& group, const QHash<QString, QString>& t
         else
             settings.setValue(it.key(), it.value());
     }
+}
+
+void remove_settings_group(const QString& group)
+{
+    QSettings settings = open_settings();
+    settings.remove(group);
+}
+
+QList<QHash<QString, QString>> read_settings_list(const QString& name)
+{
+    QSettings settings = open_settings();
+    QList<QHash<QString, QString>> records;
+    const int count = settings.beginReadArray(name);
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        QHash<QString, QString> texts;
+        for (const QString& key : settings.childKeys())
+            texts.insert(key, settings.value(key).toString());
+        records.append(texts);
+    }
+    settings.endArray();
+    return records;
+}
+
+void write_settings_list(const QString& name, const QList<QHash<QString, QString>>& records)
+{
+    QSettings settings = open_settings();
+    settings.remove(name);
+    settings.beginWriteArray(name, static_cast<int>(records.size()));
+    for (int i = 0; i < records.size(); ++i) {
+        settings.setArrayIndex(i);
+        for (auto it = records[i].begin(); it != records[i].end(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    settings.endArray();
 }

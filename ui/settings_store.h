@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shop/shop_settings.h"
+#include "ui/shop_scope.h"
 
 #include <QHash>
 #include <QString>
@@ -11,8 +12,8 @@
 
 // The stored frequency text ("fqpl") as the frequency box shows it: "30" when it is missing or not
 // a text, and corrected as the box corrects the seller's text once edited (see send_frequency.h).
-QString read_frequency_setting();
-void write_frequency_setting(const QString& frequency);
+QString read_frequency_setting(const ShopScope& shop);
+void write_frequency_setting(const ShopScope& shop, const QString& frequency);
 
 // A value of the store's top level as a text; empty when it is missing or not a text.
 QString read_setting_text(const QString& name);
@@ -27,3 +28,9 @@ ShopSettings read_shop_settings();
 QHash<QString, QString> read_settings_group(const QString& group);
 // Stores `texts` in `group`; an empty text removes its value.
 void write_settings_group(const QString& group, const QHash<QString, QString>& texts);
+// Removes `group` with every value in it.
+void remove_settings_group(const QString& group);
+
+// A list of records kept under `name`, each a set of texts by name; empty when there is none.
+QList<QHash<QString, QString>> read_settings_list(const QString& name);
+void write_settings_list(const QString& name, const QList<QHash<QString, QString>>& records);

@@ -38,12 +38,17 @@ TrayIcon::TrayIcon(QObject* parent)
     m_auto_send = m_menu->addAction(QStringLiteral("自动发券"));
     m_pause = m_menu->addAction(QStringLiteral("暂停发券"));
     m_stop = m_menu->addAction(QStringLiteral("停止发券"));
+    m_start_all = m_menu->addAction(QStringLiteral("全部开始"));
+    m_stop_all = m_menu->addAction(QStringLiteral("全部停止"));
+    show_shop_entries(false);
     m_menu->addSeparator();
     m_quit = m_menu->addAction(QStringLiteral("退出软件"));
     connect(m_show_window, &QAction::triggered, this, &TrayIcon::show_window_requested);
     connect(m_auto_send, &QAction::triggered, this, &TrayIcon::auto_send_requested);
     connect(m_pause, &QAction::triggered, this, &TrayIcon::pause_requested);
     connect(m_stop, &QAction::triggered, this, &TrayIcon::stop_requested);
+    connect(m_start_all, &QAction::triggered, this, &TrayIcon::start_all_requested);
+    connect(m_stop_all, &QAction::triggered, this, &TrayIcon::stop_all_requested);
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quit_requested);
     connect(m_tray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -74,7 +79,13 @@ bool TrayIcon::shown() const
     return tray_available() && m_tray->isVisible();
 }
 
-void TrayIcon::show_run(const RunDisplay& display)
+void TrayIcon::show_shop_entries(bool shown)
+{
+    m_start_all->setVisible(shown);
+    m_stop_all->setVisible(shown);
+}
+
+void TrayIcon::show_run(const RunDisplay& display, const QStringList& shop_lines)
 {
     m_display = display;
     const bool run_on = display.phase != TrayPhase::stopped;
@@ -82,9 +93,9 @@ void TrayIcon::show_run(const RunDisplay& display)
     m_pause->setEnabled(run_on);
     m_stop->setEnabled(run_on);
     m_pause->setText(display.phase == TrayPhase::paused ? QStringLiteral("恢复发券")
-                                                       : QStringLiteral("暂停发券"));
+                                                        : QStringLiteral("暂停发券"));
     m_tray->setIcon(tray_state_icon(display.phase, display.login_lost));
-    m_tray->setToolTip(tool_tip_for(display));
+    m_tray->setToolTip(tool_tip_for(display, shop_lines));
 }
 
 QString TrayIcon::tool_tip() const
@@ -92,11 +103,29 @@ QString TrayIcon::tool_tip() const
     return m_tray->toolTip();
 }
 
-QString TrayIcon::tool_tip_for(const RunDisplay& display)
+QString TrayIcon::tool_tip_for(const RunDisplay& display, const QStringList& shop_lines)
 {
     QStringList lines{program_name() + QStringLiteral("：") + state_text(display)};
+    if (!shop_lines.isEmpty()) {
+        lines << shop_lines;
+        lines << QStringLiteral("今日成功发券：%1张").arg(display.successes_today);
+        return lines.join(QLatin1Char('\n'));
+    }
     if (display.phase == TrayPhase::running && display.seconds_to_next_cycle >= 0)
         lines << countdown_text(display.seconds_to_next_cycle);
     lines << QStringLiteral("今日成功发券：%1张").arg(display.successes_today);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString TrayIcon::shop_line(const QString& name, const RunDisplay& display)
+{
+    return name + QStringLiteral("：") + state_line(display);
+}
+
+QString TrayIcon::state_line(const RunDisplay& display)
+{
+    QString line = state_text(display);
+    if (display.phase == TrayPhase::running && display.seconds_to_next_cycle >= 0)
+        line += QStringLiteral("，") + countdown_text(display.seconds_to_next_cycle);
+    return line + QStringLiteral("，今日%1张").arg(display.successes_today);
 }

@@ -7,6 +7,7 @@
 // another program with the browser library running beside it lowers the figures.
 
 #include "app/program_wiring.h"
+#include "app/shop_on_page.h"
 #include "engine/heap_arenas.h"
 #include "engine/qt_window_events.h"
 #include "sending/shop_run.h"
@@ -203,16 +204,17 @@ int main(int argc, char** argv)
 
     RunLog log;
     HistorySlot no_history;
-    ShopRun run(marketplace_session.client(), no_history);
+    ShopRun run(marketplace_session.client(), no_history, ShopScope{});
     wire_run_log(run, log);
     MainWindow window;
     log.attach_box(window.log_box());
     const auto detach_log_box = qScopeGuard([&log] { log.attach_box(nullptr); });
-    wire_operation_page(window, run, marketplace_session.client());
+    ShopOnPage& shop_on_page = wire_operation_page(window, run, marketplace_session.client());
     window.show();
-    LoginSession login(window, marketplace_session.session_state(), storage.path(),
+    LoginSession login(marketplace_session.session_state(), storage.path(),
                        marketplace_session.settings(), log);
     wire_login_session(run, login, log);
+    shop_on_page.show_login(login.keeper());
     LoginBrowserWindow& login_window = login.login_window();
     if (!wait_until([&] { return login_window.is_complete(); }))
         return 1;

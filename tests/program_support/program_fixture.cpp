@@ -30,7 +30,7 @@ ProgramFixture::ProgramFixture(const QByteArray& settings_file, HttpTimeouts tim
         m_messages.push_back(message);
         return MessageAnswer::Ok;
     });
-    m_run = std::make_unique<ShopRun>(m_session.client(), m_history);
+    m_run = std::make_unique<ShopRun>(m_session.client(), m_history, ShopScope{});
     wire_run_log(*m_run, m_log);
     m_window = std::make_unique<MainWindow>();
     m_log.attach_box(m_window->log_box());

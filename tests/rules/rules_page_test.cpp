@@ -87,7 +87,7 @@ TEST_F(RulesPageTest, StoresSoundRulesAndShowsTodayAgainstTheBudget)
     EXPECT_EQ(settings.value(QStringLiteral("rules/daily_limit")).toString(), QStringLiteral("4"));
     EXPECT_EQ(settings.value(QStringLiteral("rules/exclude_cities")).toString(),
               QStringLiteral("苏州"));
-    const RuleTexts stored = read_rule_texts();
+    const RuleTexts stored = read_rule_texts(ShopScope{});
     EXPECT_EQ(stored, (RuleTexts{"4", "22:00-02:00", "杭州，上海", "苏州", "2", "搜索,直通车"}));
     EXPECT_EQ(check_text(), QStringLiteral("规则已保存，下一轮发券起按新规则发送。"));
     EXPECT_EQ(today_text(), QStringLiteral("今日已成功发券 2 / 4 张"));
@@ -103,15 +103,15 @@ TEST_F(RulesPageTest, StoresSoundRulesAndShowsTodayAgainstTheBudget)
     type("编辑框_不发城市", QString());
     click("按钮_保存规则");
     EXPECT_FALSE(stored_settings().contains(QStringLiteral("rules/exclude_cities")));
-    EXPECT_EQ(read_rule_texts().daily_limit, QStringLiteral("4"));
+    EXPECT_EQ(read_rule_texts(ShopScope{}).daily_limit, QStringLiteral("4"));
 }
 
 TEST_F(RulesPageTest, RefusesAWrongValueWithAMessageAndStoresNothing)
 {
     type("编辑框_每日上限", QStringLiteral("5"));
     click("按钮_保存规则");
-    ASSERT_EQ(read_rule_texts().daily_limit, QStringLiteral("5"));
-    const RuleTexts before = read_rule_texts();
+    ASSERT_EQ(read_rule_texts(ShopScope{}).daily_limit, QStringLiteral("5"));
+    const RuleTexts before = read_rule_texts(ShopScope{});
 
     const QString hours_problem =
         QStringLiteral("发券时段须写成“开始-结束”，如 09:00-22:00（可跨过午夜，开始与结束不同）：");
@@ -152,7 +152,7 @@ TEST_F(RulesPageTest, RefusesAWrongValueWithAMessageAndStoresNothing)
         EXPECT_EQ(messages().back().text, c.problem + QStringLiteral("\n规则未保存。"));
         EXPECT_EQ(messages().back().title, QStringLiteral("发券规则"));
         EXPECT_EQ(messages().back().icon, MessageIcon::Error);
-        EXPECT_EQ(read_rule_texts(), before);
+        EXPECT_EQ(read_rule_texts(ShopScope{}), before);
         type(c.box, sound);
         EXPECT_TRUE(check_text().isEmpty());
     }
@@ -179,7 +179,7 @@ TEST_F(RulesPageTest, TakesTheWholeDayAndFullWidthDigitsAsASellerTypesThem)
     click("按钮_保存规则");
     EXPECT_TRUE(messages().empty());
 
-    const ParsedRules parsed = parse_send_rules(read_rule_texts());
+    const ParsedRules parsed = parse_send_rules(read_rule_texts(ShopScope{}));
     ASSERT_TRUE(parsed.sound()) << parsed.problem.toStdString();
     EXPECT_EQ(parsed.rules.daily_limit, 12);
     EXPECT_EQ(parsed.rules.min_visits, 3);

@@ -265,19 +265,19 @@ TEST_F(RunControlsTest, ARestartResumesOnlyARunTheSellerLeftOnAndAskedToResume)
     ASSERT_NE(resume, nullptr);
     EXPECT_FALSE(resume->isChecked()) << "off unless chosen";
     resume->setChecked(true);
-    EXPECT_TRUE(read_resume_run_setting());
+    EXPECT_TRUE(read_resume_run_setting(ShopScope{}));
 
     // Without a login the run does not start, but the seller did start it.
     click("按钮_自动发券");
-    EXPECT_TRUE(read_run_was_on());
-    EXPECT_TRUE(run_should_resume());
+    EXPECT_TRUE(read_run_was_on(ShopScope{}));
+    EXPECT_TRUE(run_should_resume(ShopScope{}));
     run().stop();
-    EXPECT_FALSE(read_run_was_on()) << "stopped by the seller";
-    EXPECT_FALSE(run_should_resume());
+    EXPECT_FALSE(read_run_was_on(ShopScope{})) << "stopped by the seller";
+    EXPECT_FALSE(run_should_resume(ShopScope{}));
 
-    write_run_was_on(true);
+    write_run_was_on(ShopScope{}, true);
     resume->setChecked(false);
-    EXPECT_FALSE(run_should_resume());
+    EXPECT_FALSE(run_should_resume(ShopScope{}));
 }
 
 } // namespace

@@ -71,12 +71,12 @@ TEST_F(RunOutsideWindowTest, TheTrayShowsTheRunAndItsEntriesDoWhatTheButtonsDo)
 
     // A lost login: the tray shows it and the seller gets one notice.
     session().session_state().lost_token = session().session_state().session_token;
-    m_outside->login_lost();
+    m_outside->login_lost(run());
     EXPECT_TRUE(m_outside->tray().shown_run().login_lost);
     ASSERT_EQ(m_notices.texts.size(), 1u);
     EXPECT_TRUE(m_notices.texts[0].contains(QStringLiteral("登陆已失效")));
     session().session_state().lost_token.reset();
-    m_outside->login_back();
+    m_outside->login_back(run());
     EXPECT_FALSE(m_outside->tray().shown_run().login_lost);
     EXPECT_EQ(m_notices.texts.size(), 2u) << "the login back";
 }

@@ -58,7 +58,7 @@ class ShopRunTest : public ::testing::Test
 
 TEST_F(ShopRunTest, ARunWithoutAPageSendsTheChosenCouponAndKeepsWhatAPageWouldShow)
 {
-    ShopRun run(m_session.client(), m_history);
+    ShopRun run(m_session.client(), m_history, ShopScope{});
     run.refresher().refresh();
     ASSERT_EQ(run.coupons().coupons().size(), 2u);
     const QString chosen = to_qstring(run.coupons().coupons()[1].id);
@@ -101,7 +101,7 @@ TEST_F(ShopRunTest, ARunWithoutAPageSendsTheChosenCouponAndKeepsWhatAPageWouldSh
 
 TEST_F(ShopRunTest, TheChosenCouponStaysChosenWhileTheShopStillHasIt)
 {
-    ShopRun run(m_session.client(), m_history);
+    ShopRun run(m_session.client(), m_history, ShopScope{});
     run.refresher().refresh();
     ASSERT_EQ(run.coupons().coupons().size(), 2u);
     const QString first = to_qstring(run.coupons().coupons()[0].id);
@@ -122,7 +122,7 @@ TEST_F(ShopRunTest, TheChosenCouponStaysChosenWhileTheShopStillHasIt)
 
 TEST_F(ShopRunTest, ASellersStartWithoutLoginOrCouponsIsRefusedAndTheRunStaysIdle)
 {
-    ShopRun run(m_session.client(), m_history);
+    ShopRun run(m_session.client(), m_history, ShopScope{});
     QSignalSpy refused(&run, &ShopRun::start_refused);
 
     run.auto_send();

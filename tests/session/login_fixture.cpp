@@ -1,6 +1,7 @@
 #include "tests/session/login_fixture.h"
 
 #include "app/program_wiring.h"
+#include "app/shop_on_page.h"
 #include "sending/shop_run.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
@@ -50,11 +51,13 @@ LoginSessionFixture::LoginSessionFixture()
 void LoginSessionFixture::open_window()
 {
     close_window();
-    run = std::make_unique<ShopRun>(marketplace_session.client(), history);
+    run = std::make_unique<ShopRun>(marketplace_session.client(), history, ShopScope{});
     wire_run_log(*run, run_log);
     window = std::make_unique<MainWindow>();
     run_log.attach_box(window->log_box());
-    wire_operation_page(*window, *run, marketplace_session.client());
+    shop_on_page = &wire_operation_page(*window, *run, marketplace_session.client());
+    if (login)
+        shop_on_page->show_login(login->keeper());
 }
 
 void LoginSessionFixture::close_window()
@@ -76,9 +79,10 @@ LoginSessionFixture::~LoginSessionFixture()
 
 void LoginSessionFixture::start_login_session()
 {
-    login = std::make_unique<LoginSession>(*window, marketplace_session.session_state(),
-                                           storage.path(), marketplace_session.settings(), run_log);
+    login = std::make_unique<LoginSession>(marketplace_session.session_state(), storage.path(),
+                                           marketplace_session.settings(), run_log);
     wire_login_session(*run, *login, run_log);
+    shop_on_page->show_login(login->keeper());
 }
 
 bool LoginSessionFixture::log_holds(const QString& text) const

@@ -18,6 +18,7 @@ class LoginBrowserWindow;
 class LoginSession;
 class MainWindow;
 class QTimer;
+class ShopOnPage;
 class ShopRun;
 
 // Generous for a loaded machine, bounded so that a broken login fails instead of hanging.
@@ -67,5 +68,7 @@ class LoginSessionFixture : public ::testing::Test
     HistorySlot history;
     std::unique_ptr<ShopRun> run;
     std::unique_ptr<MainWindow> window;
+    // The window's view of the run's shop; the window owns it.
+    ShopOnPage* shop_on_page = nullptr;
     std::unique_ptr<LoginSession> login;
 };

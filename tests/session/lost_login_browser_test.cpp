@@ -71,7 +71,7 @@ class LostSessionTest : public LoginSessionFixture,
         add_visitor_batch();
         start_login_session();
         m_outside.emplace(*window, *run, marketplace_session.session_state(), m_notices);
-        wire_login_notices(*m_outside, login->keeper());
+        wire_login_notices(*m_outside, login->keeper(), *run);
     }
     ~LostSessionTest() override { m_outside.reset(); }
 

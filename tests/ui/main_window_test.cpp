@@ -233,7 +233,6 @@ TEST_F(MainWindowTest, EveryControlOfTheLayoutExistsWithItsKindTextAndState)
         {"标签2", Kind::Label, {14, 23, 342, 269}, nullptr, true},
         {"分组框2", Kind::Group, {2, 27, 333, 296}, " 发券列队 ", true},
         {"超级列表框_旺旺信息", Kind::Report, {6, 19, 320, 270}, nullptr, true},
-        {"时钟_登陆判断", Kind::Timer, {}, nullptr, true},
         {"分组框3", Kind::Group, {344, 27, 366, 296}, " 操作选项 ", true},
         {"按钮_登陆", Kind::Button, {7, 22, 352, 24}, "点此登录淘宝 （请使用子账号）", true},
         {"超级列表框_优惠券", Kind::Report, {7, 51, 352, 88}, nullptr, true},

@@ -16,14 +16,14 @@ QSettings test_settings()
 TEST(SettingsStore, TheStoredFrequencyTextOrThirty)
 {
     ScopedSettingsDirectory directory;
-    EXPECT_EQ(read_frequency_setting(), QStringLiteral("30"));
+    EXPECT_EQ(read_frequency_setting(ShopScope{}), QStringLiteral("30"));
     EXPECT_FALSE(test_settings().contains(QStringLiteral("fqpl")));
 
-    write_frequency_setting(QStringLiteral("45"));
-    EXPECT_EQ(read_frequency_setting(), QStringLiteral("45"));
+    write_frequency_setting(ShopScope{}, QStringLiteral("45"));
+    EXPECT_EQ(read_frequency_setting(ShopScope{}), QStringLiteral("45"));
 
     test_settings().setValue(QStringLiteral("fqpl"), QStringList{"a", "b"});
-    EXPECT_EQ(read_frequency_setting(), QStringLiteral("30"));
+    EXPECT_EQ(read_frequency_setting(ShopScope{}), QStringLiteral("30"));
 }
 
 TEST(SettingsStore, AddressesHaveBuiltInDefaultsAndCanBeChangedInTheFile)
