@@ -113,7 +113,7 @@ void serve_until_stopped(SimulatedMarketplace& marketplace, const sigset_t& stop
     while (next < events.size()) {
         if (sigtimedwait(&stop_signals, nullptr, &step) > 0)
             return;
-        const auto first_login = marketplace.sessions().first_login();
+        const auto first_login = marketplace.sessions().first_login(sim_every_account);
         while (next < events.size() && first_login &&
                std::chrono::steady_clock::now() >= *first_login + events[next].after) {
             marketplace.apply_session_event(events[next++].event);
