@@ -1,3 +1,4 @@
+#include "simulator/command_line.h"
 #include "simulator/sim_accounts.h"
 #include "simulator/sim_names.h"
 #include "simulator/sim_pages.h"
@@ -5,6 +6,7 @@
 #include "text/url_coding.h"
 
 #include <httplib.h>
+#include <set>
 
 // The marketplace's side of logins: the seller page, the login form and page, the logout, the
 // session events and how the service answers a call without a live session.
@@ -43,6 +45,17 @@ void delete_cookie(httplib::Response& response, const std::string& name)
     response.set_header("Set-Cookie", name + kDeletedCookieTail + "; HttpOnly");
 }
 
+// The account of the shop that `number` counts (1 first) among `accounts`; nothing when it counts
+// none.
+std::optional<std::string> numbered_account(const std::vector<std::string>& accounts,
+                                            const std::string& number)
+{
+    const auto count = whole_number_option(number.c_str());
+    if (!count || *count < 1 || static_cast<std::size_t>(*count) > accounts.size())
+        return std::nullopt;
+    return accounts[static_cast<std::size_t>(*count) - 1];
+}
+
 } // namespace
 
 std::string SimulatedMarketplace::issue_session_token(const std::string& account)
@@ -57,6 +70,35 @@ SimShop& SimulatedMarketplace::shop_of(const httplib::Request& request)
     return shop(m_sessions.account_of(cookie_value(request, kTokenCookie)));
 }
 
+std::optional<std::string> SimulatedMarketplace::shop_name_of(const httplib::Request& request) const
+{
+    const std::string account = m_sessions.account_of(cookie_value(request, kTokenCookie));
+    if (account.empty())
+        return std::nullopt;
+    std::lock_guard guard(m_shops_lock);
+    return served_shop_name(account);
+}
+
+SimAccountFilter SimulatedMarketplace::logins_to(const std::string& account) const
+{
+    // The shops' names are copied: the sessions call the filter under their own lock.
+    std::lock_guard guard(m_shops_lock);
+    std::set<std::string> held;
+    for (const auto& entry : m_shops)
+        held.insert(entry.first);
+    return [held = std::move(held), first = sim_shop_name(m_shop_accounts.front()),
+            target = served_shop_name(account)](const std::string& login_account) {
+        const std::string name = sim_shop_name(login_account);
+        return (held.count(name) != 0 ? name : first) == target;
+    };
+}
+
+std::optional<std::chrono::steady_clock::time_point>
+SimulatedMarketplace::first_login(const std::string& account) const
+{
+    return m_sessions.first_login(logins_to(account));
+}
+
 std::string SimulatedMarketplace::login_page_url() const
 {
     return "http://localhost:" + std::to_string(m_port) + "/login.htm";
@@ -64,18 +106,29 @@ std::string SimulatedMarketplace::login_page_url() const
 
 void SimulatedMarketplace::apply_session_event(SimSessionEvent event)
 {
+    apply_session_event_to(event, sim_every_account);
+}
+
+void SimulatedMarketplace::apply_session_event(SimSessionEvent event, const std::string& account)
+{
+    apply_session_event_to(event, logins_to(account));
+}
+
+void SimulatedMarketplace::apply_session_event_to(SimSessionEvent event,
+                                                  const SimAccountFilter& which)
+{
     switch (event) {
     case SimSessionEvent::end:
-        m_sessions.end_all(true);
+        m_sessions.end(which, true);
         return;
     case SimSessionEvent::refuse:
-        m_sessions.refuse_all();
+        m_sessions.refuse(which);
         return;
     case SimSessionEvent::renew:
-        m_sessions.end_all(false);
+        m_sessions.end(which, false);
         return;
     case SimSessionEvent::accept:
-        m_sessions.accept_all();
+        m_sessions.accept(which);
         return;
     }
 }
@@ -184,19 +237,32 @@ void SimulatedMarketplace::serve_session_control()
         [this](const httplib::Request& request, httplib::Response& response) {
             if (request.path != "/sim/session")
                 return httplib::Server::HandlerResponse::Unhandled;
-            if (request.method != "POST") {
+            if (request.method != "POST")
                 response.status = 405;
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            const auto event =
-                sim_value_named(sim_session_event_names(), request.get_param_value("event"));
-            if (!event) {
-                response.status = 400;
-                response.set_content("unknown session event\n", "text/plain");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            apply_session_event(*event);
-            response.set_content("ok\n", "text/plain");
+            else
+                control_session(request, response);
             return httplib::Server::HandlerResponse::Handled;
         });
+}
+
+void SimulatedMarketplace::control_session(const httplib::Request& request,
+                                           httplib::Response& response)
+{
+    const auto event = sim_value_named(sim_session_event_names(), request.get_param_value("event"));
+    if (!event) {
+        response.status = 400;
+        response.set_content("unknown session event\n", "text/plain");
+        return;
+    }
+    if (!request.has_param("shop")) {
+        apply_session_event(*event);
+    } else if (const auto account =
+                   numbered_account(shop_accounts(), request.get_param_value("shop"))) {
+        apply_session_event(*event, *account);
+    } else {
+        response.status = 400;
+        response.set_content("unknown shop\n", "text/plain");
+        return;
+    }
+    response.set_content("ok\n", "text/plain");
 }

@@ -22,13 +22,17 @@ std::string value_in(const std::map<std::string, std::string>& values, const std
 
 } // namespace
 
+bool sim_every_account(const std::string&)
+{
+    return true;
+}
+
 std::string SimSessions::issue_token(const std::string& account)
 {
     std::string token = random_text();
     std::lock_guard guard(m_lock);
     m_tokens[token] = account;
-    if (!m_first_login)
-        m_first_login = std::chrono::steady_clock::now();
+    m_first_logins.try_emplace(account, std::chrono::steady_clock::now());
     return token;
 }
 
@@ -78,30 +82,42 @@ std::string SimSessions::account_of_long_login(const std::string& long_login) co
     return value_in(m_long_logins, long_login);
 }
 
-std::optional<std::chrono::steady_clock::time_point> SimSessions::first_login() const
+std::optional<std::chrono::steady_clock::time_point>
+SimSessions::first_login(const SimAccountFilter& which) const
 {
     std::lock_guard guard(m_lock);
-    return m_first_login;
+    std::optional<std::chrono::steady_clock::time_point> first;
+    for (const auto& [account, login] : m_first_logins) {
+        if (which(account) && (!first || login < *first))
+            first = login;
+    }
+    return first;
 }
 
-void SimSessions::end_all(bool long_logins_too)
+void SimSessions::end(const SimAccountFilter& which, bool long_logins_too)
 {
     std::lock_guard guard(m_lock);
-    m_tokens.clear();
-    m_refused.clear();
+    std::erase_if(m_tokens, [&](const auto& entry) {
+        if (!which(entry.second))
+            return false;
+        m_refused.erase(entry.first);
+        return true;
+    });
     if (long_logins_too)
-        m_long_logins.clear();
+        std::erase_if(m_long_logins, [&](const auto& entry) { return which(entry.second); });
 }
 
-void SimSessions::refuse_all()
+void SimSessions::refuse(const SimAccountFilter& which)
 {
     std::lock_guard guard(m_lock);
-    for (const auto& entry : m_tokens)
-        m_refused.insert(entry.first);
+    for (const auto& [token, account] : m_tokens) {
+        if (which(account))
+            m_refused.insert(token);
+    }
 }
 
-void SimSessions::accept_all()
+void SimSessions::accept(const SimAccountFilter& which)
 {
     std::lock_guard guard(m_lock);
-    m_refused.clear();
+    std::erase_if(m_refused, [&](const std::string& token) { return which(m_tokens.at(token)); });
 }

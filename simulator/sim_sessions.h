@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,13 @@ enum class SimTokenState
     live,
     refused, // still issued, but the service no longer accepts it
 };
+
+// Which logins a session event or a question reaches, by their account ("shop:sub-account").
+// SimSessions calls it while holding its own lock.
+using SimAccountFilter = std::function<bool(const std::string& account)>;
+
+// The filter that every login passes.
+bool sim_every_account(const std::string& account);
 
 // The simulated marketplace's logins: the session token of each, and the long-lived login cookie
 // a browser keeps, from which the seller page issues a fresh token once the session has ended.
@@ -33,21 +41,23 @@ class SimSessions final
     std::string account_of(const std::string& token) const;
     std::string account_of_long_login(const std::string& long_login) const;
 
-    // When the first token was issued, on the steady clock; nothing before.
-    std::optional<std::chrono::steady_clock::time_point> first_login() const;
+    // When the first token of an account that `which` passes was issued, on the steady clock;
+    // nothing before.
+    std::optional<std::chrono::steady_clock::time_point>
+    first_login(const SimAccountFilter& which) const;
 
-    // Ends every session; with `long_logins_too`, also every long-lived login, so that no browser
-    // gets a fresh token without a new login.
-    void end_all(bool long_logins_too);
-    // Every token issued so far is refused from now on; later logins are accepted.
-    void refuse_all();
-    // Refused tokens are live again.
-    void accept_all();
+    // Ends the sessions of the accounts that `which` passes; with `long_logins_too`, also their
+    // long-lived logins, so that no browser gets a fresh token for them without a new login.
+    void end(const SimAccountFilter& which, bool long_logins_too);
+    // Their tokens issued so far are refused from now on; later logins are accepted.
+    void refuse(const SimAccountFilter& which);
+    // Their refused tokens are live again.
+    void accept(const SimAccountFilter& which);
 
   private:
     mutable std::mutex m_lock;
     std::map<std::string, std::string> m_tokens;
     std::map<std::string, std::string> m_long_logins;
     std::set<std::string> m_refused;
-    std::optional<std::chrono::steady_clock::time_point> m_first_login;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_first_logins; // by account
 };

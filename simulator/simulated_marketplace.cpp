@@ -1,6 +1,7 @@
 #include "simulator/simulated_marketplace.h"
 
 #include "simulator/sim_accounts.h"
+#include "simulator/sim_connection_threads.h"
 #include "simulator/sim_pages.h"
 
 #include <httplib.h>
@@ -35,6 +36,7 @@ std::string RecordedRequest::header(const std::string& name) const
 
 SimulatedMarketplace::SimulatedMarketplace(int port) : m_server(std::make_unique<httplib::Server>())
 {
+    m_server->new_task_queue = [] { return new SimConnectionThreads; };
     add_shop(kSimFirstAccount);
     serve_login_pages();
     serve_session_control();
@@ -87,10 +89,13 @@ SimShop& SimulatedMarketplace::shop()
 SimShop& SimulatedMarketplace::shop(const std::string& account)
 {
     std::lock_guard guard(m_shops_lock);
-    const auto found = m_shops.find(sim_shop_name(account));
-    if (found != m_shops.end())
-        return *found->second;
-    return *m_shops.at(sim_shop_name(m_shop_accounts.front()));
+    return *m_shops.at(served_shop_name(account));
+}
+
+std::string SimulatedMarketplace::served_shop_name(const std::string& account) const
+{
+    const std::string name = sim_shop_name(account);
+    return m_shops.count(name) != 0 ? name : sim_shop_name(m_shop_accounts.front());
 }
 
 SimShop& SimulatedMarketplace::add_shop(const std::string& account)
@@ -122,11 +127,24 @@ void SimulatedMarketplace::clear_requests()
     m_requests.clear();
 }
 
+bool SimulatedMarketplace::wait_for_requests(std::size_t count,
+                                             std::chrono::milliseconds patience) const
+{
+    std::unique_lock guard(m_lock);
+    return m_request_recorded.wait_for(guard, patience,
+                                       [this, count] { return m_requests.size() >= count; });
+}
+
 void SimulatedMarketplace::set_fault(SimFault fault, int calls_answered_first)
 {
-    std::lock_guard guard(m_lock);
-    m_fault = fault;
-    m_calls_before_fault = calls_answered_first;
+    m_conditions.set_fault(fault, calls_answered_first);
+}
+
+void SimulatedMarketplace::set_fault(const std::string& account, SimFault fault,
+                                     int calls_answered_first)
+{
+    std::lock_guard guard(m_shops_lock);
+    m_conditions.set_fault(served_shop_name(account), fault, calls_answered_first);
 }
 
 void SimulatedMarketplace::set_path_fault(const std::string& path, SimFault fault)
@@ -152,8 +170,14 @@ void SimulatedMarketplace::set_logins_refused(bool refused)
 
 void SimulatedMarketplace::set_latency(std::chrono::milliseconds latency)
 {
-    std::lock_guard guard(m_lock);
-    m_latency = latency;
+    m_conditions.set_latency(latency);
+}
+
+void SimulatedMarketplace::set_latency(const std::string& account,
+                                       std::chrono::milliseconds latency)
+{
+    std::lock_guard guard(m_shops_lock);
+    m_conditions.set_latency(served_shop_name(account), latency);
 }
 
 void SimulatedMarketplace::set_trickle_interval(std::chrono::milliseconds interval)
@@ -197,19 +221,18 @@ void SimulatedMarketplace::record(const httplib::Request& request)
         if (!added_by_server(name))
             recorded.headers.emplace_back(name, value);
     }
-    std::lock_guard guard(m_lock);
-    m_requests.push_back(std::move(recorded));
+    {
+        std::lock_guard guard(m_lock);
+        m_requests.push_back(std::move(recorded));
+    }
+    m_request_recorded.notify_all();
 }
 
 bool SimulatedMarketplace::begin_request(const httplib::Request& request,
                                          httplib::Response& response)
 {
     record(request);
-    std::chrono::milliseconds latency;
-    {
-        std::lock_guard guard(m_lock);
-        latency = m_latency;
-    }
+    const std::chrono::milliseconds latency = m_conditions.latency(shop_name_of(request));
     if (latency.count() > 0 && !wait_unless_stopping(latency)) {
         response.status = 503;
         return false;
@@ -248,13 +271,9 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
         apply_session_event(*due);
     if (refuse_without_session(request, response))
         return;
-    SimFault fault = SimFault::none;
+    SimFault fault = m_conditions.next_fault(shop_name_of(request));
     {
         std::lock_guard guard(m_lock);
-        if (m_calls_before_fault > 0)
-            --m_calls_before_fault;
-        else
-            fault = m_fault;
         if (const auto path_fault = m_path_faults.find(request.path);
             path_fault != m_path_faults.end())
             fault = path_fault->second;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulator/sim_fault.h"
+#include "simulator/sim_service_conditions.h"
 #include "simulator/sim_sessions.h"
 #include "simulator/sim_shop.h"
 
@@ -19,19 +21,6 @@ class Server;
 struct Request;
 struct Response;
 } // namespace httplib
-
-// Ways the traffic-tool service can misbehave; each applies to every call under /rest/.
-enum class SimFault
-{
-    none,
-    stalled_response, // headers, then silence
-    truncated_body,   // the connection closes half-way through the promised body
-    empty_body,
-    error_page,     // status 500 with an HTML page
-    nul_byte,       // a zero byte in the middle of the reply
-    huge_body,      // 10 MB that hold nothing the client looks for
-    trickling_body, // the whole body, one byte per trickle interval
-};
 
 // What the marketplace does, at one moment, to the logins made so far. A login made afterwards is
 // accepted as usual.
@@ -75,7 +64,9 @@ struct RecordedRequest
 // "_tb_token_" of a login, and reads and changes the shop of that login's account only; an
 // account of a shop the marketplace does not hold uses the first shop. "POST
 // /sim/session?event=NAME" (NAME from sim_session_event_names) applies a session event while it
-// runs; such a request is not recorded. The destructor stops the server.
+// runs, to every login or, with "&shop=N", to the logins of the shop numbered N (1 first, in the
+// order shop_accounts lists them); such a request is not recorded. Each connection is served on a
+// thread of its own, so a slow or stalled call holds no other. The destructor stops the server.
 class SimulatedMarketplace final
 {
   public:
@@ -102,11 +93,16 @@ class SimulatedMarketplace final
     std::vector<std::string> shop_accounts() const;
     SimSessions& sessions() { return m_sessions; }
     void apply_session_event(SimSessionEvent event);
+    // The same, to the logins of the shop of `account` only (as shop(account) finds it).
+    void apply_session_event(SimSessionEvent event, const std::string& account);
     // The same, once `calls` further service calls have been answered: just before the next one.
     void apply_session_event_after(SimSessionEvent event, int calls);
     // The login page that a refused call is redirected to: on "localhost", a host other than the
     // service's 127.0.0.1.
     std::string login_page_url() const;
+    // When the first login to the shop of `account` was made, on the steady clock; nothing before.
+    std::optional<std::chrono::steady_clock::time_point>
+    first_login(const std::string& account) const;
 
     // A login made without the browser: the cookie text ("_tb_token_=...; sn=...") to send.
     // `account` is the "shop:sub-account" text that the "sn" cookie carries.
@@ -114,15 +110,24 @@ class SimulatedMarketplace final
 
     std::vector<RecordedRequest> requests() const;
     void clear_requests();
+    // Waits until `count` requests have been received since the last clear_requests, or until
+    // `patience` has passed; whether they have.
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds patience) const;
 
     // The next `calls_answered_first` service calls are still answered as usual, and every later
     // one meets `fault`: a fault that starts at a given call of a cycle, however fast it runs.
     void set_fault(SimFault fault, int calls_answered_first = 0);
+    // The same for the calls of the shop of `account` only, whatever set_fault says for the
+    // marketplace: its own `calls_answered_first` calls, then `fault`. SimFault::none answers
+    // that shop as usual.
+    void set_fault(const std::string& account, SimFault fault, int calls_answered_first = 0);
     // Every call to `path` meets `fault` instead, whatever set_fault says; SimFault::none answers
     // that path as usual again.
     void set_path_fault(const std::string& path, SimFault fault);
     // Waited before each request is answered.
     void set_latency(std::chrono::milliseconds latency);
+    // Waited instead before each request made with a login to the shop of `account`.
+    void set_latency(const std::string& account, std::chrono::milliseconds latency);
     // While set, the login form is answered with a notice and no session: only a login made
     // earlier still works.
     void set_logins_refused(bool refused);
@@ -146,6 +151,14 @@ class SimulatedMarketplace final
     std::string service_reply(const httplib::Request& request);
     // The shop of the request's login.
     SimShop& shop_of(const httplib::Request& request);
+    // The name of the shop of the request's login; nothing without a login.
+    std::optional<std::string> shop_name_of(const httplib::Request& request) const;
+    // The name of the shop that serves `account`: its own, or the first one when the marketplace
+    // holds no shop of that name. The caller holds m_shops_lock.
+    std::string served_shop_name(const std::string& account) const;
+    // The filter that the logins to the shop of `account` pass.
+    SimAccountFilter logins_to(const std::string& account) const;
+    void apply_session_event_to(SimSessionEvent event, const SimAccountFilter& which);
     // The answer to a call without a live session; false when the session is live.
     bool refuse_without_session(const httplib::Request& request, httplib::Response& response);
     void record(const httplib::Request& request);
@@ -153,6 +166,8 @@ class SimulatedMarketplace final
     void serve_login_pages();
     void serve_seller_page(const httplib::Request& request, httplib::Response& response);
     void serve_session_control();
+    // Applies the session event that a control request names, to the shop it names if any.
+    void control_session(const httplib::Request& request, httplib::Response& response);
     // Waits for `duration` or until the server stops; false when it stopped.
     bool wait_unless_stopping(std::chrono::milliseconds duration);
 
@@ -162,19 +177,18 @@ class SimulatedMarketplace final
     std::map<std::string, std::unique_ptr<SimShop>> m_shops;
     std::vector<std::string> m_shop_accounts;
     SimSessions m_sessions;
+    SimServiceConditions m_conditions;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
 
     mutable std::mutex m_lock;
     std::condition_variable m_stopping_changed;
+    mutable std::condition_variable m_request_recorded;
     bool m_stopping = false;
     std::vector<RecordedRequest> m_requests;
-    SimFault m_fault = SimFault::none;
-    int m_calls_before_fault = 0;
     std::optional<SimSessionEvent> m_later_session_event;
     int m_calls_before_session_event = 0;
-    std::chrono::milliseconds m_latency{0};
     std::chrono::milliseconds m_trickle_interval{1000};
     std::chrono::milliseconds m_stall_duration{std::chrono::minutes(10)};
     bool m_logins_refused = false;

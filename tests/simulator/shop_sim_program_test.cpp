@@ -1,3 +1,4 @@
+#include "simulator/sim_accounts.h"
 #include "simulator/sim_names.h"
 #include "text/url_coding.h"
 
@@ -121,21 +122,31 @@ struct TimedReply
     std::chrono::steady_clock::duration took{};
 };
 
-// One service call to shop-sim started with `options`, made with a login through the seller
-// page's form, and how long it took.
-TimedReply timed_service_call(const std::vector<std::string>& options, const std::string& path)
+// The cookie header of a login to `account` through the seller page's form; no header when the
+// login got no reply.
+httplib::Headers logged_in(httplib::Client& client, const std::string& account)
+{
+    const auto login = client.Post("/login", "account=" + url_encode(account, true) + "&password=b",
+                                   "application/x-www-form-urlencoded");
+    if (!login)
+        return {};
+    const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
+    return {{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+}
+
+// One service call to shop-sim started with `options`, made with a login to `account` through
+// the seller page's form, and how long it took.
+TimedReply timed_service_call(const std::vector<std::string>& options, const std::string& path,
+                              const std::string& account = "a")
 {
     ShopSimProgram program(options);
     const int port = program.port();
     if (port <= 0)
         return {};
     httplib::Client client("127.0.0.1", port);
-    const auto login =
-        client.Post("/login", "account=a&password=b", "application/x-www-form-urlencoded");
-    if (!login)
+    const httplib::Headers cookie = logged_in(client, account);
+    if (cookie.empty())
         return {};
-    const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
-    const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
     const auto started = std::chrono::steady_clock::now();
     const auto reply = client.Get(path.c_str(), cookie);
     if (!reply)
@@ -151,6 +162,35 @@ TEST(ShopSimProgram, AnswersWithTheFaultAndLatencyItWasGiven)
     EXPECT_GE(reply.took, std::chrono::milliseconds(300));
 }
 
+TEST(ShopSimProgram, AnswersEachShopWithItsOwnLatencyAndFault)
+{
+    const std::vector<std::string> options{"--shops",      "3",
+                                           "--demo",       "--fault",
+                                           "empty-body",   "--shop-fault",
+                                           "2:error-page", "--shop-latency",
+                                           "2:300",        "--shop-fault",
+                                           "3:none"};
+    const struct
+    {
+        int shop;
+        int status;
+        bool coupons; // the reply holds the demo coupons
+        std::chrono::milliseconds latency;
+    } cases[] = {
+        {1, 200, false, std::chrono::milliseconds(0)},
+        {2, 500, false, std::chrono::milliseconds(300)},
+        {3, 200, true, std::chrono::milliseconds(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shop);
+        const TimedReply reply = timed_service_call(options, "/rest/coupon-toolkit/livecoupons",
+                                                    sim_numbered_account(c.shop));
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.body.find("新客专享") != std::string::npos, c.coupons);
+        EXPECT_GE(reply.took, c.latency);
+    }
+}
+
 TEST(ShopSimProgram, TricklesTheBodyAtTheIntervalItWasGiven)
 {
     const TimedReply reply =
@@ -163,16 +203,37 @@ TEST(ShopSimProgram, TricklesTheBodyAtTheIntervalItWasGiven)
 
 TEST(ShopSimProgram, RejectsUnknownOptionsAndListsTheNames)
 {
-    for (const std::vector<std::string>& options : {std::vector<std::string>{"--fault", "slow"},
-                                                    {"--latency", "-5"},
-                                                    {"--session-event", "end-session"},
-                                                    {"--session-event", "forget:5"},
-                                                    {"--latency"},
-                                                    {"--shops", "0"},
-                                                    {"--shops", "two"},
-                                                    {"--shops"},
-                                                    {"--colour", "red"}}) {
-        SCOPED_TRACE(options.front());
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--fault", "slow"},
+          {"--latency", "-5"},
+          {"--session-event", "end-session"},
+          {"--session-event", "forget:5"},
+          {"--latency"},
+          {"--shops", "0"},
+          {"--shops", "two"},
+          {"--shops"},
+          {"--colour", "red"},
+          {"--shop-latency", "1"},
+          {"--shop-latency", "1:"},
+          {"--shop-latency", "1:-5"},
+          {"--shop-latency", "0:100"},
+          {"--shop-latency", "2:100"},
+          {"--shops", "3", "--shop-latency", "4:100"},
+          {"--shop-latency", "4:100", "--shops", "3"},
+          {"--shop-latency", "1:100:2"},
+          {"--shop-fault", "1"},
+          {"--shop-fault", "1:slow"},
+          {"--shop-fault", "one:error-page"},
+          {"--shops", "2", "--shop-fault", "3:error-page"},
+          {"--session-event", "end-session:5:0"},
+          {"--session-event", "end-session:5:two"},
+          {"--session-event", "end-session:5:"},
+          {"--session-event", "end-session:5:1:1"},
+          {"--shops", "2", "--session-event", "end-session:5:3"}}) {
+        std::string given;
+        for (const auto& word : options)
+            given += word + " ";
+        SCOPED_TRACE(given);
         ShopSimProgram program(options);
         std::string usage;
         EXPECT_EQ(program.exit_status(usage), 2);
@@ -215,12 +276,8 @@ TEST(ShopSimProgram, ServesTheShopsItWasGivenEachWithItsOwnLogin)
         EXPECT_EQ(named_accounts(program.output()), given.accounts);
         httplib::Client client("127.0.0.1", port);
         for (const auto& account : given.accounts) {
-            const auto login =
-                client.Post("/login", "account=" + url_encode(account, true) + "&password=b",
-                            "application/x-www-form-urlencoded");
-            ASSERT_TRUE(login);
-            const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
-            const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+            const httplib::Headers cookie = logged_in(client, account);
+            ASSERT_FALSE(cookie.empty());
             const auto page = client.Get("/seller_admin.htm", cookie);
             ASSERT_TRUE(page);
             EXPECT_NE(page->body.find(account.substr(0, account.find(':'))), std::string::npos);
@@ -231,21 +288,40 @@ TEST(ShopSimProgram, ServesTheShopsItWasGivenEachWithItsOwnLogin)
     }
 }
 
-TEST(ShopSimProgram, EndsTheSessionWhenItsScheduledEventComes)
+// A scheduled event without a shop reaches every login; with one, the logins of that shop only,
+// once that shop's first login has been made.
+TEST(ShopSimProgram, EndsTheSessionsWhenTheirScheduledEventComes)
 {
-    ShopSimProgram program({"--session-event", "end-session:0"});
-    const int port = program.port();
-    ASSERT_GT(port, 0);
-    httplib::Client client("127.0.0.1", port);
-    const auto login =
-        client.Post("/login", "account=a&password=b", "application/x-www-form-urlencoded");
-    ASSERT_TRUE(login);
-    const std::string set_cookie = login->get_header_value("Set-Cookie", 0);
-    const httplib::Headers cookie{{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
-    ASSERT_TRUE(program.wait_for_output("session event applied"));
-    const auto reply = client.Get("/rest/coupon-toolkit/livecoupons", cookie);
-    ASSERT_TRUE(reply);
-    EXPECT_NE(reply->body.find("id=\"login-account\""), std::string::npos);
+    const struct
+    {
+        std::vector<std::string> options;
+        std::string told;        // what the program writes once it applied the event
+        std::vector<bool> ended; // each shop's login afterwards, the first shop's first
+    } cases[] = {
+        {{"--session-event", "end-session:0"}, "session event applied\n", {true}},
+        {{"--shops", "3", "--session-event", "end-session:0:2"},
+         "session event applied to shop 2\n",
+         {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        ShopSimProgram program(c.options);
+        const int port = program.port();
+        ASSERT_GT(port, 0);
+        httplib::Client client("127.0.0.1", port);
+        std::vector<httplib::Headers> cookies;
+        for (std::size_t shop = 1; shop <= c.ended.size(); ++shop) {
+            cookies.push_back(logged_in(client, sim_numbered_account(static_cast<int>(shop))));
+            ASSERT_FALSE(cookies.back().empty());
+        }
+        ASSERT_TRUE(program.wait_for_output(c.told));
+        for (std::size_t shop = 0; shop < c.ended.size(); ++shop) {
+            const auto reply = client.Get("/rest/coupon-toolkit/livecoupons", cookies[shop]);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->body.find("id=\"login-account\"") != std::string::npos, c.ended[shop])
+                << "shop " << shop + 1;
+        }
+    }
 }
 
 } // namespace
