@@ -3,6 +3,12 @@
 #include "ui/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+
+void PrintTo(const KeptWindowGeometry& kept, std::ostream* out)
+{
+    *out << kept_window_geometry_text(kept).toStdString();
+}
 
 namespace {
 
