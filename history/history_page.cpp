@@ -5,6 +5,7 @@
 #include "history/history_recorder.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_outcome.h"
+#include "ui/anchors.h"
 #include "ui/message_box.h"
 
 #include <QComboBox>
@@ -72,6 +73,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     auto* box = new QGroupBox(QStringLiteral(" 发券记录 "), this);
     box->setObjectName(QStringLiteral("分组框_发券记录"));
     box->setGeometry(2, 27, 708, 422);
+    anchor(*box, kGrowsWithParent);
 
     const QDate last_day = local_today();
     m_today = last_day;

@@ -5,6 +5,7 @@
 #include "rules/rule_fields.h"
 #include "rules/rule_settings.h"
 #include "rules/send_rules.h"
+#include "ui/anchors.h"
 #include "ui/message_box.h"
 
 #include <QFormLayout>
@@ -37,6 +38,7 @@ RulesPage::RulesPage(HistoryRecorder& recorder, QWidget* parent)
     auto* box = new QGroupBox(QStringLiteral(" 发券规则 "), this);
     box->setObjectName(QStringLiteral("分组框_发券规则"));
     box->setGeometry(2, 27, 708, 422);
+    anchor(*box, kGrowsWithParent);
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
+#include "ui/anchors.h"
 #include "ui/autostart_entry.h"
+#include "ui/kept_window_geometry.h"
 #include "ui/message_box.h"
 #include "ui/report_columns.h"
 #include "ui/static_texts.h"
@@ -10,12 +12,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -25,6 +29,14 @@
 
 namespace {
 
+// The shop list's column on the left; the sections stand right of it.
+constexpr int kShopColumnWidth = 180;
+constexpr QSize kSmallestSize{720 + kShopColumnWidth, 578};
+constexpr QPoint kFirstPlace{50, 50};
+constexpr int kKeepGeometryDelayMs = 500;
+// Where a page has two boxes side by side or one above the other, the edge between them moves by
+// half of the page's growth, so that both grow.
+constexpr double kHalf = 0.5;
 // Section buttons stand side by side from the left edge; the exit button follows the last one.
 constexpr QRect kFirstSectionButton{3, 5, 70, 85};
 constexpr int kSectionButtonStep = 84;
@@ -56,13 +68,14 @@ QTreeWidget* place_report(QWidget* parent, const char* name, QRect geometry,
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setGeometry(50, 50, 720, 578);
-    setFixedSize(720, 578);
+    m_keep_geometry_later = new QTimer(this);
+    m_keep_geometry_later->setSingleShot(true);
+    m_keep_geometry_later->setInterval(kKeepGeometryDelayMs);
+    connect(m_keep_geometry_later, &QTimer::timeout, this, &MainWindow::keep_geometry);
+    setGeometry(QRect(kFirstPlace, kSmallestSize));
+    setMinimumSize(kSmallestSize);
     build_top_level();
-    m_shop_column = new QWidget(this);
-    m_shop_column->setObjectName(QStringLiteral("店铺列表区"));
-    auto* column = new QVBoxLayout(m_shop_column);
-    column->setContentsMargins(0, 0, 0, 0);
+    restore_kept_geometry();
 
     select_section(1);
     setWindowTitle(QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
@@ -70,14 +83,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
 
 void MainWindow::build_top_level()
 {
-    auto* banner = place<QLabel>(this, "标签1", {-5, -2, 750, 92}, {});
+    auto* banner = place<QLabel>(this, "标签1", {-5, -2, 750 + kShopColumnWidth, 92}, {});
+    anchor(*banner, {.right = 1});
     banner->lower();
 
     m_exit_button = place<QPushButton>(this, "超级按钮_退出软件", kFirstSectionButton,
                                        QStringLiteral("退出软件"));
     connect(m_exit_button, &QPushButton::clicked, this, &MainWindow::confirm_exit);
 
-    m_sections = place<QTabWidget>(this, "选择夹1", {1, 69, 712, 459});
+    m_shop_column = place<QWidget>(this, "店铺列表区", {3, 96, kShopColumnWidth - 4, 457});
+    anchor(*m_shop_column, {.bottom = 1});
+    auto* shop_list_layout = new QVBoxLayout(m_shop_column);
+    shop_list_layout->setContentsMargins(0, 0, 0, 0);
+
+    m_sections = place<QTabWidget>(this, "选择夹1", {kShopColumnWidth + 1, 69, 712, 459});
+    anchor(*m_sections, kGrowsWithParent);
     // Pages are switched only through the section buttons.
     m_sections->tabBar()->hide();
     const QString titles[] = {QStringLiteral("基本信息"), QStringLiteral("功能操作"),
@@ -96,7 +116,8 @@ void MainWindow::build_top_level()
     add_section_button("超级按钮_使用帮助", QStringLiteral("使用帮助"), 3);
 
     // Docked along the bottom edge so that it never covers the run log.
-    auto* status = place<QStatusBar>(this, "状态条1", {0, 558, 720, 20});
+    auto* status = place<QStatusBar>(this, "状态条1", {0, 558, kSmallestSize.width(), 20});
+    anchor(*status, {.top = 1, .right = 1, .bottom = 1});
     status->setSizeGripEnabled(false);
     m_login_info = new QLabel(QStringLiteral("登陆信息：未登陆账号"), status);
     m_login_info->setObjectName(QStringLiteral("状态条1_登陆信息"));
@@ -110,16 +131,21 @@ void MainWindow::build_info_page(QWidget* page)
     auto* overview_label = place<QLabel>(overview, "标签1000", {11, 23, 316, 261}, overview_text());
     overview_label->setWordWrap(true);
     overview_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    anchor(*overview, {.right = kHalf, .bottom = 1});
+    anchor(*overview_label, kGrowsWithParent);
 
     auto* questions =
         place<QGroupBox>(page, "分组框6", {344, 27, 366, 296}, QStringLiteral(" 常见问答 "));
     auto* questions_label = place<QLabel>(questions, "标签2", {14, 23, 342, 269}, questions_text());
     questions_label->setWordWrap(true);
     questions_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    anchor(*questions, {.left = kHalf, .right = 1, .bottom = 1});
+    anchor(*questions_label, kGrowsWithParent);
 
     auto* resume = place<QCheckBox>(
         page, "复选框_重启后继续发券", {8, 328, 700, 20},
         QStringLiteral("程序重新启动后，用保存的登陆自动继续上次未停止的自动发券"));
+    anchor(*resume, kFollowsBottom);
     m_resume_run = resume;
 
     // The box shows the entry itself, not a value of the settings: the seller may have removed
@@ -127,6 +153,7 @@ void MainWindow::build_info_page(QWidget* page)
     auto* autostart =
         place<QCheckBox>(page, "复选框_开机自动启动", {8, 352, 700, 20},
                          QStringLiteral("开机自动启动（登录桌面时启动，隐藏在托盘中）"));
+    anchor(*autostart, kFollowsBottom);
     autostart->setChecked(autostart_entry_exists());
     connect(autostart, &QCheckBox::toggled, this, [autostart](bool on) {
         const bool done = on ? write_autostart_entry(QCoreApplication::applicationFilePath())
@@ -146,6 +173,8 @@ void MainWindow::build_operation_page(QWidget* page)
     auto* queue =
         place<QGroupBox>(page, "分组框2", {2, 27, 333, 296}, QStringLiteral(" 发券列队 "));
     ui.visitors = place_report(queue, "超级列表框_旺旺信息", {6, 19, 320, 270}, kVisitorColumns);
+    anchor(*queue, {.right = 1, .bottom = kHalf});
+    anchor(*ui.visitors, kGrowsWithParent);
 
     auto* options =
         place<QGroupBox>(page, "分组框3", {344, 27, 366, 296}, QStringLiteral(" 操作选项 "));
@@ -166,7 +195,8 @@ void MainWindow::build_operation_page(QWidget* page)
     ui.stop = place<QPushButton>(options, "按钮_停止发券", {253, 180, 106, 26},
                                  QStringLiteral("停止发券"));
     ui.stop->setEnabled(false);
-    place<QLabel>(options, "标签4", {5, 226, 146, 16}, QStringLiteral("自动发券频率：      分钟"));
+    auto* frequency_caption = place<QLabel>(options, "标签4", {5, 226, 146, 16},
+                                            QStringLiteral("自动发券频率：      分钟"));
     ui.frequency = place<QLineEdit>(options, "编辑框_发券频率", {89, 222, 32, 20});
     ui.frequency->setText(QStringLiteral("30"));
     ui.frequency->setAlignment(Qt::AlignCenter);
@@ -182,6 +212,15 @@ void MainWindow::build_operation_page(QWidget* page)
     ui.progress->setRange(0, 100);
     ui.progress->setValue(0);
     ui.progress->setTextVisible(false);
+    // The options keep their width beside the growing visitor list; the coupon table takes the
+    // height they gain, and what stands below it moves down.
+    anchor(*options, {.left = 1, .right = 1, .bottom = kHalf});
+    anchor(*ui.coupons, {.bottom = 1});
+    for (QWidget* below : std::initializer_list<QWidget*>{
+             ui.refresh_coupons, ui.create_coupon, ui.delete_coupon, ui.auto_send, ui.pause,
+             ui.stop, frequency_caption, ui.frequency, ui.countdown_text, ui.progress_text,
+             ui.visitor_count, ui.success_count, ui.progress})
+        anchor(*below, kFollowsBottom);
 
     auto* log_tabs = place<QTabWidget>(page, "高级选择夹1", {2, 325, 708, 124});
     log_tabs->addTab(new QWidget(log_tabs), QStringLiteral("运行日志"));
@@ -189,11 +228,15 @@ void MainWindow::build_operation_page(QWidget* page)
     m_log_box->setReadOnly(true);
     m_log_box->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_log_box->raise();
+    anchor(*log_tabs, {.top = kHalf, .right = 1, .bottom = 1});
+    anchor(*m_log_box, kGrowsWithParent);
 }
 
 void MainWindow::build_settings_page(QWidget* page)
 {
-    place<QGroupBox>(page, "分组框5", {2, 27, 701, 408}, QStringLiteral(" 其他设置 "));
+    auto* settings =
+        place<QGroupBox>(page, "分组框5", {2, 27, 701, 408}, QStringLiteral(" 其他设置 "));
+    anchor(*settings, kGrowsWithParent);
 }
 
 void MainWindow::build_help_page(QWidget* page)
@@ -202,6 +245,8 @@ void MainWindow::build_help_page(QWidget* page)
     auto* usage = place<QLabel>(help, "透明标签7", {11, 21, 682, 380}, usage_text());
     usage->setWordWrap(true);
     usage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    anchor(*help, kGrowsWithParent);
+    anchor(*usage, kGrowsWithParent);
 }
 
 void MainWindow::set_login_info(const QString& text)
@@ -214,6 +259,7 @@ int MainWindow::add_section(const char* button_name, const QString& caption, QWi
     const int index = m_sections->addTab(page, caption);
     add_section_button(button_name, caption, index);
     select_section(m_sections->currentIndex());
+    follow_anchors(*this);
     return index;
 }
 
@@ -242,11 +288,59 @@ void MainWindow::confirm_exit()
 {
     if (show_message(QStringLiteral("是否确定退出软件？"), QStringLiteral("退出软件"),
                      MessageIcon::Warning, MessageButtons::OkCancel) == MessageAnswer::Ok)
-        emit exit_requested();
+        request_exit();
+}
+
+void MainWindow::request_exit()
+{
+    // The ending ends the process without a word to the window: what it shows now is kept.
+    m_keep_geometry_later->stop();
+    keep_geometry();
+    emit exit_requested();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    emit exit_requested();
+    request_exit();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    follow_anchors(*this);
+    m_keep_geometry_later->start();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    m_keep_geometry_later->start();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_keep_geometry_later->start();
+}
+
+void MainWindow::restore_kept_geometry()
+{
+    const std::optional<KeptWindowGeometry> kept = read_kept_window_geometry();
+    if (!kept || kept->normal.width() < kSmallestSize.width() ||
+        kept->normal.height() < kSmallestSize.height())
+        return;
+    QRect normal = kept->normal;
+    // A place on a screen that is gone would hide the window.
+    if (!QGuiApplication::screenAt(normal.center()))
+        normal.moveTopLeft(kFirstPlace);
+    setGeometry(normal);
+    if (kept->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::keep_geometry()
+{
+    write_kept_window_geometry({normalGeometry(), windowState().testFlag(Qt::WindowMaximized)});
 }

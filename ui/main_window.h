@@ -11,10 +11,13 @@ class QPushButton;
 class QTabWidget;
 class QLabel;
 class QPlainTextEdit;
+class QTimer;
 
 // The one window the seller works in: section buttons over a tab control whose operation page
-// holds the shop session, the coupon table, the automatic sending and the run log. Features above
-// the window add sections of their own.
+// holds the shop session, the coupon table, the automatic sending and the run log, with a column
+// for the shop list on its left. Features above the window add sections of their own. The window
+// can grow beyond its smallest size, where every control has its place; its tables, its log and
+// the shop column grow with it, and its size is kept over restarts.
 class MainWindow final : public QWidget
 {
     Q_OBJECT
@@ -28,12 +31,13 @@ class MainWindow final : public QWidget
     // The box that shows the run log, for start-up to attach to the log and detach before the
     // window goes.
     QPlainTextEdit* log_box() const { return m_log_box; }
+    // The column left of the sections, empty and with a vertical layout without margins, for the
+    // shop list and its buttons.
+    QWidget* shop_column() const { return m_shop_column; }
 
     void set_login_info(const QString& text);
     // 基本信息's choice to resume a run after a restart, for the shop shown.
     QCheckBox* resume_run_box() const { return m_resume_run; }
-    // The column for the shop list, with a vertical layout.
-    QWidget* shop_column() const { return m_shop_column; }
 
     // Adds a section after the others: a section button named `button_name` in their look, showing
     // `page`, which the window takes over. The exit button moves along to stay last. Returns the
@@ -50,6 +54,9 @@ class MainWindow final : public QWidget
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void build_top_level();
@@ -59,6 +66,11 @@ class MainWindow final : public QWidget
     void build_help_page(QWidget* page);
     void add_section_button(const char* name, const QString& caption, int page);
     void select_section(int page);
+    // Takes the size and state the seller left the window in, unless it is smaller than the
+    // smallest.
+    void restore_kept_geometry();
+    void keep_geometry();
+    void request_exit();
 
     QTabWidget* m_sections = nullptr;
     // Each section button with the page it shows.
@@ -66,7 +78,9 @@ class MainWindow final : public QWidget
     QPushButton* m_exit_button = nullptr;
     QLabel* m_login_info = nullptr;
     QCheckBox* m_resume_run = nullptr;
-    QWidget* m_shop_column = nullptr;
     OperationPage m_operation;
     QPlainTextEdit* m_log_box = nullptr;
+    QWidget* m_shop_column = nullptr;
+    // Keeps the geometry once a move or a resize has settled, not at every step of a drag.
+    QTimer* m_keep_geometry_later = nullptr;
 };

@@ -57,7 +57,7 @@ class MainWindowTest : public ::testing::Test
 TEST_F(MainWindowTest, StartsOnTheOperationPageWithItsCaptionAndSize)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("青禾助手 V") + QStringLiteral(QINGHE_VERSION));
-    EXPECT_EQ(window->geometry(), QRect(50, 50, 720, 578));
+    EXPECT_EQ(window->geometry(), QRect(50, 50, 900, 578));
     EXPECT_EQ(control<QTabWidget>(*window, "选择夹1")->currentIndex(), 1);
     EXPECT_FALSE(button("超级按钮_功能操作")->isEnabled());
     EXPECT_TRUE(button("超级按钮_基本信息")->isEnabled());
@@ -221,12 +221,12 @@ bool has_kind(QObject* control, Kind kind)
 TEST_F(MainWindowTest, EveryControlOfTheLayoutExistsWithItsKindTextAndState)
 {
     const ControlCase cases[] = {
-        {"标签1", Kind::Label, {-5, -2, 750, 92}, "", true},
+        {"标签1", Kind::Label, {-5, -2, 930, 92}, "", true},
         {"超级按钮_基本信息", Kind::Button, {3, 5, 70, 85}, "基本信息", true},
         {"超级按钮_功能操作", Kind::Button, {87, 5, 70, 85}, "自动发券", false},
         {"超级按钮_使用帮助", Kind::Button, {171, 5, 70, 85}, "使用帮助", true},
         {"超级按钮_退出软件", Kind::Button, {257, 5, 70, 85}, "退出软件", true},
-        {"选择夹1", Kind::Tabs, {1, 69, 712, 459}, nullptr, true},
+        {"选择夹1", Kind::Tabs, {181, 69, 712, 459}, nullptr, true},
         {"分组框1", Kind::Group, {2, 27, 333, 296}, " 功能概述 ", true},
         {"标签1000", Kind::Label, {11, 23, 316, 261}, nullptr, true},
         {"分组框6", Kind::Group, {344, 27, 366, 296}, " 常见问答 ", true},
@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, EveryControlOfTheLayoutExistsWithItsKindTextAndState)
         {"分组框5", Kind::Group, {2, 27, 701, 408}, " 其他设置 ", true},
         {"分组框4", Kind::Group, {2, 27, 708, 422}, " 使用帮助 ", true},
         {"透明标签7", Kind::Label, {11, 21, 682, 380}, nullptr, true},
-        {"状态条1", Kind::StatusBar, {0, 558, 720, 20}, nullptr, true},
+        {"状态条1", Kind::StatusBar, {0, 558, 900, 20}, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
