@@ -26,7 +26,7 @@ class HeldShop final : public QObject
   public:
     // Every part given must outlive the shop; its log lines go to `program_log`.
     HeldShop(ShopEntry entry, const ShopSettings& settings, WindowEvents& events,
-             HistoryRecorder& history, RunLog& program_log, QWidget& window);
+             HttpTimeouts timeouts, HistoryRecorder& history, RunLog& program_log, QWidget& window);
     ~HeldShop() override;
 
     const ShopEntry& entry() const { return m_entry; }

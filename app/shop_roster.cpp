@@ -23,8 +23,9 @@ constexpr int kRemovedCheckMs = 100;
 
 ShopRoster::ShopRoster(MainWindow& window, const ShopSettings& settings, WindowEvents& events,
                        HistoryRecorder& history, RunLog& log, ProgramEnding& ending,
-                       QObject* parent)
-    : QObject(parent), m_window(window), m_settings(settings), m_events(events), m_history(history),
+                       HttpTimeouts timeouts, QObject* parent)
+    : QObject(parent), m_window(window), m_settings(settings), m_events(events),
+      m_timeouts(timeouts), m_history(history),
       m_log(log), m_ending(ending)
 {
     for (const ShopEntry& entry : read_shop_entries())
@@ -46,7 +47,8 @@ ShopRoster::~ShopRoster()
 
 HeldShop& ShopRoster::hold(const ShopEntry& entry)
 {
-    auto shop = std::make_unique<HeldShop>(entry, m_settings, m_events, m_history, m_log, m_window);
+    auto shop = std::make_unique<HeldShop>(entry, m_settings, m_events, m_timeouts, m_history,
+                                           m_log, m_window);
     HeldShop& held = *shop;
     m_shops.push_back(std::move(shop));
     m_ending.add_shop(held.run(), held.session());

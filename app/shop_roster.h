@@ -29,9 +29,10 @@ class ShopRoster final : public QObject
 
   public:
     // Holds the shops the settings list, the first one shown. Every part given must outlive this.
+    // The shops' clients wait for the marketplace as `timeouts` say.
     ShopRoster(MainWindow& window, const ShopSettings& settings, WindowEvents& events,
                HistoryRecorder& history, RunLog& log, ProgramEnding& ending,
-               QObject* parent = nullptr);
+               HttpTimeouts timeouts = {}, QObject* parent = nullptr);
     ~ShopRoster() override;
 
     int count() const { return static_cast<int>(m_shops.size()); }
@@ -75,6 +76,7 @@ class ShopRoster final : public QObject
     MainWindow& m_window;
     const ShopSettings& m_settings;
     WindowEvents& m_events;
+    const HttpTimeouts m_timeouts;
     HistoryRecorder& m_history;
     RunLog& m_log;
     ProgramEnding& m_ending;
