@@ -112,9 +112,6 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     filters->addWidget(new QLabel(QStringLiteral("结果：")));
     filters->addWidget(m_outcome);
     filters->addSpacing(12);
-    filters->addWidget(new QLabel(QStringLiteral("店铺：")));
-    filters->addWidget(m_shop);
-    filters->addSpacing(12);
     filters->addWidget(m_status, 1);
     filters->addWidget(m_export);
     m_status->setWordWrap(true);
@@ -127,6 +124,10 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     keeping->addWidget(m_history_days);
     keeping->addSpacing(12);
     keeping->addWidget(m_file_size, 1);
+    // Below the export, which writes the chosen shop's records; the row above keeps its room for
+    // the history's state.
+    keeping->addWidget(new QLabel(QStringLiteral("店铺：")));
+    keeping->addWidget(m_shop);
 
     m_chart->setMinimumHeight(165);
     m_chart->setMaximumHeight(165);

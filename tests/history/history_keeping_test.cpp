@@ -38,6 +38,13 @@ class HistoryKeepingTest : public ::testing::Test
   protected:
     ~HistoryKeepingTest() override { set_local_clock({}); }
     QString path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
+    // Makes the file as the program of schema `version` left it, with what `fill` writes in it.
+    void write_older_file(int version, const std::vector<QString>& fill)
+    {
+        std::vector<QString> statements = older_history_file(version);
+        statements.insert(statements.end(), fill.begin(), fill.end());
+        run_on_file(path(), statements);
+    }
 
     QTemporaryDir m_directory;
     // The run log of the program the recorders below belong to.
@@ -107,14 +114,13 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
 TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRecord)
 {
     // A file of the first version, with a visitor recorded twice the same day.
-    std::vector<QString> statements = older_history_file(1);
-    statements.push_back(QStringLiteral(
-        "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-        " outcome, sent, reply) VALUES"
-        " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')"));
-    run_on_file(path(), statements);
+    write_older_file(
+        1, {QStringLiteral(
+               "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+               " outcome, sent, reply) VALUES"
+               " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+               " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+               " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')")});
 
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
@@ -154,18 +160,17 @@ SendRecord shop_row(const char* shop, const QString& time, const QString& uv, Se
 TEST_F(HistoryKeepingTest, AFileOfTheSecondVersionGetsEachShopsFiguresFromItsRecords)
 {
     // Two shops' records in a file of the second version, the chart's figures of both together.
-    std::vector<QString> statements = older_history_file(2);
-    statements.push_back(QStringLiteral(
-        "INSERT INTO texts (id, text) VALUES (1, '青禾小店'), (2, '青禾二店'), (3, '1001'),"
-        " (4, '满百减十'), (5, '杭州'), (6, '已发券'), (7, '发券成功'), (8, ''), (9, '发放成功')"));
-    statements.push_back(QStringLiteral(
-        "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-        " outcome, sent, reply) VALUES"
-        " (strftime('%s', '2015-01-28 09:00:00'), 2, 3, 4, 'c', 5, 7, 1, 9),"
-        " (strftime('%s', '2015-01-29 09:00:00'), 1, 3, 4, 'a', 5, 6, 0, 8),"
-        " (strftime('%s', '2015-01-29 09:10:00'), 1, 3, 4, 'b', 5, 7, 1, 9),"
-        " (strftime('%s', '2015-01-29 09:20:00'), 2, 3, 4, 'a', 5, 7, 1, 9)"));
-    run_on_file(path(), statements);
+    write_older_file(
+        2, {QStringLiteral("INSERT INTO texts (id, text) VALUES (1, '青禾小店'), (2, '青禾二店'),"
+                           " (3, '1001'), (4, '满百减十'), (5, '杭州'), (6, '已发券'),"
+                           " (7, '发券成功'), (8, ''), (9, '发放成功')"),
+            QStringLiteral(
+                "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv,"
+                " city, outcome, sent, reply) VALUES"
+                " (strftime('%s', '2015-01-28 09:00:00'), 2, 3, 4, 'c', 5, 7, 1, 9),"
+                " (strftime('%s', '2015-01-29 09:00:00'), 1, 3, 4, 'a', 5, 6, 0, 8),"
+                " (strftime('%s', '2015-01-29 09:10:00'), 1, 3, 4, 'b', 5, 7, 1, 9),"
+                " (strftime('%s', '2015-01-29 09:20:00'), 2, 3, 4, 'a', 5, 7, 1, 9)")});
 
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
