@@ -127,7 +127,10 @@ class HistoryShopFilterTest : public ::testing::Test
     QStringList exported_records()
     {
         const QString target = m_directory.filePath(QStringLiteral("导出.csv"));
-        set_export_path_chooser([&target](QWidget*, const QString&) { return target; });
+        set_export_path_chooser([this, &target](QWidget*, const QString& suggested) {
+            m_suggested_export = suggested;
+            return target;
+        });
         set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
         QSignalSpy finished(m_page.get(), &HistoryPage::export_finished);
         find<QPushButton>("按钮_导出记录")->click();
@@ -150,6 +153,8 @@ class HistoryShopFilterTest : public ::testing::Test
     RunLog m_log;
     std::unique_ptr<HistoryRecorder> m_recorder;
     std::unique_ptr<HistoryPage> m_page;
+    // The file name the page suggested for the last export.
+    QString m_suggested_export;
 };
 
 TEST_F(HistoryShopFilterTest, TheChoiceListsEveryShopAfterAllShopsWhichIsTheDefault)
@@ -192,6 +197,10 @@ TEST_F(HistoryShopFilterTest, TheTableTheChartAndTheCsvFollowTheChosenShop)
         EXPECT_EQ(last_days_of_chart(), c.last_days);
         EXPECT_EQ(exported_records(), c.records);
     }
+    // A shop's export is named after it, in characters a file name can hold.
+    EXPECT_TRUE(
+        m_suggested_export.endsWith(QStringLiteral("发券记录_旧店_老王_20150101_20150130.csv")))
+        << m_suggested_export.toStdString();
 }
 
 TEST_F(HistoryShopFilterTest, TheChoiceStaysWhileItsShopIsListedAndElseGoesBackToAllShops)
