@@ -3,6 +3,7 @@
 #include "history/history_chart.h"
 #include "history/history_csv.h"
 #include "history/history_recorder.h"
+#include "history/shop_choice.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_outcome.h"
 #include "ui/anchors.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -46,6 +48,21 @@ QString choose_export_path(QWidget* parent, const QString& suggested)
                                         QStringLiteral("CSV 文件 (*.csv)"));
 }
 
+// The suggested name of an export: the dates, and the shop when one is chosen.
+QString export_file_name(const HistoryFilter& shown)
+{
+    const QString days =
+        QStringLiteral("%1_%2").arg(shown.from.toString(QStringLiteral("yyyyMMdd")),
+                                    shown.to.toString(QStringLiteral("yyyyMMdd")));
+    if (!shown.shop_account)
+        return QStringLiteral("发券记录_%1.csv").arg(days);
+    // An account may hold characters that a file name cannot (青禾小店:小青).
+    static const QRegularExpression not_in_file_names(QStringLiteral(R"([\\/:*?"<>|])"));
+    QString shop = *shown.shop_account;
+    shop.replace(not_in_file_names, QStringLiteral("_"));
+    return QStringLiteral("发券记录_%1_%2.csv").arg(shop, days);
+}
+
 template <class Widget> Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromUtf8(name));
@@ -58,6 +75,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     : QWidget(parent), m_recorder(recorder), m_from(named(new QDateEdit, "日期框_起始日期")),
       m_to(named(new QDateEdit, "日期框_结束日期")),
       m_outcome(named(new QComboBox, "组合框_发券结果")),
+      m_shop(named(new ShopChoice, "组合框_店铺")),
       m_export(named(new QPushButton(QStringLiteral("导出")), "按钮_导出记录")),
       m_status(named(new QLabel, "标签_记录状态")),
       m_history_days(named(new QSpinBox, "数字框_保留天数")),
@@ -108,6 +126,10 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     keeping->addWidget(m_history_days);
     keeping->addSpacing(12);
     keeping->addWidget(m_file_size, 1);
+    // Below the export, which writes the chosen shop's records; the row above keeps its room for
+    // the history's state.
+    keeping->addWidget(new QLabel(QStringLiteral("店铺：")));
+    keeping->addWidget(m_shop);
 
     m_chart->setMinimumHeight(165);
     m_chart->setMaximumHeight(165);
@@ -140,6 +162,7 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     connect(m_from, &QDateEdit::dateChanged, this, &HistoryPage::reload);
     connect(m_to, &QDateEdit::dateChanged, this, &HistoryPage::reload);
     connect(m_outcome, &QComboBox::currentIndexChanged, this, &HistoryPage::reload);
+    connect(m_shop, &QComboBox::currentIndexChanged, this, &HistoryPage::reload);
     connect(m_export, &QPushButton::clicked, this, &HistoryPage::export_clicked);
     connect(m_history_days, &QSpinBox::editingFinished, this, [this] {
         if (m_history_days->value() != m_recorder.history_days())
@@ -161,7 +184,15 @@ HistoryFilter HistoryPage::filter() const
     const QVariant outcome = m_outcome->currentData();
     return {m_from->date(), m_to->date(),
             outcome.isValid() ? std::optional(static_cast<SendOutcome>(outcome.toInt()))
-                              : std::nullopt};
+                              : std::nullopt,
+            m_shop->account()};
+}
+
+void HistoryPage::set_shop_accounts(const QStringList& accounts)
+{
+    // A hidden page reads its records when it is shown.
+    if (m_shop->set_program_accounts(accounts) && isVisible())
+        reload();
 }
 
 bool HistoryPage::follow_today()
@@ -196,14 +227,17 @@ void HistoryPage::reload()
         m_chart->show_days({});
         return;
     }
-    m_model->setQuery(m_reader->records(filter(), false));
+    // A shop whose records are all gone leaves the choice before the records are read.
+    m_shop->set_recorded_accounts(m_reader->shop_accounts());
+    const HistoryFilter shown = filter();
+    m_model->setQuery(m_reader->records(shown, false));
     for (int i = 0; i < kRecordCaptions.size(); ++i)
         m_model->setHeaderData(i, Qt::Horizontal, kRecordCaptions[i]);
     for (int i = 0; i < static_cast<int>(std::size(kColumnWidths)); ++i) {
         m_table->setColumnHidden(i, kColumnWidths[i] == 0);
         m_table->setColumnWidth(i, kColumnWidths[i]);
     }
-    m_chart->show_days(m_reader->daily_counts(local_today(), kChartDays));
+    m_chart->show_days(m_reader->daily_counts(local_today(), kChartDays, shown.shop_account));
 }
 
 void HistoryPage::show_status()
@@ -244,9 +278,7 @@ void HistoryPage::export_clicked()
     const HistoryFilter shown = filter();
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("发券记录_%1_%2.csv")
-                          .arg(shown.from.toString(QStringLiteral("yyyyMMdd")),
-                               shown.to.toString(QStringLiteral("yyyyMMdd"))));
+            .filePath(export_file_name(shown));
     const QString file_path = choose_export_path(this, suggested);
     if (file_path.isEmpty())
         return;

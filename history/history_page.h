@@ -3,6 +3,7 @@
 #include "history/storage/history_reader.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,10 +19,11 @@ class QSqlQueryModel;
 class QTableView;
 class QThread;
 class QTimer;
+class ShopChoice;
 
-// The 发券记录 page: the records of a date range and outcome, newest first, fetched as the table
-// scrolls; the daily chart of the last 30 days; the export of the shown records to CSV; and how
-// many days of records are kept, with the size of the file that holds them.
+// The 发券记录 page: the records of a date range, outcome and shop, newest first, fetched as the
+// table scrolls; the daily chart of the shop's last 30 days; the export of the shown records to
+// CSV; and how many days of records are kept, with the size of the file that holds them.
 class HistoryPage final : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ class HistoryPage final : public QWidget
 
     // Reads the records and the chart again.
     void reload();
+    // The accounts of the program's shops, offered in the choice of shop in this order, before
+    // the other accounts that have records.
+    void set_shop_accounts(const QStringList& accounts);
 
   signals:
     // An export ended: the number of records written, or -1.
@@ -57,6 +62,7 @@ class HistoryPage final : public QWidget
     QDateEdit* m_from;
     QDateEdit* m_to;
     QComboBox* m_outcome;
+    ShopChoice* m_shop;
     QPushButton* m_export;
     QLabel* m_status;
     QSpinBox* m_history_days;

@@ -35,17 +35,23 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
         " count, last_seen FROM record_texts WHERE seconds >= ? AND seconds < ?");
     if (filter.outcome)
         statement += QStringLiteral(" AND outcome = ?");
+    // One shop's records come off the shop's index, the other shops' never read.
+    if (filter.shop_account)
+        statement += QStringLiteral(" AND shop_account = ?");
     statement += QStringLiteral(" ORDER BY seconds DESC, id DESC");
     query.prepare(statement);
     query.addBindValue(day_start_seconds(filter.from));
     query.addBindValue(day_start_seconds(filter.to.addDays(1)));
     if (filter.outcome)
         query.addBindValue(outcome_caption(*filter.outcome));
+    if (filter.shop_account)
+        query.addBindValue(*filter.shop_account);
     query.exec();
     return query;
 }
 
-QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days) const
+QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days,
+                                              const std::optional<QString>& shop_account) const
 {
     const QDate first_day = last_day.addDays(1 - days);
     QList<DailyCount> counts;
@@ -54,8 +60,15 @@ QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days) const
 
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM daily_counts"
-                                 " WHERE day >= ? AND day <= ?"));
+    if (shop_account) {
+        query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM shop_daily_counts"
+                                     " WHERE shop_account = (SELECT id FROM texts WHERE text = ?)"
+                                     " AND day >= ? AND day <= ?"));
+        query.addBindValue(*shop_account);
+    } else {
+        query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM daily_counts"
+                                     " WHERE day >= ? AND day <= ?"));
+    }
     query.addBindValue(first_day.toString(kRecordDayFormat));
     query.addBindValue(last_day.toString(kRecordDayFormat));
     if (!query.exec())
@@ -70,6 +83,21 @@ QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days) const
         counts[index].succeeded = query.value(3).toInt();
     }
     return counts;
+}
+
+QStringList HistoryReader::shop_accounts() const
+{
+    // A look into the shops' index for each text: the texts are few, the records many.
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    QStringList accounts;
+    if (!query.exec(QStringLiteral("SELECT text FROM texts WHERE text <> '' AND EXISTS"
+                                   " (SELECT 1 FROM records WHERE shop_account = texts.id)"
+                                   " ORDER BY text")))
+        return accounts;
+    while (query.next())
+        accounts << query.value(0).toString();
+    return accounts;
 }
 
 int HistoryReader::successes_on(QDate day, qint64 before_id) const

@@ -11,13 +11,16 @@
 
 class QSqlQuery;
 
-// Which records the page shows and exports: a date range (both days included) and one outcome,
-// or every outcome, those a newer program stored among them, when there is none.
+// Which records the page shows and exports: a date range (both days included); one outcome, or
+// every outcome, those a newer program stored among them, when there is none; and one shop's
+// records, by its account, or every shop's, those recorded without an account among them, when
+// there is none.
 struct HistoryFilter
 {
     QDate from;
     QDate to;
     std::optional<SendOutcome> outcome;
+    std::optional<QString> shop_account = std::nullopt;
 };
 
 // The chart's figures for one day: distinct visitors seen, coupons sent, sends that succeeded.
@@ -57,9 +60,12 @@ class HistoryReader final
     // caption the file holds, even one this program does not know. A forward-only query keeps no
     // rows it has passed, for reading a large history through once.
     QSqlQuery records(const HistoryFilter& filter, bool forward_only) const;
-    // One entry per day of the `days` days that end with `last_day`, oldest first; days without
-    // records count zero.
-    QList<DailyCount> daily_counts(QDate last_day, int days) const;
+    // One entry per day of the `days` days that end with `last_day`, oldest first, of every shop
+    // or of the shop with `shop_account`; days without records count zero.
+    QList<DailyCount> daily_counts(QDate last_day, int days,
+                                   const std::optional<QString>& shop_account = std::nullopt) const;
+    // The shop accounts that have records, in order; records made without an account name none.
+    QStringList shop_accounts() const;
     // The records of `day` whose send succeeded, among those with an id below `before_id`; 0 when
     // the file cannot be read. An outcome this program does not know is no success.
     int successes_on(QDate day, qint64 before_id) const;

@@ -14,8 +14,12 @@ QString quoted_sql_text(const QString& text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// The chart's figures per day, kept as each record is written so that the chart never has to
-// count a large history: visitors are counted once a day however many records they have, and a
+// The first version whose file keeps the chart's figures per shop.
+constexpr int kShopCountsVersion = 3;
+
+// The chart's figures per day, of every shop and of each shop, kept as each record is written so
+// that the chart never has to count a large history: visitors are counted once a day however many
+// records they have (in every shop's figures once however many shops they were seen in), and a
 // success is a record with the caption of a success. A trigger takes no bound values, so this one
 // is made here, from the caption, rather than kept in a schema file.
 QString count_trigger()
@@ -30,9 +34,28 @@ QString count_trigger()
                " UPDATE daily_counts SET seen = seen + 1 WHERE day = date(NEW.time, 'unixepoch')"
                " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
                " WHERE day = date(NEW.time, 'unixepoch') AND visitor_uv = NEW.visitor_uv);"
-               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
-               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
+               " INSERT INTO shop_daily_counts (shop_account, day, seen, sent, succeeded)"
+               " VALUES (NEW.shop_account, date(NEW.time, 'unixepoch'),"
+               " NOT EXISTS (SELECT 1 FROM daily_visitors WHERE day = date(NEW.time, 'unixepoch')"
+               " AND visitor_uv = NEW.visitor_uv AND shop_account = NEW.shop_account), NEW.sent,"
+               " NEW.outcome IN (SELECT id FROM texts WHERE text = %1))"
+               " ON CONFLICT (shop_account, day) DO UPDATE SET seen = seen + excluded.seen,"
+               " sent = sent + excluded.sent, succeeded = succeeded + excluded.succeeded;"
+               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv, shop_account)"
+               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv, NEW.shop_account);"
                " END")
+        .arg(quoted_sql_text(outcome_caption(SendOutcome::succeeded)));
+}
+
+// Each shop's figures of the records a file kept before they were counted per shop, as the count
+// trigger would have counted them.
+QString shop_counts_of_records()
+{
+    return QStringLiteral(
+               "INSERT INTO shop_daily_counts (shop_account, day, seen, sent, succeeded)"
+               " SELECT shop_account, date(time, 'unixepoch'), count(DISTINCT visitor_uv),"
+               " sum(sent), sum(outcome IN (SELECT id FROM texts WHERE text = %1))"
+               " FROM records GROUP BY shop_account, date(time, 'unixepoch')")
         .arg(quoted_sql_text(outcome_caption(SendOutcome::succeeded)));
 }
 
@@ -57,6 +80,8 @@ SchemaUpdate history_schema_update(int version)
         }
         update.statements << sql_file_statements(QString::fromUtf8(file.readAll()));
     }
+    if (version > 0 && version < kShopCountsVersion)
+        update.statements << shop_counts_of_records();
     // The figures count from here on: records a step copied are in them already.
     update.statements << count_trigger()
                       << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);

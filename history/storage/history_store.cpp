@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -115,7 +116,7 @@ HistoryStore::Attempt HistoryStore::prepare_connection()
         return Attempt::Unusable;
     }
     // A file of the first version gives its free pages back only after it is rewritten once.
-    if (*found != 0 && !(run(db, QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"), m_error) &&
+    if (*found == 1 && !(run(db, QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"), m_error) &&
                          run(db, QStringLiteral("VACUUM"), m_error)))
         return Attempt::Unusable;
     return Attempt::Usable;
@@ -189,7 +190,8 @@ bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
     statements.seen_again.prepare(QStringLiteral(
         "UPDATE records SET count = count + 1, last_seen = ?, reply = ?"
         " WHERE id = (SELECT id FROM records WHERE time / 86400 = ? AND visitor_uv = ?"
-        " AND coupon_id = ? AND outcome = ? AND sent = 0 ORDER BY id DESC LIMIT 1)"));
+        " AND coupon_id = ? AND outcome = ? AND sent = 0 AND shop_account = ?"
+        " ORDER BY id DESC LIMIT 1)"));
     statements.insert.prepare(QStringLiteral(
         "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
         " outcome, sent, reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -254,7 +256,7 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
         for (const QVariant& value :
              {QVariant(seconds), QVariant(*reply), QVariant(seconds / kSecondsPerDay),
               QVariant(record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv),
-              QVariant(*coupon_id), QVariant(*outcome)})
+              QVariant(*coupon_id), QVariant(*outcome), QVariant(*account)})
             seen_again.addBindValue(value);
         if (!seen_again.exec()) {
             m_error = seen_again.lastError().text();
@@ -293,10 +295,11 @@ bool HistoryStore::remove_before(QDate first_kept_day)
     QSqlDatabase db = QSqlDatabase::database(m_connection_name, false);
     const QString day = first_kept_day.toString(kRecordDayFormat);
     bool removed = db.transaction();
-    const QVariant values[] = {day_start_seconds(first_kept_day), day};
+    const QVariant values[] = {day_start_seconds(first_kept_day), day, day};
     const QString statements[] = {QStringLiteral("DELETE FROM records WHERE time < ?"),
-                                  QStringLiteral("DELETE FROM daily_counts WHERE day < ?")};
-    for (int i = 0; i < 2; ++i) {
+                                  QStringLiteral("DELETE FROM daily_counts WHERE day < ?"),
+                                  QStringLiteral("DELETE FROM shop_daily_counts WHERE day < ?")};
+    for (int i = 0; i < static_cast<int>(std::size(statements)); ++i) {
         QSqlQuery query(db);
         query.prepare(statements[i]);
         query.addBindValue(values[i]);

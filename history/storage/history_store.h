@@ -56,7 +56,8 @@ class HistoryStore final
     bool append(const SendRecord& record);
     // Writes the records in one transaction, all or none. A record where a send went out is always
     // a record of its own; one where nothing was sent, when the same visitor already has a record
-    // of the same coupon and outcome that day, counts there again (count and last_seen) instead.
+    // of the same shop, coupon and outcome that day, counts there again (count and last_seen)
+    // instead.
     bool append_batch(const std::vector<SendRecord>& records);
     // The id the next new record gets: records of earlier runs lie below it.
     std::optional<qint64> next_record_id();

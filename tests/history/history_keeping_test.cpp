@@ -38,6 +38,13 @@ class HistoryKeepingTest : public ::testing::Test
   protected:
     ~HistoryKeepingTest() override { set_local_clock({}); }
     QString path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
+    // Makes the file as the program of schema `version` left it, with what `fill` writes in it.
+    void write_older_file(int version, const std::vector<QString>& fill)
+    {
+        std::vector<QString> statements = older_history_file(version);
+        statements.insert(statements.end(), fill.begin(), fill.end());
+        run_on_file(path(), statements);
+    }
 
     QTemporaryDir m_directory;
     // The run log of the program the recorders below belong to.
@@ -107,23 +114,24 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
 TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRecord)
 {
     // A file of the first version, with a visitor recorded twice the same day.
-    std::vector<QString> statements = older_history_file(1);
-    statements.push_back(QStringLiteral(
-        "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-        " outcome, sent, reply) VALUES"
-        " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
-        " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')"));
-    run_on_file(path(), statements);
+    write_older_file(
+        1, {QStringLiteral(
+               "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+               " outcome, sent, reply) VALUES"
+               " ('2015-01-29 09:00:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+               " ('2015-01-29 09:30:00', 's', '1001', 'c', 'a', 'x', '已发券', 0, ''),"
+               " ('2015-01-29 09:30:00', 's', '1001', 'c', 'b', 'x', '发券成功', 1, 'ok')")});
 
     {
         HistoryStore store(path(), QStringLiteral("test_store"));
         ASSERT_EQ(store.opening(), HistoryStore::Opening::Opened) << store.error().toStdString();
         // The day's record of a visitor goes on counting in the old records.
-        ASSERT_TRUE(
-            store.append(row("2015-01-29 10:00:00", "a", SendOutcome::already_sent, false)));
+        SendRecord again = row("2015-01-29 10:00:00", "a", SendOutcome::already_sent, false);
+        again.shop_account = QStringLiteral("s");
+        ASSERT_TRUE(store.append(again));
     }
-    EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA user_version"))[0][0].toInt(), 2);
+    EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA user_version"))[0][0].toInt(),
+              kHistorySchemaVersion);
     EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA auto_vacuum"))[0][0].toInt(), 2)
         << "incremental";
     const QList<QVariantList> records =
@@ -137,6 +145,77 @@ TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRe
     const HistoryReader reader(path(), QStringLiteral("test_reader"));
     EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 1),
               (QList<DailyCount>{{QDate(2015, 1, 29), 2, 1, 1}}));
+    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 1, QStringLiteral("s")),
+              (QList<DailyCount>{{QDate(2015, 1, 29), 2, 1, 1}}));
+}
+
+SendRecord shop_row(const char* shop, const QString& time, const QString& uv, SendOutcome outcome,
+                    bool sent)
+{
+    SendRecord record = row(time, uv, outcome, sent);
+    record.shop_account = QString::fromUtf8(shop);
+    return record;
+}
+
+TEST_F(HistoryKeepingTest, AFileOfTheSecondVersionGetsEachShopsFiguresFromItsRecords)
+{
+    // Two shops' records in a file of the second version, the chart's figures of both together.
+    write_older_file(
+        2, {QStringLiteral("INSERT INTO texts (id, text) VALUES (1, '青禾小店'), (2, '青禾二店'),"
+                           " (3, '1001'), (4, '满百减十'), (5, '杭州'), (6, '已发券'),"
+                           " (7, '发券成功'), (8, ''), (9, '发放成功')"),
+            QStringLiteral(
+                "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv,"
+                " city, outcome, sent, reply) VALUES"
+                " (strftime('%s', '2015-01-28 09:00:00'), 2, 3, 4, 'c', 5, 7, 1, 9),"
+                " (strftime('%s', '2015-01-29 09:00:00'), 1, 3, 4, 'a', 5, 6, 0, 8),"
+                " (strftime('%s', '2015-01-29 09:10:00'), 1, 3, 4, 'b', 5, 7, 1, 9),"
+                " (strftime('%s', '2015-01-29 09:20:00'), 2, 3, 4, 'a', 5, 7, 1, 9)")});
+
+    {
+        HistoryStore store(path(), QStringLiteral("test_store"));
+        ASSERT_EQ(store.opening(), HistoryStore::Opening::Opened) << store.error().toStdString();
+        // Later that day: a visitor new to the second shop, and one the first shop has seen.
+        ASSERT_TRUE(store.append_batch(
+            {shop_row("青禾二店", "2015-01-29 10:00:00", "b", SendOutcome::succeeded, true),
+             shop_row("青禾小店", "2015-01-29 10:00:00", "a", SendOutcome::succeeded, true)}));
+    }
+    EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA user_version"))[0][0].toInt(),
+              kHistorySchemaVersion);
+    const HistoryReader reader(path(), QStringLiteral("test_reader"));
+    const struct
+    {
+        std::optional<QString> shop;
+        QList<DailyCount> counts;
+    } cases[] = {
+        {std::nullopt, {{QDate(2015, 1, 28), 1, 1, 1}, {QDate(2015, 1, 29), 2, 4, 4}}},
+        {QStringLiteral("青禾小店"),
+         {{QDate(2015, 1, 28), 0, 0, 0}, {QDate(2015, 1, 29), 2, 2, 2}}},
+        {QStringLiteral("青禾二店"),
+         {{QDate(2015, 1, 28), 1, 1, 1}, {QDate(2015, 1, 29), 2, 2, 2}}},
+        {QStringLiteral("没有记录的店"),
+         {{QDate(2015, 1, 28), 0, 0, 0}, {QDate(2015, 1, 29), 0, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shop.value_or(QStringLiteral("every shop")).toStdString());
+        EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 2, c.shop), c.counts);
+    }
+    EXPECT_EQ(reader.shop_accounts(),
+              (QStringList{QStringLiteral("青禾二店"), QStringLiteral("青禾小店")}));
+}
+
+TEST_F(HistoryKeepingTest, AVisitorSentNothingInTwoShopsTheSameDayHasARecordInEach)
+{
+    {
+        HistoryStore store(path(), QStringLiteral("test_store"));
+        for (const char* shop : {"青禾小店", "青禾二店", "青禾小店"})
+            ASSERT_TRUE(store.append(
+                shop_row(shop, "2015-01-30 09:00:00", "a", SendOutcome::already_sent, false)));
+    }
+    EXPECT_EQ(
+        rows_of(path(), QStringLiteral("SELECT shop_account, count FROM record_texts"
+                                       " ORDER BY id")),
+        (QList<QVariantList>{{QStringLiteral("青禾小店"), 2}, {QStringLiteral("青禾二店"), 1}}));
 }
 
 TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)

@@ -24,6 +24,53 @@ std::vector<QString> older_history_file(int version)
                     " ON CONFLICT (day) DO UPDATE SET seen = seen + 1, sent = sent + excluded.sent,"
                     " succeeded = succeeded + excluded.succeeded; END"),
                 QStringLiteral("PRAGMA user_version=1")};
+    case 2:
+        // Texts kept once, and the chart's figures of every shop together.
+        return {
+            QStringLiteral("PRAGMA auto_vacuum=INCREMENTAL"),
+            QStringLiteral(
+                "CREATE TABLE texts (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE)"),
+            QStringLiteral(
+                "CREATE TABLE records ( id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+                " shop_account INTEGER NOT NULL, coupon_id INTEGER NOT NULL,"
+                " coupon_text INTEGER NOT NULL, visitor_uv TEXT NOT NULL, city INTEGER NOT NULL,"
+                " outcome INTEGER NOT NULL, sent INTEGER NOT NULL, reply INTEGER NOT NULL,"
+                " count INTEGER NOT NULL DEFAULT 1, last_seen INTEGER)"),
+            QStringLiteral("CREATE INDEX records_by_time ON records (time)"),
+            QStringLiteral("CREATE INDEX records_unsent_by_day ON records"
+                           " (time / 86400, visitor_uv, coupon_id, outcome) WHERE sent = 0"),
+            QStringLiteral(
+                "CREATE TABLE daily_visitors ( day TEXT NOT NULL,"
+                " visitor_uv TEXT NOT NULL, PRIMARY KEY (day, visitor_uv)) WITHOUT ROWID"),
+            QStringLiteral(
+                "CREATE VIEW record_texts AS SELECT r.id AS id, r.time AS seconds,"
+                " strftime('%Y-%m-%d %H:%M:%S', r.time, 'unixepoch') AS time,"
+                " account.text AS shop_account, coupon.text AS coupon_id,"
+                " coupon_text.text AS coupon_text, r.visitor_uv AS visitor_uv, city.text AS city,"
+                " outcome.text AS outcome, r.sent AS sent, reply.text AS reply, r.count AS count,"
+                " strftime('%Y-%m-%d %H:%M:%S', coalesce(r.last_seen, r.time), 'unixepoch')"
+                " AS last_seen FROM records r JOIN texts account ON account.id = r.shop_account"
+                " JOIN texts coupon ON coupon.id = r.coupon_id"
+                " JOIN texts coupon_text ON coupon_text.id = r.coupon_text"
+                " JOIN texts city ON city.id = r.city JOIN texts outcome ON outcome.id = r.outcome"
+                " JOIN texts reply ON reply.id = r.reply"),
+            QStringLiteral(
+                "CREATE TABLE daily_counts ( day TEXT PRIMARY KEY, seen INTEGER NOT NULL,"
+                " sent INTEGER NOT NULL, succeeded INTEGER NOT NULL) WITHOUT ROWID"),
+            QStringLiteral(
+                "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
+                " INSERT INTO daily_counts (day, seen, sent, succeeded)"
+                " VALUES (date(NEW.time, 'unixepoch'), 0, NEW.sent,"
+                " NEW.outcome IN (SELECT id FROM texts WHERE text = '发券成功'))"
+                " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
+                " succeeded = succeeded + excluded.succeeded;"
+                " UPDATE daily_counts SET seen = seen + 1 WHERE day = date(NEW.time, 'unixepoch')"
+                " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
+                " WHERE day = date(NEW.time, 'unixepoch') AND visitor_uv = NEW.visitor_uv);"
+                " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv)"
+                " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
+                " END"),
+            QStringLiteral("PRAGMA user_version=2")};
     }
     ADD_FAILURE() << "no file of schema version " << version;
     return {};

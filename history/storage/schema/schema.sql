@@ -30,12 +30,16 @@ CREATE INDEX records_by_time ON records (time);
 CREATE INDEX records_unsent_by_day ON records
     (time / 86400, visitor_uv, coupon_id, outcome) WHERE sent = 0;
 
--- The visitors of the last days that already count in the day's figures; older days never get
--- new records, so they are removed as the days pass.
+-- One shop's records within a date range, newest first, without reading the other shops'.
+CREATE INDEX records_by_shop ON records (shop_account, time);
+
+-- The visitors of the last days that already count in the day's figures, with each shop they
+-- were seen in; older days never get new records, so they are removed as the days pass.
 CREATE TABLE daily_visitors (
     day TEXT NOT NULL,
     visitor_uv TEXT NOT NULL,
-    PRIMARY KEY (day, visitor_uv)) WITHOUT ROWID;
+    shop_account INTEGER NOT NULL,
+    PRIMARY KEY (day, visitor_uv, shop_account)) WITHOUT ROWID;
 
 -- The records as texts, for reading: `seconds` is the stored time, for ranges and order.
 CREATE VIEW record_texts AS SELECT r.id AS id, r.time AS seconds,
@@ -56,3 +60,12 @@ CREATE TABLE daily_counts (
     seen INTEGER NOT NULL,
     sent INTEGER NOT NULL,
     succeeded INTEGER NOT NULL) WITHOUT ROWID;
+
+-- The same figures for each shop, by its account.
+CREATE TABLE shop_daily_counts (
+    shop_account INTEGER NOT NULL,
+    day TEXT NOT NULL,
+    seen INTEGER NOT NULL,
+    sent INTEGER NOT NULL,
+    succeeded INTEGER NOT NULL,
+    PRIMARY KEY (shop_account, day)) WITHOUT ROWID;
