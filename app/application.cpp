@@ -9,6 +9,7 @@
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "engine/qt_window_events.h"
+#include "history/history_page.h"
 #include "history/history_recorder.h"
 #include "rules/rules_page.h"
 #include "session/browser_rendering.h"
@@ -78,7 +79,7 @@ int run_application(int argc, char** argv)
     HistoryRecorder history(history_file_path(), log);
     MainWindow window;
     log.attach_box(window.log_box());
-    wire_history(window, history);
+    HistoryPage& history_page = wire_history(window, history);
     RulesPage& rules = wire_rules(window, history);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
@@ -87,7 +88,7 @@ int run_application(int argc, char** argv)
     ProgramEnding ending(history, std::chrono::milliseconds(HttpTimeouts{}.total_ms), log);
     wire_program_ending(ending, window);
     ShopRoster shops(window, settings, window_events, history, log, ending);
-    wire_shop_list(window, shops, rules);
+    wire_shop_list(window, shops, rules, history_page);
     std::optional<PartsAfterFirstPaint> parts_after_paint;
     TerminationSignals termination_signals;
     QObject::connect(&termination_signals, &TerminationSignals::received, &ending,

@@ -13,6 +13,7 @@
 #include "sending/shop_run.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
+#include "session/shop_account.h"
 #include "shop/shop_client.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
@@ -34,9 +35,11 @@ void wire_run_log(ShopRun& run, RunLog& log)
                      [&log](const RunLogEntry& entry) { log.append(entry); });
 }
 
-void wire_history(MainWindow& window, HistoryRecorder& recorder)
+HistoryPage& wire_history(MainWindow& window, HistoryRecorder& recorder)
 {
-    window.add_section("超级按钮_发券记录", QStringLiteral("发券记录"), new HistoryPage(recorder));
+    auto* page = new HistoryPage(recorder);
+    window.add_section("超级按钮_发券记录", QStringLiteral("发券记录"), page);
+    return *page;
 }
 
 RulesPage& wire_rules(MainWindow& window, HistoryRecorder& recorder)
@@ -46,14 +49,27 @@ RulesPage& wire_rules(MainWindow& window, HistoryRecorder& recorder)
     return *page;
 }
 
-void wire_shop_list(MainWindow& window, ShopRoster& shops, RulesPage& rules)
+void wire_shop_list(MainWindow& window, ShopRoster& shops, RulesPage& rules, HistoryPage& history)
 {
     window.shop_column()->layout()->addWidget(new ShopListView(shops));
     const auto show_rules = [&shops, &rules] {
-        rules.show_shop(shops.shop(shops.selected()).run().scope());
+        HeldShop& shown = shops.shop(shops.selected());
+        rules.show_shop(shown.run().scope(),
+                        [&session = shown.session()] { return shop_account_text(session); });
     };
     QObject::connect(&shops, &ShopRoster::selected_changed, &rules, show_rules);
     show_rules();
+
+    const auto offer_accounts = [&shops, &history] {
+        QStringList accounts;
+        for (int i = 0; i < shops.count(); ++i)
+            if (shops.shop(i).session().logged_in)
+                accounts << shop_account_text(shops.shop(i).session());
+        history.set_shop_accounts(accounts);
+    };
+    QObject::connect(&shops, &ShopRoster::shops_changed, &history, offer_accounts);
+    QObject::connect(&shops, &ShopRoster::shop_changed, &history, offer_accounts);
+    offer_accounts();
 }
 
 void wire_login_session(ShopRun& run, LoginSession& login_session, RunLog& log)

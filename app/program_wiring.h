@@ -1,5 +1,6 @@
 #pragma once
 
+class HistoryPage;
 class HistoryRecorder;
 class LoginSession;
 class MainWindow;
@@ -22,14 +23,15 @@ ShopOnPage& wire_operation_page(MainWindow& window, ShopRun& run, const ShopClie
 void wire_run_log(ShopRun& run, RunLog& log);
 
 // Adds the 发券记录 section that shows what `recorder` keeps. The recorder must outlive the window.
-void wire_history(MainWindow& window, HistoryRecorder& recorder);
+HistoryPage& wire_history(MainWindow& window, HistoryRecorder& recorder);
 
 // Adds the 发券规则 section, whose count of today's sends follows `recorder`. The recorder must
 // outlive the window.
 RulesPage& wire_rules(MainWindow& window, HistoryRecorder& recorder);
 
-// Puts the shop list in the window's shop column; the 发券规则 page follows the shop shown.
-void wire_shop_list(MainWindow& window, ShopRoster& shops, RulesPage& rules);
+// Puts the shop list in the window's shop column; the 发券规则 page follows the shop shown, and the
+// 发券记录 page offers each logged-in shop's account in its choice of shop.
+void wire_shop_list(MainWindow& window, ShopRoster& shops, RulesPage& rules, HistoryPage& history);
 
 // Completes each login that the session captures: the coupon list and the countdown. A cycle
 // whose requests the marketplace refuses turns to the login for a fresh session. The completion

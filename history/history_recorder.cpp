@@ -67,29 +67,31 @@ void HistoryRecorder::report_opening()
 void HistoryRecorder::record(const SendRecord& record)
 {
     if (record.outcome == SendOutcome::succeeded)
-        ++m_successes_of_run[QDate::fromString(record.time.left(10), Qt::ISODate)];
+        ++m_successes_of_run[{QDate::fromString(record.time.left(10), Qt::ISODate),
+                              record.shop_account}];
     if (!available())
         return;
     m_writer.hand_over(record);
     emit recorded();
 }
 
-int HistoryRecorder::successes_on(QDate day)
+int HistoryRecorder::successes_on(QDate day, const QString& shop_account)
 {
-    return earlier_successes_on(day) + m_successes_of_run.value(day);
+    return earlier_successes_on(day, shop_account) + m_successes_of_run.value({day, shop_account});
 }
 
-int HistoryRecorder::earlier_successes_on(QDate day)
+int HistoryRecorder::earlier_successes_on(QDate day, const QString& shop_account)
 {
-    const auto known = m_earlier_successes.constFind(day);
+    const auto known = m_earlier_successes.constFind({day, shop_account});
     if (known != m_earlier_successes.constEnd())
         return *known;
     // Earlier runs' records never change, so one reading per day holds for the whole run. Read
     // even after a failed write: what the file holds still counts.
-    const int count = m_writer.is_open() ? HistoryReader(m_path, QStringLiteral("history_budget"))
-                                               .successes_on(day, m_writer.opened().first_new_id)
-                                         : 0;
-    m_earlier_successes.insert(day, count);
+    const int count = m_writer.is_open()
+                          ? HistoryReader(m_path, QStringLiteral("history_budget"))
+                                .successes_on(day, shop_account, m_writer.opened().first_new_id)
+                          : 0;
+    m_earlier_successes.insert({day, shop_account}, count);
     return count;
 }
 

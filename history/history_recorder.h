@@ -32,7 +32,7 @@ class HistoryRecorder final : public QObject, public SendHistory
     // The successful sends of `day`: those of earlier runs in the history file and every one of
     // this run, written yet or not, so that a daily count is exact at any moment and holds while
     // the history is unavailable.
-    int successes_on(QDate day) override;
+    int successes_on(QDate day, const QString& shop_account) override;
     // Returns once every row recorded so far is in the file, or the file refused it again.
     void flush();
     // Writes every row recorded so far and ends the writer's thread; nothing recorded afterwards
@@ -69,14 +69,15 @@ class HistoryRecorder final : public QObject, public SendHistory
     // Removes what is older than the days kept, once a day.
     void keep_days();
     // The successes of `day` that earlier runs left in the file.
-    int earlier_successes_on(QDate day);
+    int earlier_successes_on(QDate day, const QString& shop_account);
 
     QString m_path;
     RunLog& m_log;
     HistoryWriter m_writer;
     // Successful sends of this run, by day, from the moment they are recorded.
-    QHash<QDate, int> m_successes_of_run;
-    QHash<QDate, int> m_earlier_successes;
+    // By day and shop account.
+    QHash<std::pair<QDate, QString>, int> m_successes_of_run;
+    QHash<std::pair<QDate, QString>, int> m_earlier_successes;
     QString m_unavailable_text;
     QString m_refusal;
     int m_history_days;

@@ -5,7 +5,7 @@
 
 int DailyBudget::sent() const
 {
-    return m_history.successes_on(local_today());
+    return m_history.successes_on(local_today(), m_shop_account);
 }
 
 bool DailyBudget::used_up() const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class HistoryRecorder;
 class SendHistory;
@@ -28,9 +29,10 @@ class RulesPage final : public QWidget
 
     // Shows the stored rules' count of today against their budget.
     void show_today();
-    // Shows the rules of the shop whose values sit at `shop` in the settings; edits not saved are
+    // Shows the rules of the shop whose values sit at `shop` in the settings, and its sends of the
+    // day, which its records carry under the account `shop_account` gives; edits not saved are
     // dropped.
-    void show_shop(const ShopScope& shop);
+    void show_shop(const ShopScope& shop, std::function<QString()> shop_account);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -45,6 +47,7 @@ class RulesPage final : public QWidget
 
     SendHistory& m_history;
     ShopScope m_shop;
+    std::function<QString()> m_shop_account;
     // The box of each rule, in the order of kRuleFields.
     std::array<QLineEdit*, kRuleFieldCount> m_edits;
     QLabel* m_check;

@@ -168,7 +168,7 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     m_counts.visitor_total = static_cast<int>(visitors.size());
     m_coupons.select_first_if_none();
     log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
-    DailyBudget budget(m_history, rules.daily_limit);
+    DailyBudget budget(m_history, shop_account_text(m_session), rules.daily_limit);
     bool budget_told = false;
 
     // Rows where nothing is sent handle no events of their own: the window gets its turn once

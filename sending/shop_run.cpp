@@ -4,6 +4,7 @@
 #include "engine/window_events.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
+#include "session/shop_account.h"
 #include "shop/shop_client.h"
 #include "ui/run_resumption_settings.h"
 #include "ui/send_frequency.h"
@@ -78,7 +79,7 @@ bool ShopRun::busy() const
 
 int ShopRun::successes_today() const
 {
-    return m_history.successes_on(local_today());
+    return m_history.successes_on(local_today(), shop_account_text(m_shop.session()));
 }
 
 void ShopRun::show_progress(CycleProgress progress)

@@ -100,14 +100,16 @@ QStringList HistoryReader::shop_accounts() const
     return accounts;
 }
 
-int HistoryReader::successes_on(QDate day, qint64 before_id) const
+int HistoryReader::successes_on(QDate day, const QString& shop_account, qint64 before_id) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome ="
                                  " (SELECT id FROM texts WHERE text = ?)"
+                                 " AND shop_account = (SELECT id FROM texts WHERE text = ?)"
                                  " AND time >= ? AND time < ? AND id < ?"));
     query.addBindValue(outcome_caption(SendOutcome::succeeded));
+    query.addBindValue(shop_account);
     query.addBindValue(day_start_seconds(day));
     query.addBindValue(day_start_seconds(day.addDays(1)));
     query.addBindValue(before_id);

@@ -66,9 +66,10 @@ class HistoryReader final
                                    const std::optional<QString>& shop_account = std::nullopt) const;
     // The shop accounts that have records, in order; records made without an account name none.
     QStringList shop_accounts() const;
-    // The records of `day` whose send succeeded, among those with an id below `before_id`; 0 when
-    // the file cannot be read. An outcome this program does not know is no success.
-    int successes_on(QDate day, qint64 before_id) const;
+    // The records of `day` in the shop logged in as `shop_account` whose send succeeded, among
+    // those with an id below `before_id`; 0 when the file cannot be read. An outcome this program
+    // does not know is no success.
+    int successes_on(QDate day, const QString& shop_account, qint64 before_id) const;
 
   private:
     QString m_connection_name;

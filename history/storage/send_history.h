@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 struct SendRecord;
 
@@ -14,6 +15,7 @@ class SendHistory
     // Keeps one row of the sending phase. Returns promptly and never throws: the cycle goes on
     // regardless.
     virtual void record(const SendRecord& record) = 0;
-    // The successful sends of `day` that the history counts.
-    virtual int successes_on(QDate day) = 0;
+    // The successful sends of `day` in the shop logged in as `shop_account` that the history
+    // counts: each shop's daily budget is its own.
+    virtual int successes_on(QDate day, const QString& shop_account) = 0;
 };

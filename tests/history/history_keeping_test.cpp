@@ -227,19 +227,21 @@ TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)
             store.append(row("2015-01-30 08:00:00", "earlier", SendOutcome::succeeded, true)));
     }
     HistoryRecorder recorder(path(), m_log);
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 1);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 1);
     for (const char* uv : {"a", "b", "c"})
         recorder.record(
             row("2015-01-30 09:00:00", QString::fromLatin1(uv), SendOutcome::succeeded, true));
     recorder.record(row("2015-01-30 09:00:00", "d", SendOutcome::failed, true));
     // At once, while the rows wait for their batch, and after it: never counted twice.
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 4);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 4);
     recorder.flush();
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30)), 4);
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 29)), 0);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 4);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 29), QStringLiteral("青禾小店")), 0);
 
     const HistoryRecorder after_a_restart(path(), m_log);
-    EXPECT_EQ(const_cast<HistoryRecorder&>(after_a_restart).successes_on(QDate(2015, 1, 30)), 4);
+    EXPECT_EQ(const_cast<HistoryRecorder&>(after_a_restart)
+                  .successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")),
+              4);
 }
 
 TEST_F(HistoryKeepingTest, RecordsOlderThanTheDaysKeptGoAndTheFileShrinks)

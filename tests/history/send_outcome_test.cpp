@@ -93,7 +93,7 @@ TEST_F(UnknownOutcomeTest, ItShowsAsStoredAndCountsAsNoSuccess)
         EXPECT_TRUE(visitors(reader, other.outcome).isEmpty());
     }
     // A send went out for it, and it is no success: neither in the day's budget nor in the chart.
-    EXPECT_EQ(reader.successes_on(QDate(2015, 1, 30), 1000), 1);
+    EXPECT_EQ(reader.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店"), 1000), 1);
     EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 30), 1),
               (QList<DailyCount>{{QDate(2015, 1, 30), 2, 2, 1}}));
 

@@ -14,7 +14,10 @@ class HistorySlot final : public SendHistory
         if (m_history)
             m_history->record(record);
     }
-    int successes_on(QDate day) override { return m_history ? m_history->successes_on(day) : 0; }
+    int successes_on(QDate day, const QString& shop_account) override
+    {
+        return m_history ? m_history->successes_on(day, shop_account) : 0;
+    }
 
   private:
     SendHistory* m_history = nullptr;

@@ -3,7 +3,10 @@
 #include "history/storage/history_store.h"
 #include "history/storage/send_record.h"
 #include "rules/rule_settings.h"
+#include "rules/rules_page.h"
 #include "rules/send_rules.h"
+#include "session/shop_account.h"
+#include "shop/local_literal.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QApplication>
@@ -42,7 +45,11 @@ class RulesPageTest : public ::testing::Test, public ProgramFixture
         m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
         wire_history(window(), *m_recorder);
-        wire_rules(window(), *m_recorder);
+        // The page shows the shop logged in as the account of the earlier run's records.
+        session().session_state().account = local_literal("青禾小店");
+        wire_rules(window(), *m_recorder).show_shop(ShopScope{}, [this] {
+            return shop_account_text(session().session_state());
+        });
         window().show();
         click("超级按钮_发券规则");
     }

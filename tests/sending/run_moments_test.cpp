@@ -23,7 +23,7 @@ class MemoryHistory final : public SendHistory
 {
   public:
     void record(const SendRecord& record) override { rows.push_back(record); }
-    int successes_on(QDate /*day*/) override
+    int successes_on(QDate /*day*/, const QString& /*shop_account*/) override
     {
         return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& row) {
             return row.outcome == SendOutcome::succeeded;
@@ -217,7 +217,7 @@ class RunMomentsTest : public ::testing::TestWithParam<MomentCase>, public Progr
     }
 
     // The day's budget counts the successful sends the history holds.
-    int budget_sent() { return m_history.successes_on(QDate(2015, 1, 30)); }
+    int budget_sent() { return m_history.successes_on(QDate(2015, 1, 30), QString()); }
 
     MemoryHistory m_history;
 };

@@ -4,6 +4,7 @@
 #include "history/storage/history_reader.h"
 #include "history/storage/history_store.h"
 #include "history/storage/send_record.h"
+#include "shop/local_literal.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QDir>
@@ -146,6 +147,8 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
     SendRulesCycleTest()
     {
         const RulesCase& c = GetParam();
+        // The shop's budget counts the records of the account it is logged in as.
+        session().session_state().account = local_literal("青禾小店");
         write_earlier_run(c.earlier_today);
         m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
@@ -239,7 +242,7 @@ TEST_P(SendRulesCycleTest, ShowsSendsRecordsAndLogsWhatTheRulesAllow)
     // The history holds every row with its outcome; only the sends count for the day.
     m_recorder->flush();
     EXPECT_EQ(recorded_outcomes().join('|').toStdString(), expected.join('|').toStdString());
-    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30)),
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")),
               c.earlier_today + static_cast<int>(expected_sends.size()));
     const HistoryReader reader(history_path(), QStringLiteral("count_reader"));
     const QList<DailyCount> today = reader.daily_counts(QDate(2015, 1, 30), 1);

@@ -17,7 +17,7 @@ class MemoryHistory final : public SendHistory
 {
   public:
     void record(const SendRecord& record) override { rows.push_back(record); }
-    int successes_on(QDate /*day*/) override
+    int successes_on(QDate /*day*/, const QString& /*shop_account*/) override
     {
         int successes = 0;
         for (const SendRecord& row : rows)
