@@ -55,8 +55,8 @@ ThreeShopsFixture::ThreeShopsFixture()
         }
     }
 
-    m_history = std::make_unique<HistoryRecorder>(m_directory.filePath(QStringLiteral("h.sqlite")),
-                                                  m_log);
+    m_history =
+        std::make_unique<HistoryRecorder>(m_directory.filePath(QStringLiteral("h.sqlite")), m_log);
     m_window = std::make_unique<MainWindow>();
     m_log.attach_box(m_window->log_box());
     m_ending = std::make_unique<ProgramEnding>(*m_history, std::chrono::milliseconds(2000), m_log);

@@ -1,7 +1,6 @@
-#include "tests/shops/three_shops_fixture.h"
-
 #include "sending/run_outside_window.h"
 #include "tests/qt_support/find_control.h"
+#include "tests/shops/three_shops_fixture.h"
 #include "ui/notice_channel.h"
 #include "ui/text_bridge.h"
 
@@ -42,7 +41,8 @@ TEST_F(ThreeShopsTest, EachShopRunsAndCountsItsOwnVisitors)
         EXPECT_EQ(run.success_count(), visitors);
         ASSERT_EQ(run.visitor_rows().size(), static_cast<std::size_t>(visitors));
         for (const VisitorRow& row : run.visitor_rows())
-            EXPECT_TRUE(row.uv.startsWith(QStringLiteral("shop%1-").arg(index + 1))) << row.uv.toStdString();
+            EXPECT_TRUE(row.uv.startsWith(QStringLiteral("shop%1-").arg(index + 1)))
+                << row.uv.toStdString();
         EXPECT_NE(run.phase(), RunPhase::idle);
     }
     // The page shows the selected shop only; selecting another shows its rows at once.
