@@ -1,7 +1,7 @@
 #include "sending/shop_run.h"
 
 #include "engine/thread_pool.h"
-#include "engine/window_events.h"
+#include "engine/window_awaits.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "shop/shop_client.h"
@@ -9,14 +9,7 @@
 #include "ui/send_frequency.h"
 #include "ui/settings_store.h"
 
-#include <QScopedValueRollback>
 #include <utility>
-
-namespace {
-
-constexpr int kPoolWaitMs = 10000;
-
-} // namespace
 
 ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, QObject* parent)
     : QObject(parent), m_shop(shop), m_history(history), m_frequency_text(read_frequency_setting()),
@@ -90,13 +83,19 @@ bool ShopRun::may_start_now()
 
 void ShopRun::auto_send()
 {
-    if (!may_start_now())
+    if (!m_start.done() || !may_start_now())
         return;
+    m_starting = true;
+    m_start = start_once_marked();
+    m_start.start();
+}
+
+Task<> ShopRun::start_once_marked()
+{
     const StopTicket ticket(m_state);
-    {
-        const QScopedValueRollback starting(m_starting, true);
-        mark_run_was_on(true);
-    }
+    mark_run_was_on(true);
+    co_await m_mark_writer;
+    m_starting = false;
     // The window answered while the mark was written: a stop or a refresh it handled has the last
     // word.
     if (!ticket.stopped() && may_start_now())
@@ -106,12 +105,21 @@ void ShopRun::auto_send()
 void ShopRun::mark_run_was_on(bool on)
 {
     m_run_mark = on;
-    if (m_writing_run_mark)
+    if (!m_mark_writer.done())
         return;
-    const QScopedValueRollback writing(m_writing_run_mark, true);
-    for (bool written = !on; written != m_run_mark;) {
+    m_mark_writer = write_run_marks();
+    m_mark_writer.start();
+}
+
+Task<> ShopRun::write_run_marks()
+{
+    for (bool written = !m_run_mark; written != m_run_mark;) {
         written = m_run_mark;
-        m_shop.window_events().run_handling_events([written] { write_run_was_on(written); });
+        auto write = [written] {
+            write_run_was_on(written);
+            return written;
+        };
+        co_await off_window_thread(std::move(write));
     }
 }
 
@@ -167,12 +175,11 @@ void ShopRun::pause()
     if (!apply(RunEvent::pause))
         return;
     m_countdown.disarm();
-    // Waits, handling clicks, for the page task being fetched; the cycle itself holds before its
-    // next request. A resume or a stop clicked meanwhile has moved the phase on, and then the
-    // settled pause changes nothing. A request the cycle awaits beneath this click settles the
-    // pause once its reply is in.
-    pool_pause(m_state.current_pool, 1, kPoolWaitMs);
-    if (!m_state.request_in_flight)
+    // No further page task starts, and the cycle itself holds before its next request. A page
+    // task being fetched, or a request the cycle awaits, settles the pause once it is back, when
+    // the cycle next looks.
+    pool_pause(m_state.current_pool, 0);
+    if (!m_state.request_in_flight && pool_executing(m_state.current_pool) == 0)
         apply(RunEvent::pause_settled);
 }
 

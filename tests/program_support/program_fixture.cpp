@@ -58,6 +58,19 @@ void ProgramFixture::click(const char* button)
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
 }
 
+void ProgramFixture::await_cycle_end()
+{
+    constexpr int kCycleLimitMs = 60000;
+    if (!QTest::qWaitFor([this] { return !m_run->cycle_underway(); }, kCycleLimitMs))
+        ADD_FAILURE() << "the cycle did not end";
+}
+
+void ProgramFixture::click_and_await_cycle(const char* button)
+{
+    click(button);
+    await_cycle_end();
+}
+
 void ProgramFixture::set_frequency(const QString& text)
 {
     auto* box = control<QLineEdit>("编辑框_发券频率");

@@ -78,7 +78,7 @@ TEST_P(LostLoginTest, ARefusedSessionIsRenewedOrGivenUpAndTheRunGoesOn)
     else // after the count, the page and the first send
         marketplace().apply_session_event_after(SimSessionEvent::refuse, 3);
 
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     EXPECT_EQ(m_renewal.renewals, 1);
     EXPECT_EQ(m_renewal.give_ups, c.renewal_works ? 0 : 1);
