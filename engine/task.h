@@ -1,5 +1,9 @@
 #pragma once
 
+// Qt's moc cannot read the coroutine headers, and a class it reads needs no more of a task than
+// its name.
+#ifndef Q_MOC_RUN
+
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -126,3 +130,5 @@ inline Task<void> task_detail::Promise<void>::get_return_object()
 {
     return Task<void>(std::coroutine_handle<Promise<void>>::from_promise(*this));
 }
+
+#endif

@@ -245,10 +245,14 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
         if (ticket.stopped())
             co_return false;
         emit progress({ProgressStage::send, i * 100.0 / m_counts.visitor_total});
-        // A send refused for its session goes on only on a fresh one.
-        if (done.refused && !renew_refused_session()) {
-            log(QStringLiteral("登陆已失效，本次发券中止！"), true);
-            co_return true;
+        // A send refused for its session goes on only on a fresh one. (g++ 12 miscompiles a
+        // co_await in the right operand of && or ||: each stands alone here.)
+        if (done.refused) {
+            const bool renewed = co_await renew_refused_session();
+            if (!renewed) {
+                log(QStringLiteral("登陆已失效，本次发券中止！"), true);
+                co_return true;
+            }
         }
     }
     emit progress({ProgressStage::send, 100});
@@ -273,13 +277,14 @@ void SendCycle::ask_for_coupons(FetchMode mode)
     });
 }
 
-bool SendCycle::renew_refused_session()
+Task<bool> SendCycle::renew_refused_session()
 {
-    if (m_renewal && m_renewal->renew())
-        return true;
-    if (m_renewal)
+    if (!m_renewal)
+        co_return false;
+    const bool renewed = co_await m_renewal->renew();
+    if (!renewed)
         m_renewal->give_up();
-    return false;
+    co_return renewed;
 }
 
 Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
@@ -333,10 +338,13 @@ Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         log(QStringLiteral("访客列表获取失败！（%1）").arg(failure_reason(counted.failure())),
             true);
         // Refused for its session, the cycle runs again once on a fresh one.
-        if (counted.failure().logged_out() && !renewed && renew_refused_session()) {
-            if (!ticket.stopped())
-                co_await run_cycle(mode, by, true);
-            co_return;
+        if (counted.failure().logged_out() && !renewed) {
+            const bool fresh_session = co_await renew_refused_session();
+            if (fresh_session) {
+                if (!ticket.stopped())
+                    co_await run_cycle(mode, by, true);
+                co_return;
+            }
         }
         m_countdown.resume(m_run.phase);
         co_return;

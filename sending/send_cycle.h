@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/task.h"
 #include "sending/cycle_report.h"
 #include "sending/run_state.h"
 #include "ui/run_log.h"
@@ -7,11 +8,6 @@
 #include <QObject>
 #include <memory>
 #include <optional>
-
-// moc cannot read the coroutine headers; it needs no more of the task than its name.
-#ifndef Q_MOC_RUN
-#include "engine/task.h"
-#endif
 
 class CollectedVisitors;
 class Countdown;
@@ -91,9 +87,9 @@ class SendCycle final : public QObject
     // A run that lacks only its coupon list asks for it again: the cycle starts once it is back;
     // without it the log says so and the countdown brings the next try.
     void ask_for_coupons(FetchMode mode);
-    // After a reply that means the marketplace no longer accepts the session: true when a fresh
-    // session lets the cycle go on; otherwise the session is given up.
-    bool renew_refused_session();
+    // After a reply that means the marketplace no longer accepts the session: ends true when a
+    // fresh session lets the cycle go on; otherwise the session is given up.
+    Task<bool> renew_refused_session();
     void apply(RunEvent event);
     // A pause clicked while a request of the cycle awaited its reply, or while pages of its pool
     // were being fetched, takes hold once they are in.

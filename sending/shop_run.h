@@ -2,6 +2,7 @@
 
 #include "coupons/coupon_list.h"
 #include "coupons/coupon_refresher.h"
+#include "engine/task.h"
 #include "sending/countdown.h"
 #include "sending/cycle_report.h"
 #include "sending/run_state.h"
@@ -10,11 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <vector>
-
-// moc cannot read the coroutine headers; it needs no more of the task than its name.
-#ifndef Q_MOC_RUN
-#include "engine/task.h"
-#endif
 
 class SendHistory;
 class SessionState;

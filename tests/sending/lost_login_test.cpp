@@ -19,12 +19,12 @@ class RenewalStandIn final : public SessionRenewal
   public:
     RenewalStandIn(MarketplaceSession& session, bool works) : m_session(session), m_works(works) {}
 
-    bool renew() override
+    Task<bool> renew() override
     {
         ++renewals;
         if (m_works)
             m_session.marketplace().apply_session_event(SimSessionEvent::accept);
-        return m_works;
+        co_return m_works;
     }
     void give_up() override
     {

@@ -157,6 +157,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     case Phase::keep_alive:
         marketplace.apply_session_event(c.event);
         login->keeper().keep_alive_tick();
+        ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
         // Only a token gone from the cookie store is noticed here; a refused one, at the cycle.
         EXPECT_EQ(marketplace_session.session_state().login_lost(),
                   c.event == SimSessionEvent::end);
