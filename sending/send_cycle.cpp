@@ -3,8 +3,8 @@
 #include "coupons/coupon_list.h"
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
-#include "engine/pump_wait.h"
-#include "engine/window_events.h"
+#include "engine/thread_pool.h"
+#include "engine/window_awaits.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
@@ -13,6 +13,7 @@
 #include "rules/send_rules.h"
 #include "sending/collected_visitors.h"
 #include "sending/countdown.h"
+#include "sending/exchange_in_flight.h"
 #include "sending/visitor_decision.h"
 #include "sending/visitor_fetch.h"
 #include "session/shop_account.h"
@@ -62,20 +63,35 @@ SendCycle::SendCycle(const ShopClient& shop, const SessionState& session, SendHi
       m_run(run), m_countdown(countdown), m_coupons(coupons), m_refresher(refresher)
 {}
 
-SendCycle::~SendCycle() = default;
+SendCycle::~SendCycle()
+{
+    // A read in flight ends at once; whatever else is in flight is waited out as the running
+    // cycle's task is destroyed, and the cycle does not go on.
+    if (!m_cycles.done())
+        m_shop.abort_exchanges();
+    m_cycles.reset();
+    m_run.cycle_running = false;
+    m_run.pending_start.reset();
+}
 
 void SendCycle::start(FetchMode mode, StartedBy by)
 {
     if (m_run.cycle_running) {
-        // Never nested inside the running cycle: it starts once that one has returned.
+        // Never beside the running cycle: it starts once that one has ended.
         m_countdown.disarm();
         m_run.pending_start = mode;
         return;
     }
     m_run.cycle_running = true;
+    m_cycles = run_cycles(mode, by);
+    m_cycles.start();
+}
+
+Task<> SendCycle::run_cycles(FetchMode mode, StartedBy by)
+{
     FetchMode next = mode;
     for (;;) {
-        run_cycle(next, by, false);
+        co_await run_cycle(next, by, false);
         // A start kept for later is the program's, not a click the seller waits on.
         by = StartedBy::program;
         // A pause clicked during the cycle's last request leaves the run paused, not pausing.
@@ -103,15 +119,18 @@ void SendCycle::apply(RunEvent event)
 
 void SendCycle::settle_pause()
 {
-    apply(RunEvent::pause_settled);
+    if (!m_run.request_in_flight && pool_executing(m_run.current_pool) == 0)
+        apply(RunEvent::pause_settled);
 }
 
-bool SendCycle::hold_while_paused(const StopTicket& ticket)
+Task<bool> SendCycle::hold_while_paused(StopTicket ticket)
 {
     settle_pause();
-    while (m_run.held() && !ticket.stopped())
-        pump_wait(kHoldCheckMs);
-    return !ticket.stopped();
+    while (m_run.held() && !ticket.stopped()) {
+        co_await wait_on_window_thread(kHoldCheckMs);
+        settle_pause();
+    }
+    co_return !ticket.stopped();
 }
 
 void SendCycle::log(const QString& text, bool end_line)
@@ -138,8 +157,8 @@ std::optional<SendRules> SendCycle::rules_for_this_cycle()
     return parsed.rules;
 }
 
-bool SendCycle::fetch_visitors(FetchMode mode, const std::shared_ptr<CollectedVisitors>& visitors,
-                               const StopTicket& ticket)
+Task<bool> SendCycle::fetch_visitors(FetchMode mode, std::shared_ptr<CollectedVisitors> visitors,
+                                     StopTicket ticket)
 {
     const auto show_progress = [this](std::size_t fetched) {
         // Without a visitor count there is no percentage to show yet.
@@ -149,22 +168,23 @@ bool SendCycle::fetch_visitors(FetchMode mode, const std::shared_ptr<CollectedVi
         emit progress({ProgressStage::fetch, percent});
     };
     VisitorFetch fetch(
-        m_shop, m_run, [this](const StopTicket& held) { return hold_while_paused(held); },
-        show_progress);
+        m_shop, m_run, [this](StopTicket held) { return hold_while_paused(held); }, show_progress);
     m_fetch = &fetch;
-    const bool fetched = mode == FetchMode::page_by_page
-                             ? fetch.page_by_page(m_counts.page_count, *visitors, ticket)
-                             : fetch.pooled(m_counts.page_count, visitors, ticket);
+    bool fetched = false;
+    if (mode == FetchMode::page_by_page)
+        fetched = co_await fetch.page_by_page(m_counts.page_count, visitors, ticket);
+    else
+        fetched = co_await fetch.pooled(m_counts.page_count, visitors, ticket);
     m_fetch = nullptr;
     if (mode == FetchMode::pooled)
         m_counts.fetch_parallelism = fetch.parallelism();
-    return fetched;
+    co_return fetched;
 }
 
-bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
-                                 const StopTicket& ticket)
+Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collected,
+                                       SendRules rules, StopTicket ticket)
 {
-    const std::vector<VisitorRecord> visitors = collected.take();
+    const std::vector<VisitorRecord> visitors = collected->take();
     m_counts.visitor_total = static_cast<int>(visitors.size());
     m_coupons.select_first_if_none();
     log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
@@ -178,13 +198,13 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
     auto events_handled = std::chrono::steady_clock::now();
     for (int i = 1; i <= m_counts.visitor_total; ++i) {
         if (std::chrono::steady_clock::now() - events_handled >= kEventTurnBudget) {
-            m_shop.window_events().process_events();
+            co_await next_window_turn();
             events_handled = std::chrono::steady_clock::now();
             if (ticket.stopped())
-                return false;
+                co_return false;
         }
-        if (!hold_while_paused(ticket))
-            return false;
+        if (!co_await hold_while_paused(ticket))
+            co_return false;
         const VisitorRecord& visitor = visitors[static_cast<std::size_t>(i - 1)];
         emit row_added({i, to_qstring(visitor.uv), to_qstring(visitor.locationName),
                         to_qstring(visitor.time_text), std::nullopt});
@@ -204,12 +224,13 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
                 emit budget_reached();
             }
         } else {
-            // The send handles window events. A stop meanwhile lets it run to its reply, which is
-            // shown and recorded like any other.
-            const ShopResult<std::string> reply = [&] {
-                const RequestInFlight request(m_run);
-                return m_shop.send_coupon(to_local(coupon_id), visitor.uv);
-            }();
+            // A stop meanwhile lets the send run to its reply, which is shown and recorded like any
+            // other.
+            auto send = [&shop = m_shop, id = to_local(coupon_id), uv = visitor.uv] {
+                return shop.send_coupon(id, uv);
+            };
+            const ShopResult<std::string> reply =
+                co_await exchange_in_flight(m_run, std::move(send));
             sent = true;
             done = read_send_reply(reply);
             emit send_done(done.outcome == SendOutcome::failed);
@@ -222,17 +243,21 @@ bool SendCycle::send_to_visitors(CollectedVisitors& collected, const SendRules& 
         if (done.outcome == SendOutcome::succeeded)
             emit successes_counted(++m_counts.success_count);
         if (ticket.stopped())
-            return false;
+            co_return false;
         emit progress({ProgressStage::send, i * 100.0 / m_counts.visitor_total});
-        // A send refused for its session goes on only on a fresh one.
-        if (done.refused && !renew_refused_session()) {
-            log(QStringLiteral("登陆已失效，本次发券中止！"), true);
-            return true;
+        // A send refused for its session goes on only on a fresh one. (g++ 12 miscompiles a
+        // co_await in the right operand of && or ||: each stands alone here.)
+        if (done.refused) {
+            const bool renewed = co_await renew_refused_session();
+            if (!renewed) {
+                log(QStringLiteral("登陆已失效，本次发券中止！"), true);
+                co_return true;
+            }
         }
     }
     emit progress({ProgressStage::send, 100});
     log(QStringLiteral("本次发券已完成！"), true);
-    return true;
+    co_return true;
 }
 
 void SendCycle::ask_for_coupons(FetchMode mode)
@@ -252,36 +277,37 @@ void SendCycle::ask_for_coupons(FetchMode mode)
     });
 }
 
-bool SendCycle::renew_refused_session()
+Task<bool> SendCycle::renew_refused_session()
 {
-    if (m_renewal && m_renewal->renew())
-        return true;
-    if (m_renewal)
+    if (!m_renewal)
+        co_return false;
+    const bool renewed = co_await m_renewal->renew();
+    if (!renewed)
         m_renewal->give_up();
-    return false;
+    co_return renewed;
 }
 
-void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
+Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
 {
     m_countdown.disarm();
     if (!m_session.logged_in) {
         if (by == StartedBy::seller) {
             emit start_refused(StartRefusal::login_required);
-            return;
+            co_return;
         }
         // The run goes on while the login is lost: nothing is sent, the countdown brings the next
         // cycle, and a new login lets it send again.
         log(stamped_log_text(QStringLiteral("：登陆已失效，本次不发券，请重新登陆")), true);
         m_countdown.resume(m_run.phase);
-        return;
+        co_return;
     }
     if (m_coupons.empty()) {
         if (by == StartedBy::seller) {
             emit start_refused(StartRefusal::no_coupons);
-            return;
+            co_return;
         }
         ask_for_coupons(mode);
-        return;
+        co_return;
     }
     const StopTicket ticket(m_run);
     const std::optional<SendRules> rules = rules_for_this_cycle();
@@ -289,7 +315,7 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         // Skipped, not ended: the run goes on and the countdown brings the next cycle.
         apply(RunEvent::start);
         m_countdown.resume(m_run.phase);
-        return;
+        co_return;
     }
 
     m_countdown.show(CountdownShown::awaiting_cycle);
@@ -300,12 +326,10 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
     log(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
     const auto visitors = std::make_shared<CollectedVisitors>();
 
-    const ShopResult<VisitorCount> counted = [&] {
-        const RequestInFlight request(m_run);
-        return m_shop.fetch_visitor_count();
-    }();
+    auto count = [&shop = m_shop] { return shop.fetch_visitor_count(); };
+    const ShopResult<VisitorCount> counted = co_await exchange_in_flight(m_run, std::move(count));
     if (ticket.stopped())
-        return;
+        co_return;
     m_counts.visitor_total = counted ? counted->total : 0;
     emit visitor_total_known(m_counts.visitor_total);
     emit count_done(!counted && counted.failure().no_reply());
@@ -314,25 +338,28 @@ void SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         log(QStringLiteral("访客列表获取失败！（%1）").arg(failure_reason(counted.failure())),
             true);
         // Refused for its session, the cycle runs again once on a fresh one.
-        if (counted.failure().logged_out() && !renewed && renew_refused_session()) {
-            if (!ticket.stopped())
-                run_cycle(mode, by, true);
-            return;
+        if (counted.failure().logged_out() && !renewed) {
+            const bool fresh_session = co_await renew_refused_session();
+            if (fresh_session) {
+                if (!ticket.stopped())
+                    co_await run_cycle(mode, by, true);
+                co_return;
+            }
         }
         m_countdown.resume(m_run.phase);
-        return;
+        co_return;
     }
     m_counts.page_count = counted->page_count;
     if (counted->bounded)
         log(QStringLiteral("访客数超过上限，只刷新前%1位访客；").arg(m_counts.visitor_total));
 
-    if (!fetch_visitors(mode, visitors, ticket) || ticket.stopped())
-        return;
+    if (!co_await fetch_visitors(mode, visitors, ticket) || ticket.stopped())
+        co_return;
     emit progress({ProgressStage::fetch, 100});
     log(QStringLiteral("本次刷新已完成！"), true);
 
-    if (!send_to_visitors(*visitors, *rules, ticket))
-        return;
+    if (!co_await send_to_visitors(visitors, *rules, ticket))
+        co_return;
 
     m_countdown.resume(m_run.phase);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/task.h"
 #include "sending/cycle_report.h"
 #include "sending/run_state.h"
 #include "ui/run_log.h"
@@ -23,16 +24,19 @@ struct SendRules;
 // One pass of the automatic sending: fetch the shop's recent visitors, then send the chosen
 // coupon to every visitor who may still get one, recording each row in the history. It reports
 // what it does (rows, progress, counts, log entries, the events the seller is told of) as
-// signals. One cycle runs at a time: a start that arrives while a cycle runs (from a handler run
-// inside it) starts its cycle once the running one has returned, and several such starts start
-// one cycle.
+// signals. A cycle is a task on the window thread that returns to the window's event loop between
+// its steps: its exchanges run off the window thread, and its holds and spacing are timers, so
+// cycles of other shops and every click go on meanwhile. One cycle runs at a time: a start that
+// arrives while a cycle runs starts its cycle once the running one has ended, and several such
+// starts start one cycle. Destroying the cycle ends a running one where it waits: the reads in
+// flight are aborted, an exchange still in flight is waited out, and the cycle is never resumed.
 class SendCycle final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SendCycle)
 
   public:
-    // Every part given must outlive the cycle.
+    // Every part given must outlive the cycle; the run state outlives it too.
     SendCycle(const ShopClient& shop, const SessionState& session, SendHistory& history,
               const ShopScope& scope, RunState& run, Countdown& countdown, CouponList& coupons,
               CouponRefresher& refresher, QObject* parent = nullptr);
@@ -44,6 +48,8 @@ class SendCycle final : public QObject
         seller,
         program,
     };
+    // Begins a cycle and returns at its first wait; the run state's cycle_running says when it has
+    // ended.
     void start(FetchMode mode, StartedBy by = StartedBy::seller);
     // Where a cycle whose requests the marketplace refuses turns for a fresh session; may be
     // missing.
@@ -76,22 +82,25 @@ class SendCycle final : public QObject
     void budget_reached();
 
   private:
-    void run_cycle(FetchMode mode, StartedBy by, bool renewed);
+    // The cycle started, then the ones started while it ran.
+    Task<> run_cycles(FetchMode mode, StartedBy by);
+    Task<> run_cycle(FetchMode mode, StartedBy by, bool renewed);
     // A run that lacks only its coupon list asks for it again: the cycle starts once it is back;
     // without it the log says so and the countdown brings the next try.
     void ask_for_coupons(FetchMode mode);
-    // After a reply that means the marketplace no longer accepts the session: true when a fresh
-    // session lets the cycle go on; otherwise the session is given up.
-    bool renew_refused_session();
+    // After a reply that means the marketplace no longer accepts the session: ends true when a
+    // fresh session lets the cycle go on; otherwise the session is given up.
+    Task<bool> renew_refused_session();
     void apply(RunEvent event);
-    // A pause clicked while a request of the cycle awaited its reply takes hold once it is in.
+    // A pause clicked while a request of the cycle awaited its reply, or while pages of its pool
+    // were being fetched, takes hold once they are in.
     void settle_pause();
-    // Each returns false when the cycle was stopped meanwhile.
-    bool hold_while_paused(const StopTicket& ticket);
-    bool fetch_visitors(FetchMode mode, const std::shared_ptr<CollectedVisitors>& visitors,
-                        const StopTicket& ticket);
-    bool send_to_visitors(CollectedVisitors& collected, const SendRules& rules,
-                          const StopTicket& ticket);
+    // Each ends false when the cycle was stopped meanwhile.
+    Task<bool> hold_while_paused(StopTicket ticket);
+    Task<bool> fetch_visitors(FetchMode mode, std::shared_ptr<CollectedVisitors> visitors,
+                              StopTicket ticket);
+    Task<bool> send_to_visitors(std::shared_ptr<CollectedVisitors> collected, SendRules rules,
+                                StopTicket ticket);
     // The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it
     // came due outside the sending hours. The log says which.
     std::optional<SendRules> rules_for_this_cycle();
@@ -106,6 +115,8 @@ class SendCycle final : public QObject
     CouponList& m_coupons;
     CouponRefresher& m_refresher;
     CycleCounts m_counts;
+    // The running cycle, or the last one, which has ended.
+    Task<> m_cycles;
     // The fetch in progress, closed by a stop; none outside it.
     VisitorFetch* m_fetch = nullptr;
     SessionRenewal* m_renewal = nullptr;

@@ -1,7 +1,7 @@
 #include "sending/shop_run.h"
 
 #include "engine/thread_pool.h"
-#include "engine/window_events.h"
+#include "engine/window_awaits.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
 #include "session/shop_account.h"
@@ -10,14 +10,7 @@
 #include "ui/send_frequency.h"
 #include "ui/settings_store.h"
 
-#include <QScopedValueRollback>
 #include <utility>
-
-namespace {
-
-constexpr int kPoolWaitMs = 10000;
-
-} // namespace
 
 ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, ShopScope scope, QObject* parent)
     : QObject(parent), m_shop(shop), m_history(history), m_scope(std::move(scope)),
@@ -73,8 +66,7 @@ void ShopRun::connect_cycle()
 
 bool ShopRun::busy() const
 {
-    return m_state.cycle_running || m_starting || m_writing_run_mark || m_pausing ||
-           m_refresher.refreshing();
+    return cycle_underway() || !run_mark_written() || m_refresher.refreshing();
 }
 
 int ShopRun::successes_today() const
@@ -99,13 +91,19 @@ bool ShopRun::may_start_now()
 
 void ShopRun::auto_send()
 {
-    if (!may_start_now())
+    if (!m_start.done() || !may_start_now())
         return;
+    m_starting = true;
+    m_start = start_once_marked();
+    m_start.start();
+}
+
+Task<> ShopRun::start_once_marked()
+{
     const StopTicket ticket(m_state);
-    {
-        const QScopedValueRollback starting(m_starting, true);
-        mark_run_was_on(true);
-    }
+    mark_run_was_on(true);
+    co_await m_mark_writer;
+    m_starting = false;
     // The window answered while the mark was written: a stop or a refresh it handled has the last
     // word.
     if (!ticket.stopped() && may_start_now())
@@ -115,13 +113,21 @@ void ShopRun::auto_send()
 void ShopRun::mark_run_was_on(bool on)
 {
     m_run_mark = on;
-    if (m_writing_run_mark)
+    if (!m_mark_writer.done())
         return;
-    const QScopedValueRollback writing(m_writing_run_mark, true);
-    for (bool written = !on; written != m_run_mark;) {
+    m_mark_writer = write_run_marks();
+    m_mark_writer.start();
+}
+
+Task<> ShopRun::write_run_marks()
+{
+    for (bool written = !m_run_mark; written != m_run_mark;) {
         written = m_run_mark;
-        m_shop.window_events().run_handling_events(
-            [this, written] { write_run_was_on(m_scope, written); });
+        auto write = [this, written] {
+            write_run_was_on(m_scope, written);
+            return written;
+        };
+        co_await off_window_thread(std::move(write));
     }
 }
 
@@ -177,13 +183,11 @@ void ShopRun::pause()
     if (!apply(RunEvent::pause))
         return;
     m_countdown.disarm();
-    const QScopedValueRollback pausing(m_pausing, true);
-    // Waits, handling clicks, for the page task being fetched; the cycle itself holds before its
-    // next request. A resume or a stop clicked meanwhile has moved the phase on, and then the
-    // settled pause changes nothing. A request the cycle awaits beneath this click settles the
-    // pause once its reply is in.
-    pool_pause(m_state.current_pool, 1, kPoolWaitMs);
-    if (!m_state.request_in_flight)
+    // No further page task starts, and the cycle itself holds before its next request. A page
+    // task being fetched, or a request the cycle awaits, settles the pause once it is back, when
+    // the cycle next looks.
+    pool_pause(m_state.current_pool, 0);
+    if (!m_state.request_in_flight && pool_executing(m_state.current_pool) == 0)
         apply(RunEvent::pause_settled);
 }
 

@@ -2,6 +2,7 @@
 
 #include "coupons/coupon_list.h"
 #include "coupons/coupon_refresher.h"
+#include "engine/task.h"
 #include "sending/countdown.h"
 #include "sending/cycle_report.h"
 #include "sending/run_state.h"
@@ -19,7 +20,9 @@ class ShopClient;
 // A shop's automatic sending, without widgets: its coupons and the one chosen, its frequency,
 // its countdown, the run's phase, the visitor rows of the last cycle with their outcomes and its
 // counts. Decides when send cycles run and lets the seller start, pause, resume and stop them;
-// every change is signalled, so that the pages show it whether they are there or not.
+// every change is signalled, so that the pages show it whether they are there or not. Its waits
+// return to the window's event loop, so runs of several shops go on side by side; destroying it
+// ends its cycle where it waits (see SendCycle).
 class ShopRun final : public QObject
 {
     Q_OBJECT
@@ -52,9 +55,13 @@ class ShopRun final : public QObject
 
     // Where the shop keeps its values in the settings.
     const ShopScope& scope() const { return m_scope; }
-    // Whether something of the run is under way that handles window events beneath it: a cycle,
-    // a refresh of the coupon list, a pause settling, the run mark being written.
+    // Whether something of the run is under way that refers to it: a start or a cycle, a refresh
+    // of the coupon list, the run mark being written.
     bool busy() const;
+    // The settings hold the last mark of whether the run is on: no write of it is in progress.
+    bool run_mark_written() const { return m_mark_writer.done(); }
+    // A start is writing its mark before its cycle begins, or a cycle runs.
+    bool cycle_underway() const { return m_starting || m_state.cycle_running; }
     RunState& state() { return m_state; }
     const RunState& state() const { return m_state; }
     RunPhase phase() const { return m_state.phase; }
@@ -98,10 +105,13 @@ class ShopRun final : public QObject
     // Whether a click on auto-send starts a cycle now; during a refresh of the coupon list it
     // starts one once the list is back.
     bool may_start_now();
-    // Keeps whether the run is on for the next start. The settings file is synced to disk, which a
-    // busy disk makes longer than a frame, so the window answers meanwhile; a mark asked for while
-    // another is written follows it, so that the file keeps the last one.
+    // Marks the run as on, then starts its first cycle unless a stop came meanwhile.
+    Task<> start_once_marked();
+    // Keeps whether the run is on for the next start. The settings file is synced to disk off the
+    // window thread, which a busy disk makes longer than a frame; a mark asked for while another
+    // is written follows it, so that the file keeps the last one.
     void mark_run_was_on(bool on);
+    Task<> write_run_marks();
     void stop_run();
     void pause();
     void resume();
@@ -118,8 +128,6 @@ class ShopRun final : public QObject
     // A click on auto-send is marking the run as on; clicks meanwhile start nothing more.
     bool m_starting = false;
     bool m_run_mark = false;
-    bool m_writing_run_mark = false;
-    bool m_pausing = false;
     QString m_frequency_text;
     Countdown m_countdown;
     CouponList m_coupons;
@@ -129,4 +137,7 @@ class ShopRun final : public QObject
     CycleProgress m_progress;
     int m_visitor_total = 0;
     int m_success_count = 0;
+    // Last, so that they end first: the start that awaits its mark and the mark being written.
+    Task<> m_start;
+    Task<> m_mark_writer;
 };

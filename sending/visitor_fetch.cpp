@@ -1,9 +1,9 @@
 #include "sending/visitor_fetch.h"
 
-#include "engine/pump_wait.h"
 #include "engine/thread_pool.h"
-#include "engine/window_events.h"
+#include "engine/window_awaits.h"
 #include "sending/collected_visitors.h"
+#include "sending/exchange_in_flight.h"
 #include "sending/page_task_target.h"
 #include "shop/shop_client.h"
 #include "shop/visitor_list.h"
@@ -58,69 +58,66 @@ void VisitorFetch::close()
         m_page_target->close();
 }
 
-bool VisitorFetch::page_by_page(int pages, CollectedVisitors& visitors, const StopTicket& ticket)
+Task<bool> VisitorFetch::page_by_page(int pages, std::shared_ptr<CollectedVisitors> visitors,
+                                      StopTicket ticket)
 {
     for (int page = 1; page <= pages; ++page) {
-        if (!m_hold(ticket))
-            return false;
-        const int found = [&] {
-            const RequestInFlight request(m_run);
-            return fetch_page_into(m_shop, page, visitors);
-        }();
+        if (!co_await m_hold(ticket))
+            co_return false;
+        auto fetch = [&shop = m_shop, page, visitors] {
+            return fetch_page_into(shop, page, *visitors);
+        };
+        const int found = co_await exchange_in_flight(m_run, std::move(fetch));
         if (ticket.stopped())
-            return false;
-        m_progress(visitors.size());
+            co_return false;
+        m_progress(visitors->size());
         if (found < PAGE_SIZE)
             break;
     }
-    return true;
+    co_return true;
 }
 
-bool VisitorFetch::pooled(int pages, const std::shared_ptr<CollectedVisitors>& visitors,
-                          const StopTicket& ticket)
+Task<bool> VisitorFetch::pooled(int pages, std::shared_ptr<CollectedVisitors> visitors,
+                                StopTicket ticket)
 {
     m_parallelism = pages < 1 ? pages : 1;
     // The target outlives the pool, so that no task of it looks for a target that is gone.
     PageTaskTarget target(m_shop, visitors);
     m_run.current_pool = pool_create(m_shop.window_events(), {}, m_parallelism);
     const PoolOwner pool(m_run, m_page_target, target);
-    m_shop.window_events().process_events();
+    co_await next_window_turn();
     if (ticket.stopped())
-        return false;
+        co_return false;
 
     int page = 1;
     while (m_parallelism != 0) {
         // A paused fetch posts nothing: the page posted last waits at the pool's closed gate.
-        if (!m_hold(ticket))
-            return false;
+        if (!co_await m_hold(ticket))
+            co_return false;
         if (pool_executing(m_run.current_pool) < m_parallelism) {
             pool_post(m_run.current_pool, target.page_task(page));
-            pump_wait(kPostSpacingMs);
+            co_await wait_on_window_thread(kPostSpacingMs);
             ++page;
             if (ticket.stopped())
-                return false;
+                co_return false;
             if (page > pages)
                 break;
         } else {
-            m_shop.window_events().process_events();
-            pump_wait(kPostSpacingMs);
+            co_await wait_on_window_thread(kPostSpacingMs);
             if (ticket.stopped())
-                return false;
+                co_return false;
             m_progress(visitors->size());
         }
     }
 
     for (;;) {
-        m_shop.window_events().process_events();
         // Ending the pool now would open its gate to the pages a pause holds.
-        if (!m_hold(ticket))
-            return false;
+        if (!co_await m_hold(ticket))
+            co_return false;
         if (pool_executing(m_run.current_pool) < 1)
             break;
-        m_shop.window_events().process_events();
-        pump_wait(kPostSpacingMs);
-        m_shop.window_events().process_events();
+        co_await wait_on_window_thread(kPostSpacingMs);
     }
     pool.finish();
-    return !ticket.stopped();
+    co_return !ticket.stopped();
 }

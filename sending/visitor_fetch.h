@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/task.h"
 #include "sending/run_state.h"
 
 #include <cstddef>
@@ -11,12 +12,13 @@ class PageTaskTarget;
 class ShopClient;
 
 // The fetch phase of a cycle: reads the visitor pages the count announced, one after another on
-// the window thread or on a worker pool, holding while the run is paused and ending at a stop.
+// the window thread or on a worker pool, holding while the run is paused and ending at a stop. Its
+// waits return to the window's event loop: pages, the spacing between them and the holds.
 class VisitorFetch final
 {
   public:
     // Holds the cycle while the run is paused; false when it was stopped meanwhile.
-    using Hold = std::function<bool(const StopTicket&)>;
+    using Hold = std::function<Task<bool>(StopTicket)>;
     // The visitors collected so far, after each page or wait.
     using Progress = std::function<void(std::size_t fetched)>;
 
@@ -25,9 +27,10 @@ class VisitorFetch final
     VisitorFetch& operator=(const VisitorFetch&) = delete;
 
     // Each reads up to `pages` pages into `visitors`; false when the cycle was stopped.
-    bool page_by_page(int pages, CollectedVisitors& visitors, const StopTicket& ticket);
-    bool pooled(int pages, const std::shared_ptr<CollectedVisitors>& visitors,
-                const StopTicket& ticket);
+    // The fetch must outlive the tasks.
+    Task<bool> page_by_page(int pages, std::shared_ptr<CollectedVisitors> visitors,
+                            StopTicket ticket);
+    Task<bool> pooled(int pages, std::shared_ptr<CollectedVisitors> visitors, StopTicket ticket);
     // How many pages the pooled fetch asks for at a time; 0 before it began.
     int parallelism() const { return m_parallelism; }
     // A stop: pages of the pooled fetch that have not started ask for nothing.

@@ -1,6 +1,7 @@
 #include "session/session_keeper.h"
 
 #include "engine/pump_wait.h"
+#include "engine/window_awaits.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/read_cookies.h"
@@ -101,25 +102,32 @@ void SessionKeeper::keep_alive_tick()
 {
     if (m_session.logged_in == 0 || m_reloading)
         return;
+    m_keeping_alive = keep_alive();
+    m_keeping_alive.start();
+}
+
+Task<> SessionKeeper::keep_alive()
+{
     // The cookies of the page this tick loads are read at once, so a token the marketplace
     // deleted is noticed now, not a minute later.
-    reload_seller_page([] { return false; });
+    std::function<bool()> never = [] { return false; };
+    co_await reload_seller_page(std::move(never));
     // A login lost or captured while the page loaded has been dealt with already.
     if (m_session.logged_in == 0)
-        return;
+        co_return;
     // That load was the renewal: a token it changed is in the cookie header from now on, and
     // without a token after it the login is lost.
     if (m_session.session_token.empty())
         give_up();
 }
 
-void SessionKeeper::reload_seller_page(const std::function<bool()>& done_early)
+Task<> SessionKeeper::reload_seller_page(std::function<bool()> done_early)
 {
     m_reloading = true;
     m_login_window.renew_session();
     bool page_loaded = false;
     for (int wait = 0; wait < kRenewalWaits; ++wait) {
-        pump_wait(kRenewalWaitMs);
+        co_await wait_on_window_thread(kRenewalWaitMs);
         // The page's cookies may arrive just after it has loaded: one more look, then no more.
         const bool last_look = page_loaded;
         page_loaded = !m_login_window.renewal_pending();
@@ -130,25 +138,24 @@ void SessionKeeper::reload_seller_page(const std::function<bool()>& done_early)
     m_reloading = false;
 }
 
-bool SessionKeeper::renew()
+Task<bool> SessionKeeper::renew()
 {
     if (m_renewing)
-        return false;
+        co_return false;
     m_renewing = true;
-    const std::string refused = m_session.session_token;
     // The seller page, loaded in the browser's profile, may renew the token from a long-lived
     // login; the cookies arrive while the window handles its events.
-    const auto renewed_token = [this, &refused] {
+    std::function<bool()> renewed_token = [this, refused = m_session.session_token] {
         return !m_session.session_token.empty() && m_session.session_token != refused;
     };
-    reload_seller_page(renewed_token);
+    co_await reload_seller_page(renewed_token);
     m_renewing = false;
     if (!renewed_token())
-        return false;
+        co_return false;
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
     m_log.append(stamped_log_text(QStringLiteral("：登陆已自动续期")), true);
-    return true;
+    co_return true;
 }
 
 void SessionKeeper::give_up()

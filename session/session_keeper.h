@@ -39,8 +39,10 @@ class SessionKeeper final : public QObject, public SessionRenewal
     // `时钟_刷新`: renews the session's cookies by loading the seller page; a token that changed
     // is taken up, and the login is given up when the page left none.
     void keep_alive_tick();
+    // The keep-alive's reload of the seller page is in progress.
+    bool keeping_alive() const { return !m_keeping_alive.done(); }
 
-    bool renew() override;
+    Task<bool> renew() override;
     void give_up() override;
 
     // What the status line says of this login ("登陆信息：..."); empty before any was captured.
@@ -59,10 +61,12 @@ class SessionKeeper final : public QObject, public SessionRenewal
   private:
     // The session's cookie text from the browser, into the session state.
     void read_session_cookies();
-    // Loads the seller page in the browser's profile and reads its cookies, handling window events
-    // until it has loaded (a moment more for its cookies), `done_early` holds or ten seconds
-    // have passed.
-    void reload_seller_page(const std::function<bool()>& done_early);
+    // Reloads the seller page, then gives up a login the page left without a token.
+    Task<> keep_alive();
+    // Loads the seller page in the browser's profile and reads its cookies, returning to the
+    // window's event loop until it has loaded (a moment more for its cookies), `done_early` holds
+    // or ten seconds have passed.
+    Task<> reload_seller_page(std::function<bool()> done_early);
 
     void set_login_info(const QString& text);
     void look_for_login();
@@ -78,4 +82,6 @@ class SessionKeeper final : public QObject, public SessionRenewal
     bool m_capturing = false;
     bool m_renewing = false;
     bool m_reloading = false;
+    // The keep-alive's reload of the seller page; it ends first as the keeper goes.
+    Task<> m_keeping_alive;
 };

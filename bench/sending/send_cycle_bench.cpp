@@ -1,7 +1,7 @@
 // Times pooled send cycles against the simulated marketplace, with the send history recorded into
 // a file in a temporary folder as in the program, and checks each figure against its goal. One line
 // per case:
-// - cycle: from the click on 自动发券 until the click returns, on the steady clock.
+// - cycle: from the click on 自动发券 until the cycle it began has ended, on the steady clock.
 // - floor: the time the pooled fetch cannot go below, its pages (the case's visitors in pages of
 //   PAGE_SIZE, page_count_for) times the 500 ms by which it spaces the posts of its pages; the
 //   cycle is shown as a ratio to it, with the sends, the rows and the sending rate from the first
@@ -186,7 +186,7 @@ bool run_scenario(const Scenario& scenario)
     });
     const Clock::time_point start = Clock::now();
     meter.restart();
-    program.click("按钮_自动发券");
+    program.click_and_await_cycle("按钮_自动发券");
     meter.finish();
     const Clock::time_point end = Clock::now();
     history.flush();

@@ -302,6 +302,7 @@ class Soak
         m_gaps.restart();
         m_watchdog.start(kCycleLimitMs);
         m_program.run().countdown_tick();
+        m_program.await_cycle_end();
         m_watchdog.stop();
         m_gaps.finish();
         m_longest_gap_ms = std::max(m_longest_gap_ms, m_gaps.longest_ms());

@@ -35,8 +35,8 @@ constexpr int kEligibleVisitors = 5;
 class LeakCheckTest : public ::testing::Test, public ProgramFixture
 {
   protected:
-    // The countdown at its last second: the tick starts a cycle, which has ended when the tick
-    // handler returns. Every visitor may be sent a coupon again.
+    // The countdown at its last second: the tick starts a cycle, awaited to its end. Every
+    // visitor may be sent a coupon again.
     void run_cycle_from_the_countdown()
     {
         marketplace().shop().clear_visitors();
@@ -46,6 +46,7 @@ class LeakCheckTest : public ::testing::Test, public ProgramFixture
         control<QLabel>("透明标签_成功数")->setText(QString());
         run().state().countdown_elapsed = 59;
         run().countdown_tick();
+        await_cycle_end();
     }
 
     // Presses the stop button from the window thread once `sends` coupons are in flight or sent.

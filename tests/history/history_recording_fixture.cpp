@@ -100,7 +100,7 @@ void HistoryRecordingTest::run_cycle_and_check_its_results()
     coupons->setCurrentItem(coupons->topLevelItem(1));
     const std::string coupon_id = row_text(coupons, 1, 5).toStdString();
 
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
     ASSERT_EQ(visitors->topLevelItemCount(), 9);
@@ -124,6 +124,7 @@ void HistoryRecordingTest::run_three_cycles()
     for (int minute : {6, 7}) {
         set_local_clock([minute] { return LocalDateTime{2015, 1, 30, 9, minute, 7}; });
         run().cycle().start(FetchMode::pooled);
+        await_cycle_end();
     }
     EXPECT_EQ(sends().size(), 4u);
     m_recorder->flush();

@@ -6,12 +6,14 @@
 #include "ui/text_bridge.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <utility>
@@ -56,6 +58,33 @@ void ProgramFixture::close_window()
 void ProgramFixture::click(const char* button)
 {
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+}
+
+void ProgramFixture::await_cycle_end()
+{
+    constexpr auto kCycleLimit = std::chrono::minutes(1);
+    if (!m_run->cycle_underway())
+        return;
+    // The window's own event loop, looking every millisecond: no sleep holds the window, so the
+    // benchmarks that await a cycle measure it as the program runs it.
+    const auto deadline = std::chrono::steady_clock::now() + kCycleLimit;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop, deadline] {
+        if (!m_run->cycle_underway() || std::chrono::steady_clock::now() >= deadline)
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    if (m_run->cycle_underway())
+        ADD_FAILURE() << "the cycle did not end";
+}
+
+void ProgramFixture::click_and_await_cycle(const char* button)
+{
+    click(button);
+    await_cycle_end();
 }
 
 void ProgramFixture::set_frequency(const QString& text)

@@ -57,6 +57,12 @@ class ProgramFixture
         return ::control<Control>(*m_run, name);
     }
     void click(const char* button);
+    // Waits, while the window thread handles events, until no cycle is underway: the cycle a
+    // click, a tick or a start began has ended, with any start kept for after it. A failure when it
+    // has not ended within a minute.
+    void await_cycle_end();
+    // Clicks `button` and waits for the cycle it begins, if any, to end.
+    void click_and_await_cycle(const char* button);
     // The seller types `text` over the whole frequency box and presses Enter.
     void set_frequency(const QString& text);
     // Clicks `button` once the window thread has handled events for `delay_ms`, e.g. while a

@@ -40,6 +40,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
         do {
             run().countdown_tick();
         } while (run().state().countdown_elapsed != 0 && ++ticks < 1000);
+        await_cycle_end();
     }
 
     void lose_login()
@@ -82,7 +83,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
 TEST_F(CouponListRunTest, ALoginRegainedWhileTheListFailsKeepsTheRunGoing)
 {
     fill_coupon_table();
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
     ASSERT_EQ(marketplace().shop().grants().size(), 2u);
 
     lose_login();
@@ -112,7 +113,7 @@ TEST_F(CouponListRunTest, ALoginRegainedWhileTheListFailsKeepsTheRunGoing)
 TEST_F(CouponListRunTest, ARunWithoutItsCouponListAsksAgainAtEachCountdown)
 {
     fill_coupon_table();
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
     ASSERT_EQ(marketplace().shop().grants().size(), 2u);
 
     // After a lost login the shop's list comes back empty: the seller is told once.
@@ -158,7 +159,7 @@ TEST_F(CouponListRunTest, ARunWithoutItsCouponListAsksAgainAtEachCountdown)
 TEST_F(CouponListRunTest, AStopWhileTheListIsAskedForEndsTheRun)
 {
     fill_coupon_table();
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
     run().coupons().set_coupons({});
     marketplace().set_latency(std::chrono::milliseconds(200));
     marketplace().clear_requests();

@@ -19,12 +19,12 @@ class RenewalStandIn final : public SessionRenewal
   public:
     RenewalStandIn(MarketplaceSession& session, bool works) : m_session(session), m_works(works) {}
 
-    bool renew() override
+    Task<bool> renew() override
     {
         ++renewals;
         if (m_works)
             m_session.marketplace().apply_session_event(SimSessionEvent::accept);
-        return m_works;
+        co_return m_works;
     }
     void give_up() override
     {
@@ -78,7 +78,7 @@ TEST_P(LostLoginTest, ARefusedSessionIsRenewedOrGivenUpAndTheRunGoesOn)
     else // after the count, the page and the first send
         marketplace().apply_session_event_after(SimSessionEvent::refuse, 3);
 
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     EXPECT_EQ(m_renewal.renewals, 1);
     EXPECT_EQ(m_renewal.give_ups, c.renewal_works ? 0 : 1);

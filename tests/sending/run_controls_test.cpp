@@ -268,10 +268,11 @@ TEST_F(RunControlsTest, ARestartResumesOnlyARunTheSellerLeftOnAndAskedToResume)
     EXPECT_TRUE(read_resume_run_setting(ShopScope{}));
 
     // Without a login the run does not start, but the seller did start it.
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
     EXPECT_TRUE(read_run_was_on(ShopScope{}));
     EXPECT_TRUE(run_should_resume(ShopScope{}));
     run().stop();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return run().run_mark_written(); }, 10000));
     EXPECT_FALSE(read_run_was_on(ShopScope{})) << "stopped by the seller";
     EXPECT_FALSE(run_should_resume(ShopScope{}));
 

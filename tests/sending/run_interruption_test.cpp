@@ -164,7 +164,7 @@ TEST_P(RunInterruptionTest, ControlsActDuringTheRequestInFlight)
         perform(action);
     });
 
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     const QString log = log_added();
     const QString first_line_end = QStringLiteral("本次刷新已完成！");
@@ -248,7 +248,7 @@ TEST_P(StalledServiceTest, WindowHandlesEventsDuringTheRequestAndStopEndsIt)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     // Far below the 30 s the stalled request would have held the cycle.
     EXPECT_LT(elapsed.elapsed(), 10000);

@@ -242,7 +242,7 @@ TEST_P(RunMomentsTest, TheControlMeansWhatItSays)
 
     click("按钮_自动发券");
     // A stop that ran inside the destroy of the test's own making is through once that returns.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !run().state().cycle_running; }, 10000));
+    await_cycle_end();
 
     const QString log = log_added();
     std::vector<std::string> sent_to;
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
     ControlByMoment, RunMomentsTest,
     ::testing::Values(
         MomentCase{Control::pause, Moment::count_request, RunPhase::pausing, End::completes},
-        MomentCase{Control::pause, Moment::fetch, RunPhase::paused, End::completes},
+        MomentCase{Control::pause, Moment::fetch, RunPhase::pausing, End::completes},
         MomentCase{Control::pause, Moment::sending, RunPhase::pausing, End::completes},
         MomentCase{Control::resume, Moment::pausing, RunPhase::running, End::completes},
         MomentCase{Control::resume, Moment::paused, RunPhase::running, End::completes},
@@ -309,7 +309,7 @@ TEST(RunPauseAtTheEndTest, APauseDuringTheLastSendLeavesTheRunPausedWithTheCount
     // uv4, the last visitor, is the second one sent a coupon.
     program.click_when("按钮_暂停发券", [&] { return program.sends().size() >= 2; });
 
-    program.click("按钮_自动发券");
+    program.click_and_await_cycle("按钮_自动发券");
 
     EXPECT_EQ(program.run().state().phase, RunPhase::paused);
     EXPECT_EQ(program.control<QPushButton>("按钮_暂停发券")->text(), QStringLiteral("恢复发券 "));

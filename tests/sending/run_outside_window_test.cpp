@@ -57,6 +57,7 @@ TEST_F(RunOutsideWindowTest, TheTrayShowsTheRunAndItsEntriesDoWhatTheButtonsDo)
     add_visitors(4);
     fill_coupon_table();
     m_outside->tray().auto_send_action()->trigger();
+    await_cycle_end();
     EXPECT_EQ(sends().size(), 2u) << "自动发券 from the tray runs a cycle";
     const RunDisplay shown = shown_now();
     EXPECT_EQ(shown.phase, TrayPhase::running);

@@ -25,7 +25,7 @@ TEST_F(SendCycleTest, PooledCycleSendsTheSelectedCouponToEveryEligibleVisitor)
     const QString coupon_id = row_text(coupons, 1, 5);
     marketplace().clear_requests();
 
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     EXPECT_TRUE(messages().empty());
     auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
@@ -96,6 +96,8 @@ TEST_F(SendCycleTest, PageByPageFetchStopsAtAShortPage)
 
     run().cycle().start(FetchMode::page_by_page);
 
+    await_cycle_end();
+
     EXPECT_EQ(run().cycle().counts().page_count, 5);
     EXPECT_EQ(visitor_pages_requested(),
               (std::vector<std::string>{"page=1&sid=0", "page=1&sid=0"}));
@@ -113,6 +115,8 @@ TEST_F(SendCycleTest, FailedCountSaysSoAndGoesOnToTheCountdown)
     marketplace().clear_requests();
 
     run().cycle().start(FetchMode::pooled);
+
+    await_cycle_end();
 
     EXPECT_EQ(visitor_pages_requested(), (std::vector<std::string>{"page=1&sid=0"}));
     EXPECT_TRUE(sends().empty());
@@ -133,6 +137,8 @@ TEST_F(SendCycleTest, TotalBeyondTheBoundIsLoggedAndBounded)
     fill_coupon_table();
 
     run().cycle().start(FetchMode::page_by_page);
+
+    await_cycle_end();
 
     EXPECT_EQ(run().cycle().counts().page_count, 200);
     EXPECT_EQ(control<QLabel>("透明标签_访客数")->text(), QStringLiteral("访客数：2000"));
@@ -165,7 +171,7 @@ TEST_F(SendCycleTest, RefusesWithoutLoginOrCouponAndStopsTheCountdown)
         marketplace().clear_requests();
         const std::size_t shown = messages().size();
 
-        click("按钮_自动发券");
+        click_and_await_cycle("按钮_自动发券");
 
         ASSERT_EQ(messages().size(), shown + 1);
         EXPECT_EQ(messages().back().text, QString::fromUtf8(c.text));
@@ -185,6 +191,7 @@ TEST_F(SendCycleTest, ThreeVisitorsShowThirdsOfProgressAndNoVisitorsEndAtOnce)
     auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
     coupons->clearSelection();
     run().cycle().start(FetchMode::page_by_page);
+    await_cycle_end();
     // No row was selected: the first coupon went out.
     EXPECT_EQ(sends(), (std::vector<std::string>{row_text(coupons, 0, 5).toStdString() + "/uv2"}));
     EXPECT_EQ(control<QLabel>("标签_发券进度")->text(), QStringLiteral("发券进度：100%"));
@@ -192,6 +199,7 @@ TEST_F(SendCycleTest, ThreeVisitorsShowThirdsOfProgressAndNoVisitorsEndAtOnce)
     marketplace().shop().clear_visitors();
     marketplace().clear_requests();
     run().cycle().start(FetchMode::pooled);
+    await_cycle_end();
     EXPECT_EQ(control<QTreeWidget>("超级列表框_旺旺信息")->topLevelItemCount(), 0);
     EXPECT_EQ(run().cycle().counts().page_count, 0);
     EXPECT_TRUE(sends().empty());
@@ -216,7 +224,7 @@ TEST_F(SendCycleTest, PauseDuringTheFetchHoldsTheCycleAndResumeGoesOnAndRearmsTh
              EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
              click("按钮_暂停发券");
          });
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     EXPECT_EQ(pages_when_paused, 2u) << "no page asked for while paused";
     // The count and each of the three pages once: nothing lost, nothing fetched twice.
@@ -234,7 +242,7 @@ TEST_F(SendCycleTest, StopDuringTheFetchEndsTheCycleWithoutSending)
     marketplace().clear_requests();
 
     click_later("按钮_停止发券", 700);
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     EXPECT_TRUE(sends().empty());
     EXPECT_LT(visitor_pages_requested().size(), 4u);

@@ -220,7 +220,7 @@ TEST_P(SendRulesCycleTest, ShowsSendsRecordsAndLogsWhatTheRulesAllow)
     auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
     const std::string coupon_id = row_text(coupons, 0, 5).toStdString();
 
-    click("按钮_自动发券");
+    click_and_await_cycle("按钮_自动发券");
 
     auto* visitors = control<QTreeWidget>("超级列表框_旺旺信息");
     ASSERT_EQ(visitors->topLevelItemCount(), static_cast<int>(outcomes.size()));

@@ -8,6 +8,7 @@
 #include "ui/text_bridge.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -50,6 +51,13 @@ class ShopRunTest : public ::testing::Test
     }
     ~ShopRunTest() override { set_local_clock({}); }
 
+    // Auto-send, awaited until the cycle it began, if any, has ended.
+    static void auto_send_and_await(ShopRun& run)
+    {
+        run.auto_send();
+        EXPECT_TRUE(QTest::qWaitFor([&run] { return !run.cycle_underway(); }, 60000));
+    }
+
     ScopedSettingsDirectory m_settings;
     QtWindowEvents m_events;
     MarketplaceSession m_session{m_events};
@@ -66,7 +74,7 @@ TEST_F(ShopRunTest, ARunWithoutAPageSendsTheChosenCouponAndKeepsWhatAPageWouldSh
     QSignalSpy rows_added(&run, &ShopRun::row_added);
     QSignalSpy phases(&run, &ShopRun::phase_changed);
 
-    run.auto_send();
+    auto_send_and_await(run);
 
     EXPECT_EQ(run.phase(), RunPhase::running);
     EXPECT_GE(phases.count(), 1);
@@ -125,12 +133,12 @@ TEST_F(ShopRunTest, ASellersStartWithoutLoginOrCouponsIsRefusedAndTheRunStaysIdl
     ShopRun run(m_session.client(), m_history, ShopScope{});
     QSignalSpy refused(&run, &ShopRun::start_refused);
 
-    run.auto_send();
+    auto_send_and_await(run);
     ASSERT_EQ(refused.count(), 1);
     EXPECT_EQ(refused[0][0].value<StartRefusal>(), StartRefusal::no_coupons);
 
     m_session.session_state().logged_in = 0;
-    run.auto_send();
+    auto_send_and_await(run);
     ASSERT_EQ(refused.count(), 2);
     EXPECT_EQ(refused[1][0].value<StartRefusal>(), StartRefusal::login_required);
     EXPECT_EQ(run.phase(), RunPhase::idle);

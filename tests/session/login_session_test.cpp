@@ -165,6 +165,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
 
     // A keep-alive tick while the token is there keeps the login.
     login->keeper().keep_alive_tick();
+    ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
     EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
     EXPECT_TRUE(marketplace_session.session_state().session_token == token);
 
@@ -174,6 +175,7 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     // Logged out, the profile holds no login to renew from: the seller is told, once.
     const std::size_t log_before = run_log.end();
     login->keeper().keep_alive_tick();
+    ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
     EXPECT_EQ(marketplace_session.session_state().logged_in, 0);
     EXPECT_TRUE(marketplace_session.session_state().session_token.empty());
     EXPECT_EQ(to_qstring(run_log.since(log_before)).count(QStringLiteral("登陆已失效")), 1);
@@ -277,8 +279,10 @@ TEST_F(LoginSessionTest, ASessionTheMarketplaceEndedIsRenewedFromTheProfileWitho
     marketplace_session.marketplace().apply_session_event(SimSessionEvent::renew);
     const std::size_t log_before = run_log.end();
     login->keeper().keep_alive_tick();
+    ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
     ASSERT_TRUE(wait_until([&] { return !(browser_token() == token); }));
     login->keeper().keep_alive_tick();
+    ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
     const std::string renewed = marketplace_session.session_state().session_token;
     EXPECT_FALSE(renewed.empty());
     EXPECT_FALSE(renewed == token);

@@ -89,11 +89,12 @@ class LostSessionTest : public LoginSessionFixture,
         }
     }
 
-    // Lets the program's countdown run to the next cycle, which it starts and runs to its end.
+    // Lets the program's countdown run to the next cycle, which it starts, and awaits its end.
     void next_cycle_comes_due()
     {
         for (qint64 left = run->seconds_to_next_cycle(); left > 0; --left)
             run->countdown_tick();
+        ASSERT_TRUE(wait_until([this] { return !run->cycle_underway(); }));
     }
 
     std::size_t grants() { return marketplace_session.marketplace().shop().grants().size(); }
@@ -144,6 +145,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     auto* coupons = control<QTreeWidget>(*window, "超级列表框_优惠券");
     coupons->setCurrentItem(coupons->topLevelItem(0));
     QTest::mouseClick(control<QPushButton>(*window, "按钮_自动发券"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([this] { return !run->cycle_underway(); }));
     ASSERT_EQ(grants(), kEligiblePerBatch);
     const std::string first_token = marketplace_session.session_state().session_token;
 
@@ -155,6 +157,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     case Phase::keep_alive:
         marketplace.apply_session_event(c.event);
         login->keeper().keep_alive_tick();
+        ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
         // Only a token gone from the cookie store is noticed here; a refused one, at the cycle.
         EXPECT_EQ(marketplace_session.session_state().login_lost(),
                   c.event == SimSessionEvent::end);

@@ -56,6 +56,7 @@ TEST_P(RunResumptionTest, ARunOnAtTheEndStartsAgainAfterARestartOnlyWhenChosen)
         return control<QTreeWidget>(*window, "超级列表框_优惠券")->topLevelItemCount() > 0;
     }));
     QTest::mouseClick(control<QPushButton>(*window, "按钮_自动发券"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([this] { return !run->cycle_underway(); }));
     const std::size_t sent = grants();
     ASSERT_GT(sent, 0u);
     end_program();
