@@ -69,12 +69,12 @@ ThreeShopsFixture::ThreeShopsFixture()
         HeldShop& held = shop(index);
         log_in(marketplace(), held.session(), account(index));
         ::control<QTimer>(held.run(), "时钟_倒计时")->setInterval(kCountdownTickMs);
-        ShopRun* run = &held.run();
-        QObject::connect(run, &ShopRun::progress_changed, run, [this, index, run] {
-            const CycleProgress& progress = run->progress();
-            if (progress.stage == ProgressStage::send && progress.percent >= 100)
-                ++m_cycles_done[index];
-        });
+        held.run().frequency_finished(QStringLiteral("1"));
+        QObject::connect(&held.run(), &ShopRun::logged, &held.run(),
+                         [this, index](const RunLogEntry& entry) {
+                             if (entry.text == QStringLiteral("本次发券已完成！"))
+                                 ++m_cycles_done[index];
+                         });
         held.run().refresher().refresh();
     }
     const bool coupons_read = wait_until([this] {
