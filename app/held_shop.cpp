@@ -13,7 +13,8 @@ HeldShop::HeldShop(ShopEntry entry, const ShopSettings& settings, WindowEvents& 
                    HttpTimeouts timeouts, HistoryRecorder& history, RunLog& program_log,
                    QWidget& window)
     : m_entry(std::move(entry)), m_settings(settings), m_program_log(program_log),
-      m_client(m_session, settings, events, timeouts), m_run(m_client, history, ShopScope{m_entry.group}),
+      m_client(m_session, settings, events, timeouts),
+      m_run(m_client, history, ShopScope{m_entry.group}),
       m_coupon_buttons(
           new CouponButtons(window, m_run.coupons(), m_run.refresher(), m_client, m_session))
 {

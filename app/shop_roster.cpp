@@ -6,6 +6,7 @@
 #include "app/shop_on_page.h"
 #include "coupons/coupon_buttons.h"
 #include "sending/run_outside_window.h"
+#include "session/login_browser_window.h"
 #include "session/session_keeper.h"
 #include "ui/main_window.h"
 #include "ui/settings_store.h"
@@ -25,8 +26,7 @@ ShopRoster::ShopRoster(MainWindow& window, const ShopSettings& settings, WindowE
                        HistoryRecorder& history, RunLog& log, ProgramEnding& ending,
                        HttpTimeouts timeouts, QObject* parent)
     : QObject(parent), m_window(window), m_settings(settings), m_events(events),
-      m_timeouts(timeouts), m_history(history),
-      m_log(log), m_ending(ending)
+      m_timeouts(timeouts), m_history(history), m_log(log), m_ending(ending)
 {
     for (const ShopEntry& entry : read_shop_entries())
         hold(entry);
@@ -132,8 +132,7 @@ void ShopRoster::rename(int index, const QString& name)
     save();
     if (m_outside)
         m_outside->rename_shop(renamed.run(), trimmed);
-    if (index == m_selected && count() > 1)
-        m_on_page->set_shop_name(trimmed);
+    name_shops();
     emit shops_changed();
 }
 
@@ -215,6 +214,9 @@ void ShopRoster::name_shops()
 {
     const bool several = count() > 1;
     m_log.name_sources(several);
+    for (const auto& shop : m_shops)
+        if (LoginSession* login = shop->login_session())
+            login->login_window().name_shop(several ? shop->entry().name : QString());
     if (m_on_page)
         m_on_page->set_shop_name(several ? shop(m_selected).entry().name : QString());
 }

@@ -34,7 +34,7 @@ LoginBrowserWindow::LoginBrowserWindow(const QString& storage_directory, const Q
       m_session(session), m_log(log)
 {
     setObjectName(QStringLiteral("LoginBrowserWindow"));
-    setWindowTitle(QStringLiteral("为了您的安全，请用子账号登陆！"));
+    name_shop(QString());
     setGeometry(50, 50, 380, 444);
     setFixedSize(380, 444);
 
@@ -63,6 +63,12 @@ LoginBrowserWindow::~LoginBrowserWindow()
     while (!m_login_page_done) {
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void LoginBrowserWindow::name_shop(const QString& name)
+    {
+        const QString title = QStringLiteral("为了您的安全，请用子账号登陆！");
+        setWindowTitle(name.isEmpty() ? title : QStringLiteral("【%1】").arg(name) + title);
     }
     m_login_page_thread.join();
     shut_down_browser();

@@ -32,6 +32,10 @@ class LoginBrowserWindow final : public QWidget
                        const SessionState& session, RunLog& log, QWidget* parent = nullptr);
     ~LoginBrowserWindow() override;
 
+    // The shop whose login this window is, named in its title while the program holds several;
+    // none for one shop.
+    void name_shop(const QString& name);
+
     // `时钟_刷新`, the keep-alive's timer.
     QTimer* keep_alive_timer() const { return m_keep_alive; }
 
