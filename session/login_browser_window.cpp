@@ -65,13 +65,14 @@ LoginBrowserWindow::~LoginBrowserWindow()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    void LoginBrowserWindow::name_shop(const QString& name)
-    {
-        const QString title = QStringLiteral("为了您的安全，请用子账号登陆！");
-        setWindowTitle(name.isEmpty() ? title : QStringLiteral("【%1】").arg(name) + title);
-    }
     m_login_page_thread.join();
     shut_down_browser();
+}
+
+void LoginBrowserWindow::name_shop(const QString& name)
+{
+    const QString title = QStringLiteral("为了您的安全，请用子账号登陆！");
+    setWindowTitle(name.isEmpty() ? title : QStringLiteral("【%1】").arg(name) + title);
 }
 
 void LoginBrowserWindow::shut_down_browser()
