@@ -64,7 +64,6 @@ LoginBrowserWindow::~LoginBrowserWindow()
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-
     m_login_page_thread.join();
     shut_down_browser();
 }
