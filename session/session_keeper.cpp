@@ -1,6 +1,5 @@
 #include "session/session_keeper.h"
 
-#include "engine/pump_wait.h"
 #include "engine/window_awaits.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
