@@ -55,6 +55,13 @@ TEST_F(ThreeShopsTest, EachShopRunsAndCountsItsOwnVisitors)
     for (int index = 0; index < kShops; ++index)
         EXPECT_TRUE(log_text().contains(QStringLiteral("【店铺%1】>>").arg(index + 1)));
     EXPECT_FALSE(log_text().contains(QStringLiteral("\r\n>>")));
+
+    // Each shop's sends of the day are its own, and stay its own once its login is lost.
+    for (int index = 0; index < kShops; ++index)
+        EXPECT_EQ(shop(index).run().successes_today(), index + 2);
+    shop(0).session().logged_in = 0;
+    shop(0).session().account.reset();
+    EXPECT_EQ(shop(0).run().successes_today(), 2);
 }
 
 TEST_F(ThreeShopsTest, StoppingOrPausingOneShopLeavesTheOthersRunning)
