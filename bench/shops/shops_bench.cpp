@@ -65,6 +65,12 @@ class CycleWatch final
                 if (!times.began)
                     times.began = Clock::now();
             });
+            QObject::connect(&run.cycle(), &SendCycle::progress, &run,
+                             [&times](CycleProgress progress) {
+                                 if (progress.stage == ProgressStage::fetch &&
+                                     progress.percent >= 100 && !times.fetched)
+                                     times.fetched = Clock::now();
+                             });
             QObject::connect(&run.countdown(), &Countdown::changed, &run, [&times, &run] {
                 if (times.began && !times.ended && run.countdown().armed())
                     times.ended = Clock::now();
@@ -87,6 +93,14 @@ class CycleWatch final
         const auto& began = m_times[static_cast<std::size_t>(index)].began;
         return began ? std::optional(milliseconds_between(m_due, *began)) : std::nullopt;
     }
+    // From the end of the fetch to the end of the cycle: the sending.
+    std::optional<double> sending_ms(int index) const
+    {
+        const Times& times = m_times[static_cast<std::size_t>(index)];
+        return times.fetched && times.ended
+                   ? std::optional(milliseconds_between(*times.fetched, *times.ended))
+                   : std::nullopt;
+    }
     std::optional<double> cycle_ms(int index) const
     {
         const auto& ended = m_times[static_cast<std::size_t>(index)].ended;
@@ -97,6 +111,7 @@ class CycleWatch final
     struct Times
     {
         std::optional<Clock::time_point> began;
+        std::optional<Clock::time_point> fetched;
         std::optional<Clock::time_point> ended;
     };
     Clock::time_point m_due;
@@ -161,22 +176,31 @@ bool run_round(const char* name, ShopsProgram& program, CycleWatch& watch,
 
     std::vector<double> ratios;
     std::vector<double> starts;
+    std::vector<double> sendings;
     for (int index : measured) {
         if (const auto cycle = watch.cycle_ms(index))
             ratios.push_back(*cycle / floor_ms());
         if (const auto start = watch.start_ms(index))
             starts.push_back(*start);
+        if (const auto sending = watch.sending_ms(index))
+            sendings.push_back(*sending);
     }
+    std::size_t sends = 0;
+    for (int index : measured)
+        sends += program.marketplace().shop(ShopsProgram::account(index)).grants().size();
     const Spread ratio = spread_of(ratios);
     const Spread start = spread_of(starts);
+    const Spread sending = spread_of(sendings);
     const bool ratio_met = all_ended && ratio.max <= kRatioGoal;
     const bool start_met = starts.size() == measured.size() && start.max <= kStartGoalMs;
     const bool gap_met = meter.longest_overall_ms() <= kLongestGapGoalMs;
     std::printf(
-        "  %-22s cycle/floor min %.3f median %.3f max %.3f (goal <= %.2f%s); start "
+        "  %-16s %4zu sends; cycle/floor min %.3f median %.3f max %.3f (goal <= %.2f%s); "
+        "sending after the fetch min %.0f median %.0f max %.0f ms; start "
         "max %.0f ms (goal <= %.0f ms%s); longest event gap %.1f ms (goal <= %.0f ms%s)%s\n",
-        name, ratio.min, ratio.median, ratio.max, kRatioGoal, ratio_met ? "" : " MISSED", start.max,
-        kStartGoalMs, start_met ? "" : " MISSED", meter.longest_overall_ms(), kLongestGapGoalMs,
+        name, sends, ratio.min, ratio.median, ratio.max, kRatioGoal, ratio_met ? "" : " MISSED",
+        sending.min, sending.median, sending.max, start.max, kStartGoalMs,
+        start_met ? "" : " MISSED", meter.longest_overall_ms(), kLongestGapGoalMs,
         gap_met ? "" : " MISSED", all_ended ? "" : "; some cycles did not end");
     std::fflush(stdout);
     return ratio_met && start_met && gap_met;
@@ -202,6 +226,8 @@ bool run_case(const Case& shops_case)
                 floor_ms());
     CycleWatch watch(roster);
     bool met = run_round("全部开始", program, watch, measured, [&roster] { roster.start_all(); });
+    // Every visitor may get the coupon again.
+    program.renew_visitors();
     met = run_round("countdowns due", program, watch, measured,
                     [&roster, &measured] {
                         // The last second of every countdown, then its tick, in one go.

@@ -43,7 +43,7 @@ ShopsProgram::ShopsProgram(int shops, int visitors_per_shop)
     : m_visitors_per_shop(visitors_per_shop)
 {
     set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
-    fill_marketplace_shop(0);
+    stock(marketplace().shop(account(0)), 0);
     m_history =
         std::make_unique<HistoryRecorder>(m_directory.filePath(QStringLiteral("h.sqlite")), m_log);
     m_window = std::make_unique<MainWindow>();
@@ -70,17 +70,30 @@ ShopsProgram::~ShopsProgram()
 void ShopsProgram::add_shop()
 {
     const int index = m_roster->count();
-    marketplace().add_shop(account(index));
-    fill_marketplace_shop(index);
+    stock(marketplace().add_shop(account(index)), index);
     m_roster->add();
 }
 
-void ShopsProgram::fill_marketplace_shop(int index)
+void ShopsProgram::renew_visitors()
+{
+    for (int index = 0; index < m_roster->count(); ++index) {
+        SimShop& shop = marketplace().shop(account(index));
+        shop.clear_visitors();
+        shop.clear_grants();
+        add_visitors(shop, index);
+    }
+}
+
+void ShopsProgram::stock(SimShop& shop, int index)
+{
+    shop.add_coupon({"店铺券" + std::to_string(index + 1), 0, 5, "2000-01-01", "2099-12-31"});
+    add_visitors(shop, index);
+}
+
+void ShopsProgram::add_visitors(SimShop& shop, int index)
 {
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     const std::string number = std::to_string(index + 1);
-    SimShop& shop = marketplace().shop(account(index));
-    shop.add_coupon({"店铺券" + number, 0, 5, "2000-01-01", "2099-12-31"});
     for (int visitor = 1; visitor <= m_visitors_per_shop; ++visitor) {
         SimVisitor record;
         record.uv = "shop" + number + "-uv" + std::to_string(visitor);

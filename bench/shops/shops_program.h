@@ -33,6 +33,8 @@ class ShopsProgram final
 
     // One more shop, in the program and in the marketplace.
     void add_shop();
+    // Every shop's visitors anew, none of them holding the coupon yet, and no grant recorded.
+    void renew_visitors();
     // Every shop logged in with a session the simulator issued to it, without the browser, and
     // its coupon list read; false when a list did not come.
     bool log_in_without_browser();
@@ -40,7 +42,9 @@ class ShopsProgram final
     void stop_all_and_settle();
 
   private:
-    void fill_marketplace_shop(int index);
+    // The coupon and the visitors of the marketplace's shop for the shop at `index`.
+    void stock(SimShop& shop, int index);
+    void add_visitors(SimShop& shop, int index);
 
     const int m_visitors_per_shop;
     ScopedSettingsDirectory m_settings;
