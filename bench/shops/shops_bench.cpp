@@ -177,9 +177,17 @@ bool run_round(const char* name, ShopsProgram& program, CycleWatch& watch,
     std::vector<double> ratios;
     std::vector<double> starts;
     std::vector<double> sendings;
+    // The shop whose cycle took longest, numbered from 1 as the simulator's accounts are.
+    int slowest = 0;
+    double slowest_ms = 0;
     for (int index : measured) {
-        if (const auto cycle = watch.cycle_ms(index))
+        if (const auto cycle = watch.cycle_ms(index)) {
             ratios.push_back(*cycle / floor_ms());
+            if (*cycle > slowest_ms) {
+                slowest_ms = *cycle;
+                slowest = index + 1;
+            }
+        }
         if (const auto start = watch.start_ms(index))
             starts.push_back(*start);
         if (const auto sending = watch.sending_ms(index))
@@ -196,10 +204,10 @@ bool run_round(const char* name, ShopsProgram& program, CycleWatch& watch,
     const bool gap_met = meter.longest_overall_ms() <= kLongestGapGoalMs;
     std::printf(
         "  %-16s %4zu sends; cycle/floor min %.3f median %.3f max %.3f (goal <= %.2f%s); "
-        "sending after the fetch min %.0f median %.0f max %.0f ms; start "
+        "slowest shop %d; sending after the fetch min %.0f median %.0f max %.0f ms; start "
         "max %.0f ms (goal <= %.0f ms%s); longest event gap %.1f ms (goal <= %.0f ms%s)%s\n",
         name, sends, ratio.min, ratio.median, ratio.max, kRatioGoal, ratio_met ? "" : " MISSED",
-        sending.min, sending.median, sending.max, start.max, kStartGoalMs,
+        slowest, sending.min, sending.median, sending.max, start.max, kStartGoalMs,
         start_met ? "" : " MISSED", meter.longest_overall_ms(), kLongestGapGoalMs,
         gap_met ? "" : " MISSED", all_ended ? "" : "; some cycles did not end");
     std::fflush(stdout);
