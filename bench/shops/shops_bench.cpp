@@ -1,16 +1,20 @@
 // Several shops in one program, each logged in to its own shop of one simulated marketplace with
 // 100 visitors who may all get a coupon, their cycles due at once. Two rounds per case: 全部开始
-// starts every shop, then every shop's countdown comes due in the same moment. Per round:
+// starts every shop, then, with every visitor made new, every shop's countdown comes due in the
+// same moment. Per round:
+// - the sends the marketplace granted in the shops measured.
 // - cycle ÷ floor, min/median/max over the shops: from the moment the cycle came due (the click,
 //   the countdown's last tick) until the cycle has ended and the countdown is armed again, as a
 //   ratio to the floor of its pooled fetch (its pages, PAGE_SIZE visitors each, 500 ms apart, as
-//   send_cycle_bench counts it); goal at most 1.02.
+//   send_cycle_bench counts it); goal at most 1.02. With the shop whose cycle took longest, and
+//   the sending after the fetch, min/median/max.
 // - start, max over the shops: from the moment the cycle came due until it began; goal at most
 //   2 s, which counts when one shop's service stalls (every request of that shop is held).
 // - longest event gap: the longest time the window thread went without handling an event (a 1 ms
 //   timer's ticks) during the round; goal at most 10 ms.
 // Cases: 1, 3 and 10 shops; 3 and 10 shops of which the first one's service stalls. The window is
-// shown (offscreen unless QT_QPA_PLATFORM says otherwise). Exits 1 when any figure misses its goal.
+// shown, the first shop on its page (offscreen unless QT_QPA_PLATFORM says otherwise). Exits 1
+// when any figure misses its goal.
 
 #include "app/program_ending.h"
 #include "app/shop_roster.h"
