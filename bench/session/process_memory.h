@@ -1,0 +1,13 @@
+#pragma once
+
+// The memory of this process and all its descendants (the browser's zygotes, renderers and
+// utilities): resident, and proportional (shared pages divided among every process that maps
+// them, so another program with the browser library running beside it lowers the figures).
+struct ProcessMemory
+{
+    double resident_mb = 0;
+    double proportional_mb = 0;
+};
+
+// Prints `moment`, then a line for each of the processes and one for their sums, which it returns.
+ProcessMemory report_process_memory(const char* moment);
