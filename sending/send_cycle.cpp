@@ -138,23 +138,27 @@ void SendCycle::log(const QString& text, bool end_line)
     emit logged({text, end_line, false});
 }
 
-std::optional<SendRules> SendCycle::rules_for_this_cycle()
+Task<std::optional<SendRules>> SendCycle::rules_for_this_cycle()
 {
-    const ParsedRules parsed = parse_send_rules(read_rule_texts(m_scope));
+    // Read off the window thread: the settings store's lock may be held meanwhile by another
+    // shop's run mark, which is synced to disk.
+    auto read = [scope = m_scope] { return read_rule_texts(scope); };
+    const RuleTexts texts = co_await off_window_thread(std::move(read));
+    const ParsedRules parsed = parse_send_rules(texts);
     if (!parsed.sound()) {
         log(stamped_log_text(
                 QStringLiteral("：发券规则有误（%1），本次不发券。").arg(parsed.problem)),
             true);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     const LocalDateTime now = local_now();
     if (!parsed.rules.sends_at(now.hour, now.minute)) {
         log(stamped_log_text(QStringLiteral("：不在发券时段（%1），本次不发券。")
                                  .arg(parsed.rules.hours->text())),
             true);
-        return std::nullopt;
+        co_return std::nullopt;
     }
-    return parsed.rules;
+    co_return parsed.rules;
 }
 
 Task<bool> SendCycle::fetch_visitors(FetchMode mode, std::shared_ptr<CollectedVisitors> visitors,
@@ -310,7 +314,9 @@ Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         co_return;
     }
     const StopTicket ticket(m_run);
-    const std::optional<SendRules> rules = rules_for_this_cycle();
+    const std::optional<SendRules> rules = co_await rules_for_this_cycle();
+    if (ticket.stopped())
+        co_return;
     if (!rules) {
         // Skipped, not ended: the run goes on and the countdown brings the next cycle.
         apply(RunEvent::start);

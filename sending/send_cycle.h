@@ -103,7 +103,7 @@ class SendCycle final : public QObject
                                 StopTicket ticket);
     // The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it
     // came due outside the sending hours. The log says which.
-    std::optional<SendRules> rules_for_this_cycle();
+    Task<std::optional<SendRules>> rules_for_this_cycle();
     void log(const QString& text, bool end_line = false);
 
     const ShopClient& m_shop;
