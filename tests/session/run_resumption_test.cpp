@@ -74,7 +74,10 @@ TEST_P(RunResumptionTest, ARunOnAtTheEndStartsAgainAfterARestartOnlyWhenChosen)
     if (chosen) {
         // The kept login is found at once and the run starts with it.
         EXPECT_TRUE(wait_until([&] { return grants() == sent + 4; }));
-        EXPECT_TRUE(wait_until([this] { return log_holds(QStringLiteral("本次发券已完成！")); }));
+        // The log holds the first run's lines too: the resumed cycle has ended once the run says
+        // so.
+        EXPECT_TRUE(wait_until([this] { return !run->cycle_underway(); }));
+        EXPECT_TRUE(log_holds(QStringLiteral("本次发券已完成！")));
         EXPECT_TRUE(timer("时钟_倒计时")->isActive());
         EXPECT_FALSE(control<QPushButton>(*window, "按钮_自动发券")->isEnabled());
         EXPECT_EQ(login_info(), QStringLiteral("登陆信息：青禾小店"));
