@@ -54,10 +54,12 @@ void HeldShop::start_login()
 {
     if (m_login)
         return;
-    m_login = std::make_unique<LoginSession>(m_session, browser_storage_directory(m_entry.group),
-                                             m_settings, m_log);
+    m_login = std::make_unique<LoginSession>(
+        m_session, m_client, browser_storage_directory(m_entry.group), m_settings, m_log);
     wire_login_session(m_run, *m_login, m_log);
     SessionKeeper& keeper = m_login->keeper();
     connect(&keeper, &SessionKeeper::session_captured, this, &HeldShop::changed);
     connect(&keeper, &SessionKeeper::session_lost, this, &HeldShop::changed);
+    // A lost login taken up again without a capture: the title names its account again.
+    connect(&keeper, &SessionKeeper::login_back, this, &HeldShop::changed);
 }

@@ -6,11 +6,12 @@
 
 #include <QStandardPaths>
 
-LoginSession::LoginSession(SessionState& session, const QString& browser_storage,
-                           const ShopSettings& settings, RunLog& log)
+LoginSession::LoginSession(SessionState& session, const ShopClient& shop,
+                           const QString& browser_storage, const ShopSettings& settings,
+                           RunLog& log)
     : m_login_window(std::make_unique<LoginBrowserWindow>(
           browser_storage, QString::fromStdString(settings.seller_admin_url), session, log)),
-      m_keeper(std::make_unique<SessionKeeper>(*m_login_window, session, settings, log))
+      m_keeper(std::make_unique<SessionKeeper>(*m_login_window, session, shop, settings, log))
 {}
 
 LoginSession::~LoginSession() = default;

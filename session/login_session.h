@@ -7,6 +7,7 @@ class LoginBrowserWindow;
 class RunLog;
 class SessionState;
 class SessionKeeper;
+class ShopClient;
 struct ShopSettings;
 
 // One shop's login: its login browser window, created hidden so that the seller page starts
@@ -16,9 +17,9 @@ class LoginSession final
 {
   public:
     // The browser keeps its profile under `browser_storage` and logs in at the settings' seller
-    // page; the login goes into `session`, which must outlive this, as must `log`, where the
-    // login browser and the keeper write.
-    LoginSession(SessionState& session, const QString& browser_storage,
+    // page; the login goes into `session`, which must outlive this, as must `shop`, the client
+    // that reads the session, and `log`, where the login browser and the keeper write.
+    LoginSession(SessionState& session, const ShopClient& shop, const QString& browser_storage,
                  const ShopSettings& settings, RunLog& log);
     ~LoginSession();
     LoginSession(const LoginSession&) = delete;

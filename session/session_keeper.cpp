@@ -7,6 +7,7 @@
 #include "session/shop_account.h"
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
+#include "shop/shop_client.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
 #include "ui/widget_placement.h"
@@ -27,13 +28,21 @@ constexpr int kLoginLookMs = 500;
 } // namespace
 
 SessionKeeper::SessionKeeper(LoginBrowserWindow& login_window, SessionState& session,
-                             ShopSettings settings, RunLog& log)
-    : m_login_window(login_window), m_session(session), m_settings(std::move(settings)), m_log(log),
+                             const ShopClient& shop, ShopSettings settings, RunLog& log)
+    : m_login_window(login_window), m_session(session), m_shop(shop),
+      m_settings(std::move(settings)), m_log(log),
       m_login_check(place_timer(&login_window, "时钟_登陆判断")),
       m_keep_alive(login_window.keep_alive_timer())
 {
     connect(m_login_check, &QTimer::timeout, this, &SessionKeeper::login_check_tick);
     connect(m_keep_alive, &QTimer::timeout, this, &SessionKeeper::keep_alive_tick);
+}
+
+SessionKeeper::~SessionKeeper()
+{
+    // The test's read ends at once rather than be waited out as its task goes with the keeper.
+    if (m_testing)
+        m_shop.abort_exchanges();
 }
 
 void SessionKeeper::login_clicked()
@@ -70,6 +79,9 @@ void SessionKeeper::capture_session()
 
 void SessionKeeper::look_for_login()
 {
+    // A lost login that came back by itself ended the capture.
+    if (!m_capturing)
+        return;
     // After a loss, the token the marketplace no longer accepts may still be in the cookie store:
     // only a new one is a login. The browser is looked at again from the event loop, not from a
     // wait inside it, so that nothing of another shop is held beneath a login that takes long.
@@ -79,29 +91,36 @@ void SessionKeeper::look_for_login()
         QTimer::singleShot(kLoginLookMs, this, &SessionKeeper::look_for_login);
         return;
     }
-    m_capturing = false;
-    const bool after_loss = std::exchange(m_session.lost_token, std::nullopt).has_value();
-    m_session.account = account_name(m_session.cookie_header());
-    m_session.logged_in = 1;
-    m_login_window.hide();
-    m_login_window.keep_page_only_while_shown();
-    set_timer_period(m_keep_alive, 60000);
-
+    const bool after_loss = m_session.login_lost();
+    hold_login();
     static const std::string account_opening = local_literal("您当前的登陆账号为【");
     static const std::string account_closing = local_literal("】");
     m_log.append(account_opening + *m_session.account + account_closing, true);
-    set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
 
     emit session_captured();
     if (after_loss)
         emit login_back();
 }
 
+void SessionKeeper::hold_login()
+{
+    m_capturing = false;
+    m_session.lost_token.reset();
+    m_session.account = account_name(m_session.cookie_header());
+    m_session.logged_in = 1;
+    m_login_window.hide();
+    m_login_window.keep_page_only_while_shown();
+    set_timer_period(m_keep_alive, 60000);
+    set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
+}
+
 void SessionKeeper::keep_alive_tick()
 {
-    if (m_session.logged_in == 0 || m_reloading)
+    // Before the first login there is nothing to keep; a lost login is tested again.
+    const bool lost = m_session.login_lost();
+    if ((m_session.logged_in == 0 && !lost) || m_reloading || m_testing)
         return;
-    m_keeping_alive = keep_alive();
+    m_keeping_alive = lost ? test_lost_login() : keep_alive();
     m_keeping_alive.start();
 }
 
@@ -118,6 +137,44 @@ Task<> SessionKeeper::keep_alive()
     // without a token after it the login is lost.
     if (m_session.session_token.empty())
         give_up();
+}
+
+Task<> SessionKeeper::test_lost_login()
+{
+    // The seller may be typing into the login form: the shown page is not reloaded under them,
+    // its cookies are read as they stand.
+    if (m_login_window.isVisible()) {
+        read_session_cookies();
+    } else {
+        std::function<bool()> never = [] { return false; };
+        co_await reload_seller_page(std::move(never));
+    }
+    // No token: the marketplace deleted it, and only the seller's new login brings one. A login
+    // captured meanwhile is held already.
+    const std::string token = m_session.session_token;
+    if (token.empty() || !m_session.login_lost())
+        co_return;
+    const bool accepted = co_await service_accepts(m_session.cookie_header());
+    // A refusal, or no answer, leaves the login lost until the next tick; the seller was told of
+    // the loss once and hears nothing more of it.
+    if (!accepted || !m_session.login_lost() || m_session.session_token != token)
+        co_return;
+    hold_login();
+    m_log.append(RunLogEntry{stamped_log_text(QStringLiteral("：登陆已恢复")), true, true});
+    emit login_back();
+}
+
+Task<bool> SessionKeeper::service_accepts(std::string cookie)
+{
+    // The coupon list: a read that changes nothing, leaves no error report, and whose reply is
+    // the service's smallest. Only a reply read as the list is an acceptance.
+    m_testing = true;
+    auto read = [&shop = m_shop, cookie = std::move(cookie)]() mutable {
+        return static_cast<bool>(shop.fetch_coupons(&cookie));
+    };
+    const bool accepted = co_await off_window_thread(std::move(read));
+    m_testing = false;
+    co_return accepted;
 }
 
 Task<> SessionKeeper::reload_seller_page(std::function<bool()> done_early)
@@ -164,7 +221,7 @@ void SessionKeeper::give_up()
     m_session.lost_token = m_session.session_token;
     m_session.logged_in = 0;
     m_session.account.reset();
-    set_timer_period(m_keep_alive, 0);
+    // The keep-alive goes on: it tests the lost login every minute.
     // On a line of its own, even in the middle of a cycle's open line.
     m_log.append(
         RunLogEntry{stamped_log_text(QStringLiteral("：登陆已失效，请重新登陆")), true, true});

@@ -25,8 +25,8 @@ class SessionState final
     std::optional<std::string> account;
     std::atomic<int> logged_in{0};
     // The token of a login the marketplace no longer accepts, kept from its loss until a new login
-    // is captured: the one record of a lost login, which the keeper writes and the notices and the
-    // tray read. Window thread only.
+    // is captured or the service accepts the session again: the one record of a lost login, which
+    // the keeper writes and the notices and the tray read. Window thread only.
     std::optional<std::string> lost_token;
     bool login_lost() const { return lost_token.has_value(); }
 };

@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     const auto detach_log_box = qScopeGuard([&log] { log.attach_box(nullptr); });
     ShopOnPage& shop_on_page = wire_operation_page(window, run, marketplace_session.client());
     window.show();
-    LoginSession login(marketplace_session.session_state(), storage.path(),
-                       marketplace_session.settings(), log);
+    LoginSession login(marketplace_session.session_state(), marketplace_session.client(),
+                       storage.path(), marketplace_session.settings(), log);
     wire_login_session(run, login, log);
     shop_on_page.show_login(login.keeper());
     LoginBrowserWindow& login_window = login.login_window();

@@ -79,7 +79,8 @@ LoginSessionFixture::~LoginSessionFixture()
 
 void LoginSessionFixture::start_login_session()
 {
-    login = std::make_unique<LoginSession>(marketplace_session.session_state(), storage.path(),
+    login = std::make_unique<LoginSession>(marketplace_session.session_state(),
+                                           marketplace_session.client(), storage.path(),
                                            marketplace_session.settings(), run_log);
     wire_login_session(*run, *login, run_log);
     shop_on_page->show_login(login->keeper());

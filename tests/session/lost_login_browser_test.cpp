@@ -1,26 +1,19 @@
-#include "app/program_wiring.h"
 #include "sending/run_outside_window.h"
 #include "sending/shop_run.h"
 #include "session/cookie_texts.h"
-#include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
 #include "shop/session_state.h"
 #include "tests/qt_support/find_control.h"
-#include "tests/session/login_fixture.h"
-#include "tests/ui/notification_service_stand_in.h"
+#include "tests/session/lost_session_fixture.h"
 #include "ui/desktop_notifier.h"
-#include "ui/freedesktop_notices.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
 #include "ui/text_bridge.h"
 
-#include <QDate>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
-#include <optional>
 #include <set>
 
 namespace {
@@ -55,79 +48,11 @@ bool lost(const LostSessionCase& c)
     return c.event != SimSessionEvent::renew;
 }
 
-constexpr std::size_t kEligiblePerBatch = 4;
-
-// The whole program as start-up wires it, the tray and the desktop notices included, logged in
-// through its browser, with a run on: the marketplace then ends, refuses or renews the session at
-// one moment of the run, while nobody is at the window.
-class LostSessionTest : public LoginSessionFixture,
+// Logged in through its browser, with a run on, the marketplace ends, refuses or renews the
+// session at one moment of the run.
+class LostSessionTest : public LostSessionFixture,
                         public ::testing::WithParamInterface<LostSessionCase>
 {
-  protected:
-    LostSessionTest()
-    {
-        SimulatedMarketplace& marketplace = marketplace_session.marketplace();
-        marketplace.shop().add_coupon({"新客专享", 0, 5, "2000-01-01", "2099-12-31", 1000, 0});
-        add_visitor_batch();
-        start_login_session();
-        m_outside.emplace(*window, *run, marketplace_session.session_state(), m_notices);
-        wire_login_notices(*m_outside, login->keeper(), *run);
-    }
-    ~LostSessionTest() override { m_outside.reset(); }
-
-    // Eight visitors never seen before, of whom four may be sent a coupon.
-    void add_visitor_batch()
-    {
-        for (int i = 0; i < 8; ++i) {
-            SimVisitor visitor;
-            visitor.uv = "uv" + std::to_string(++m_visitors);
-            visitor.cstatus = i % 2 == 0 ? 1 : 0;
-            visitor.location_name = "杭州";
-            visitor.log_time = "10:20:30";
-            visitor.day = QDate::currentDate().toString(Qt::ISODate).toStdString();
-            marketplace_session.marketplace().shop().add_visitor(visitor);
-        }
-    }
-
-    // Lets the program's countdown run to the next cycle, which it starts, and awaits its end.
-    void next_cycle_comes_due()
-    {
-        for (qint64 left = run->seconds_to_next_cycle(); left > 0; --left)
-            run->countdown_tick();
-        ASSERT_TRUE(wait_until([this] { return !run->cycle_underway(); }));
-    }
-
-    std::size_t grants() { return marketplace_session.marketplace().shop().grants().size(); }
-    std::size_t requests_to(const std::string& path)
-    {
-        std::size_t count = 0;
-        for (const RecordedRequest& request : marketplace_session.marketplace().requests())
-            count += request.path == path;
-        return count;
-    }
-    std::size_t visitor_requests() { return requests_to("/rest/uvinfo"); }
-    int notices_holding(const QString& text) const
-    {
-        int count = 0;
-        for (const auto& notice : m_service.notices())
-            count += notice.body.contains(text) || notice.summary.contains(text);
-        return count;
-    }
-    // The seller presses the login button after the loss and logs in afresh in the browser.
-    void log_in_again()
-    {
-        QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
-        ASSERT_TRUE(login_window().isVisible());
-        ASSERT_TRUE(wait_until([this] { return !login_window().renewal_pending(); }));
-        submit_login_form(QStringLiteral("青禾小店:小青"));
-        ASSERT_TRUE(
-            wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
-    }
-
-    NotificationServiceStandIn m_service;
-    FreedesktopNotices m_notices;
-    std::optional<RunOutsideWindow> m_outside;
-    int m_visitors = 0;
 };
 
 TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
@@ -140,13 +65,8 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
         return to_qstring(run_log.since(log_start))
             .count(QStringLiteral("正在刷新优惠券信息...完成！"));
     };
-    log_in_through_browser();
-    ASSERT_TRUE(wait_until([&] { return coupon_refreshes() == 1; }));
-    auto* coupons = control<QTreeWidget>(*window, "超级列表框_优惠券");
-    coupons->setCurrentItem(coupons->topLevelItem(0));
-    QTest::mouseClick(control<QPushButton>(*window, "按钮_自动发券"), Qt::LeftButton);
-    ASSERT_TRUE(wait_until([this] { return !run->cycle_underway(); }));
-    ASSERT_EQ(grants(), kEligiblePerBatch);
+    log_in_and_start_the_run();
+    ASSERT_EQ(coupon_refreshes(), 1);
     const std::string first_token = marketplace_session.session_state().session_token;
 
     // The marketplace stops accepting the session at the row's moment, while new visitors come.
@@ -156,8 +76,7 @@ TEST_P(LostSessionTest, TheSellerIsToldOnceTheRunGoesOnAndANewLoginPicksItUp)
     switch (c.phase) {
     case Phase::keep_alive:
         marketplace.apply_session_event(c.event);
-        login->keeper().keep_alive_tick();
-        ASSERT_TRUE(wait_until([this] { return !login->keeper().keeping_alive(); }));
+        keep_alive_comes_due();
         // Only a token gone from the cookie store is noticed here; a refused one, at the cycle.
         EXPECT_EQ(marketplace_session.session_state().login_lost(),
                   c.event == SimSessionEvent::end);
