@@ -70,6 +70,7 @@ TEST_P(LoginRecoveryTest, TheKeepAliveTakesTheLoginUpAgainOnceTheServiceAcceptsI
     if (c.login_window_open) {
         QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
         ASSERT_TRUE(login_window().isVisible());
+        ASSERT_TRUE(wait_until([this] { return login_window().is_complete(); }));
     }
 
     // Still refused: each keep-alive asks the service once and is refused, and nobody hears of it
@@ -79,6 +80,12 @@ TEST_P(LoginRecoveryTest, TheKeepAliveTakesTheLoginUpAgainOnceTheServiceAcceptsI
     for (int i = 0; i < c.refused_keep_alives; ++i)
         keep_alive_comes_due();
     EXPECT_EQ(requests_to(kCouponListPath), static_cast<std::size_t>(c.refused_keep_alives));
+    // The seller page is loaded afresh each time, but not under a seller who may be typing.
+    if (c.login_window_open)
+        EXPECT_EQ(requests_to("/seller_admin.htm"), 0u);
+    else
+        EXPECT_GE(requests_to("/seller_admin.htm"),
+                  static_cast<std::size_t>(c.refused_keep_alives));
     EXPECT_TRUE(session.login_lost());
     EXPECT_EQ(session.logged_in, 0);
     EXPECT_FALSE(told_since(log_refused).contains(QStringLiteral("登陆已")))
