@@ -21,13 +21,17 @@ bool read_whole_by_qt(const QString& beside, const QByteArray& text)
     if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
         return true; // nothing to tell it by: the store reads the file as it is
     const QSettings settings(copy.fileName(), QSettings::IniFormat);
+    // The file is read, and its faults found, on the first look at its values.
+    settings.allKeys();
     return settings.status() == QSettings::NoError;
 }
 
+// No text has a NUL byte, which random bytes nearly always hold. A text that is not UTF-8 is still
+// one: a seller's editor may have saved a value in the local code page, and Qt reads every other
+// value of it as it was.
 bool is_settings_text(const QString& beside, const QByteArray& text)
 {
-    return !text.contains('\0') && QByteArrayView(text).isValidUtf8() &&
-           read_whole_by_qt(beside, text);
+    return !text.contains('\0') && read_whole_by_qt(beside, text);
 }
 
 // `path` with the kind of file it was and the time, numbered if that name is taken already.

@@ -20,8 +20,8 @@ struct SettingsFileCheck
     QString told() const;
 };
 
-// Looks at the settings file. One that is not valid UTF-8 text in the INI form Qt reads (a line
-// Qt's reader refuses, a NUL byte, more than a settings file ever holds) is moved aside to
+// Looks at the settings file. One that is not a text in the INI form Qt reads (a line Qt's reader
+// refuses, a NUL byte, more than a settings file ever holds) is moved aside to
 // `<file>.unusable-<time>`, so that the program starts on its defaults and the file stays for the
 // seller to see. One whose only fault is an unfinished last line, as a write cut short leaves, is
 // copied to `<file>.cut-<time>` and kept without that line: every whole line before it is read.
