@@ -2,7 +2,9 @@
 
 #include "app/after_first_paint.h"
 #include "app/command_line.h"
+#include "app/kept_settings.h"
 #include "app/parts_after_first_paint.h"
+#include "app/private_files.h"
 #include "app/program_ending.h"
 #include "app/program_wiring.h"
 #include "app/shop_roster.h"
@@ -51,6 +53,7 @@ int run_application(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));
+    keep_files_private();
     const std::optional<StartOptions> options = read_start_options();
     if (!options)
         return 1;
@@ -62,6 +65,7 @@ int run_application(int argc, char** argv)
     SingleInstance instance(SingleInstance::server_name_for_this_program());
     if (!instance.claim())
         return 0;
+    const QStringList settings_found = look_after_settings();
     load_chinese_translations();
     http_global_init();
 
@@ -69,6 +73,7 @@ int run_application(int argc, char** argv)
     DailyLogFile log_file;
     RunLog log;
     log.attach_file(&log_file);
+    tell_settings_found(settings_found, log);
     // Each part is made after the parts it is given and goes before them, in reverse order: the
     // run log outlives every part that writes into it, the window's events outlive everything that
     // uses them, the history outlives the shops' runs, which record into it, the window outlives

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 
@@ -96,26 +97,47 @@ void write_settings_group(const QString& group, const QHash<QString, QString>& t
     }
 }
 
+QStringList settings_group_names()
+{
+    QSettings settings = open_settings();
+    return settings.childGroups();
+}
+
+QString settings_file_path()
+{
+#ifdef Q_OS_WIN
+    return QString();
+#else
+    return open_settings().fileName();
+#endif
+}
+
 void remove_settings_group(const QString& group)
 {
     QSettings settings = open_settings();
     settings.remove(group);
 }
 
-QList<QHash<QString, QString>> read_settings_list(const QString& name)
+SettingsList read_settings_list(const QString& name)
 {
     QSettings settings = open_settings();
-    QList<QHash<QString, QString>> records;
-    const int count = settings.beginReadArray(name);
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
+    SettingsList list;
+    settings.beginGroup(name);
+    list.stated_size = settings.value(QStringLiteral("size")).toInt();
+    // The entries are read as they are there, not as many as the list says: a file cut short
+    // keeps its first entries but not the size, which is written after them.
+    int last = list.stated_size;
+    for (const QString& entry : settings.childGroups())
+        last = std::max(last, entry.toInt());
+    for (int i = 1; i <= last; ++i) {
+        settings.beginGroup(QString::number(i));
         QHash<QString, QString> texts;
         for (const QString& key : settings.childKeys())
             texts.insert(key, settings.value(key).toString());
-        records.append(texts);
+        settings.endGroup();
+        list.records.append(texts);
     }
-    settings.endArray();
-    return records;
+    return list;
 }
 
 void write_settings_list(const QString& name, const QList<QHash<QString, QString>>& records)

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // The per-user settings store: the send frequency, the marketplace's addresses and the groups
 // of values that features keep (the sending rules). On Windows the
@@ -28,9 +29,20 @@ ShopSettings read_shop_settings();
 QHash<QString, QString> read_settings_group(const QString& group);
 // Stores `texts` in `group`; an empty text removes its value.
 void write_settings_group(const QString& group, const QHash<QString, QString>& texts);
+// The groups at the store's top level ("rules", "shop2", "shops", ...).
+QStringList settings_group_names();
+// The settings file; empty where the store is not a file (the registry on Windows).
+QString settings_file_path();
 // Removes `group` with every value in it.
 void remove_settings_group(const QString& group);
 
-// A list of records kept under `name`, each a set of texts by name; empty when there is none.
-QList<QHash<QString, QString>> read_settings_list(const QString& name);
+// A list of records kept under `name`, each a set of texts by name, in order: as many as the list
+// says it holds or as its highest entry present, whichever is more (an entry missing is an empty
+// record), and the number the list says (0 when it says none).
+struct SettingsList
+{
+    int stated_size = 0;
+    QList<QHash<QString, QString>> records;
+};
+SettingsList read_settings_list(const QString& name);
 void write_settings_list(const QString& name, const QList<QHash<QString, QString>>& records);

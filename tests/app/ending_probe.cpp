@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "tests/qt_support/find_control.h"
+#include "tests/qt_support/fontconfig_leak_suppression.h"
 #include "ui/main_window.h"
 
 #include <QAbstractButton>

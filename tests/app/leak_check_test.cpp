@@ -6,6 +6,7 @@
 #include "history/history_recorder.h"
 #include "sending/login_completion.h"
 #include "tests/program_support/program_fixture.h"
+#include "tests/qt_support/fontconfig_leak_suppression.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,15 +17,6 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <gtest/gtest.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps its font patterns behind encoded offsets that the leak checker cannot follow;
-// the program's ending checks for leaks while Qt still holds fontconfig.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif
 
 namespace {
 

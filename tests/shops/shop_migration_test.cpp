@@ -1,3 +1,4 @@
+#include "app/kept_settings.h"
 #include "app/program_ending.h"
 #include "app/shop_roster.h"
 #include "engine/local_clock.h"
@@ -141,6 +142,8 @@ TEST_F(ShopMigrationTest, AShopAddedLaterKeepsItsValuesApartAndTheListIsKept)
     EXPECT_TRUE(QTest::qWaitFor(
         [&second] { return read_setting_text(second.key(QStringLiteral("fqpl"))).isEmpty(); }));
     EXPECT_EQ(read_frequency_setting(ShopScope{}), QStringLiteral("15"));
+    // Nothing of it is left that a later start would take for a shop the list lost.
+    EXPECT_EQ(look_after_settings(), QStringList());
     EXPECT_EQ(start_program().count(), 1);
 }
 

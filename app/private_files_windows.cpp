@@ -1,0 +1,3 @@
+#include "app/private_files.h"
+
+void keep_files_private() {}
