@@ -11,6 +11,7 @@
 #include "engine/qt_window_events.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
+#include "rules/day_tally.h"
 #include "rules/rules_page.h"
 #include "session/browser_rendering.h"
 #include "session/browser_switches.h"
@@ -77,6 +78,7 @@ int run_application(int argc, char** argv)
     const ShopSettings settings = settings_for_this_run();
     QtWindowEvents window_events;
     HistoryRecorder history(history_file_path(), log);
+    DayTally tally(day_tally_path());
     MainWindow window;
     log.attach_box(window.log_box());
     HistoryPage& history_page = wire_history(window, history);
@@ -87,7 +89,7 @@ int run_application(int argc, char** argv)
     // before the parts after the first paint are there.
     ProgramEnding ending(history, std::chrono::milliseconds(HttpTimeouts{}.total_ms), log);
     wire_program_ending(ending, window);
-    ShopRoster shops(window, settings, window_events, history, log, ending);
+    ShopRoster shops(window, settings, window_events, history, tally, log, ending);
     wire_shop_list(window, shops, rules, history_page);
     std::optional<PartsAfterFirstPaint> parts_after_paint;
     TerminationSignals termination_signals;
