@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -61,16 +63,35 @@ void delete_history(const QString& path)
     ASSERT_FALSE(QFileInfo::exists(path));
 }
 
+void set_daily_limit(const ProbedProgram& program)
+{
+    QFile settings(program.settings_path());
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[rules]\ndaily_limit=" + QByteArray::number(kDailyLimit) + "\n");
+}
+
+void start_and_send(ProbedProgram& program)
+{
+    ASSERT_TRUE(program.start(QStringLiteral("button")));
+    ASSERT_TRUE(program.wait_for_line("logged-in", kLoginPatienceMs))
+        << program.error_output().toStdString();
+}
+
+void end_after_the_cycle(ProbedProgram& program)
+{
+    ASSERT_TRUE(program.wait_for_line("cycle-done", kLoginPatienceMs));
+    program.ask_to_end();
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << program.error_output().toStdString();
+    EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+}
+
 TEST(DailyLimitOverRestarts, NoMoreGrantsInADayThanTheLimitWhateverBecameOfTheHistory)
 {
     SimulatedMarketplace marketplace;
     load_demo_shop(marketplace.shop());
     ProbedProgram program(marketplace);
-    {
-        QFile settings(program.settings_path());
-        ASSERT_TRUE(settings.open(QIODevice::Append));
-        settings.write("[rules]\ndaily_limit=" + QByteArray::number(kDailyLimit) + "\n");
-    }
+    set_daily_limit(program);
     const QString history = program.history_path();
     const struct
     {
@@ -87,20 +108,38 @@ TEST(DailyLimitOverRestarts, NoMoreGrantsInADayThanTheLimitWhateverBecameOfTheHi
         SCOPED_TRACE(start.what);
         start.before_start(history);
         const QByteArray before = file_bytes(history);
-        ASSERT_TRUE(program.start(QStringLiteral("button")));
-        ASSERT_TRUE(program.wait_for_line("logged-in", kLoginPatienceMs))
-            << program.error_output().toStdString();
-        ASSERT_TRUE(program.wait_for_line("cycle-done", kLoginPatienceMs));
-        program.ask_to_end();
-        ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
-            << "the program did not end: " << program.error_output().toStdString();
-        EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+        ASSERT_NO_FATAL_FAILURE(start_and_send(program));
+        ASSERT_NO_FATAL_FAILURE(end_after_the_cycle(program));
         // Every start's first cycle has the limit's worth of eligible visitors to send to.
         EXPECT_EQ(sent_visitors(marketplace).size(), static_cast<std::size_t>(kDailyLimit));
         if (start.left_untouched) {
             EXPECT_EQ(file_bytes(history), before);
         }
     }
+}
+
+// A kill while a send awaits its reply: the send was counted before it went, so the start after
+// it sends only what is left of the limit, whatever the reply would have said.
+TEST(DailyLimitOverRestarts, AKillDuringASendLeavesItCounted)
+{
+    SimulatedMarketplace marketplace;
+    load_demo_shop(marketplace.shop());
+    ProbedProgram program(marketplace);
+    set_daily_limit(program);
+    ASSERT_NO_FATAL_FAILURE(start_and_send(program));
+    // Long enough that the send is still in flight when the kill comes on a loaded machine; the
+    // test's outcome does not depend on it.
+    marketplace.set_latency(std::chrono::milliseconds(400));
+    ASSERT_TRUE(wait_for_request_to(marketplace, kSendPath, kLoginPatienceMs));
+    ASSERT_TRUE(program.send_signal(SIGKILL));
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs));
+    const std::size_t before_restart = sent_visitors(marketplace).size();
+    ASSERT_GE(before_restart, 1U);
+
+    marketplace.set_latency(std::chrono::milliseconds(0));
+    ASSERT_NO_FATAL_FAILURE(start_and_send(program));
+    ASSERT_NO_FATAL_FAILURE(end_after_the_cycle(program));
+    EXPECT_EQ(sent_visitors(marketplace).size(), static_cast<std::size_t>(kDailyLimit));
 }
 
 } // namespace
