@@ -83,6 +83,7 @@ int run_application(int argc, char** argv)
     log.attach_box(window.log_box());
     HistoryPage& history_page = wire_history(window, history);
     RulesPage& rules = wire_rules(window, history);
+    rules.count_in(tally);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
     // Every way out takes the one ordered ending, which ends the process itself; it may be asked
