@@ -1,6 +1,7 @@
 #include "rules/day_tally_file.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -92,6 +93,7 @@ TallyReading read_tally_file(const QString& path)
 
 bool write_tally_file(const QString& path, const TallyDays& days)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

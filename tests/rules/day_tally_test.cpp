@@ -22,28 +22,26 @@ namespace {
 const QDate kToday(2015, 1, 30);
 
 // Runs `task` to its end while the window thread handles events, as the window's loop would.
+void run_to_end(const Task<>& task)
+{
+    task.start();
+    const QDeadlineTimer patience(30000);
+    while (!task.done() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(task.done());
+}
+
 template <typename T> T finish(Task<T> task)
 {
     std::optional<T> result;
     auto keep = [](Task<T> awaited, std::optional<T>& into) -> Task<> { into = co_await awaited; };
-    Task<> outer = keep(std::move(task), result);
-    outer.start();
-    const QDeadlineTimer patience(30000);
-    while (!outer.done() && !patience.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(outer.done());
+    run_to_end(keep(std::move(task), result));
     return result.value_or(T{});
 }
 
 void finish(Task<> task)
 {
-    auto keep = [](Task<> awaited) -> Task<> { co_await awaited; };
-    Task<> outer = keep(std::move(task));
-    outer.start();
-    const QDeadlineTimer patience(30000);
-    while (!outer.done() && !patience.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(outer.done());
+    run_to_end(task);
 }
 
 class DayTallyTest : public ::testing::Test
