@@ -7,13 +7,12 @@
 #include "simulator/simulated_marketplace.h"
 #include "tests/app/ending_checks.h"
 #include "tests/app/probed_program.h"
+#include "tests/history/foreign_connection.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -29,17 +28,8 @@ constexpr int kDailyLimit = 2;
 void write_newer_history(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE future (x)")));
-        ASSERT_TRUE(
-            query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion + 1)));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    run_on_file(path, {QStringLiteral("CREATE TABLE future (x)"),
+                       QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion + 1)});
 }
 
 QByteArray file_bytes(const QString& path)

@@ -4,12 +4,11 @@
 #include "history/history_recorder.h"
 #include "history/storage/history_schema.h"
 #include "rules/day_tally.h"
+#include "tests/history/foreign_connection.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -54,7 +53,9 @@ class DayTallyCycleTest : public ::testing::TestWithParam<TallyCase>, public Pro
     {
         const TallyCase& c = GetParam();
         if (c.newer_history)
-            write_newer_history();
+            run_on_file(history_path(),
+                        {QStringLiteral("CREATE TABLE future (x)"),
+                         QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion + 1)});
         if (c.unwritable_record) {
             // Its folder is a file: no one can make the record there, root neither.
             QFile blocker(m_directory.filePath(QStringLiteral("a-file")));
@@ -74,21 +75,6 @@ class DayTallyCycleTest : public ::testing::TestWithParam<TallyCase>, public Pro
     ~DayTallyCycleTest() override { close_window(); }
 
     QString history_path() const { return m_directory.filePath(QStringLiteral("history.sqlite")); }
-
-    void write_newer_history()
-    {
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
-            db.setDatabaseName(history_path());
-            ASSERT_TRUE(db.open());
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE future (x)")));
-            ASSERT_TRUE(query.exec(
-                QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion + 1)));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("newer"));
-    }
 
     void write_record(int sends)
     {
