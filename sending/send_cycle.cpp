@@ -234,6 +234,10 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
             // The limit cannot be checked: no count of the day's sends holds this one.
             done = {SendOutcome::over_budget, QStringLiteral("今日发券数无法核对")};
             unchecked = true;
+        } else if (ticket.stopped()) {
+            // Stopped while the send was being counted: it does not go.
+            co_await budget.settle(false);
+            co_return false;
         } else {
             // A stop meanwhile lets the send run to its reply, which is shown and recorded like any
             // other.
