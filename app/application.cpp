@@ -13,6 +13,7 @@
 #include "engine/qt_window_events.h"
 #include "history/history_page.h"
 #include "history/history_recorder.h"
+#include "rules/day_tally.h"
 #include "rules/rules_page.h"
 #include "session/browser_rendering.h"
 #include "session/browser_switches.h"
@@ -82,17 +83,19 @@ int run_application(int argc, char** argv)
     const ShopSettings settings = settings_for_this_run();
     QtWindowEvents window_events;
     HistoryRecorder history(history_file_path(), log);
+    DayTally tally(day_tally_path());
     MainWindow window;
     log.attach_box(window.log_box());
     HistoryPage& history_page = wire_history(window, history);
     RulesPage& rules = wire_rules(window, history);
+    rules.count_in(tally);
     QObject::connect(&instance, &SingleInstance::show_requested, &window,
                      [&window] { bring_window_back(window); });
     // Every way out takes the one ordered ending, which ends the process itself; it may be asked
     // before the parts after the first paint are there.
     ProgramEnding ending(history, std::chrono::milliseconds(HttpTimeouts{}.total_ms), log);
     wire_program_ending(ending, window);
-    ShopRoster shops(window, settings, window_events, history, log, ending);
+    ShopRoster shops(window, settings, window_events, history, tally, log, ending);
     wire_shop_list(window, shops, rules, history_page);
     std::optional<PartsAfterFirstPaint> parts_after_paint;
     TerminationSignals termination_signals;

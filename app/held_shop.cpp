@@ -10,14 +10,15 @@
 #include <utility>
 
 HeldShop::HeldShop(ShopEntry entry, const ShopSettings& settings, WindowEvents& events,
-                   HttpTimeouts timeouts, HistoryRecorder& history, RunLog& program_log,
-                   QWidget& window)
+                   HttpTimeouts timeouts, HistoryRecorder& history, DayTally& tally,
+                   RunLog& program_log, QWidget& window)
     : m_entry(std::move(entry)), m_settings(settings), m_program_log(program_log),
       m_client(m_session, settings, events, timeouts),
       m_run(m_client, history, ShopScope{m_entry.group}),
       m_coupon_buttons(
           new CouponButtons(window, m_run.coupons(), m_run.refresher(), m_client, m_session))
 {
+    m_run.cycle().set_day_tally(&tally);
     m_log.forward_to(&program_log, m_entry.name);
     wire_run_log(m_run, m_log);
 }

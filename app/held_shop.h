@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+class DayTally;
 class HistoryRecorder;
 class QWidget;
 class WindowEvents;
@@ -26,7 +27,8 @@ class HeldShop final : public QObject
   public:
     // Every part given must outlive the shop; its log lines go to `program_log`.
     HeldShop(ShopEntry entry, const ShopSettings& settings, WindowEvents& events,
-             HttpTimeouts timeouts, HistoryRecorder& history, RunLog& program_log, QWidget& window);
+             HttpTimeouts timeouts, HistoryRecorder& history, DayTally& tally, RunLog& program_log,
+             QWidget& window);
     ~HeldShop() override;
 
     const ShopEntry& entry() const { return m_entry; }

@@ -23,10 +23,10 @@ constexpr int kRemovedCheckMs = 100;
 } // namespace
 
 ShopRoster::ShopRoster(MainWindow& window, const ShopSettings& settings, WindowEvents& events,
-                       HistoryRecorder& history, RunLog& log, ProgramEnding& ending,
-                       HttpTimeouts timeouts, QObject* parent)
+                       HistoryRecorder& history, DayTally& tally, RunLog& log,
+                       ProgramEnding& ending, HttpTimeouts timeouts, QObject* parent)
     : QObject(parent), m_window(window), m_settings(settings), m_events(events),
-      m_timeouts(timeouts), m_history(history), m_log(log), m_ending(ending)
+      m_timeouts(timeouts), m_history(history), m_tally(tally), m_log(log), m_ending(ending)
 {
     for (const ShopEntry& entry : read_shop_entries())
         hold(entry);
@@ -48,7 +48,7 @@ ShopRoster::~ShopRoster()
 HeldShop& ShopRoster::hold(const ShopEntry& entry)
 {
     auto shop = std::make_unique<HeldShop>(entry, m_settings, m_events, m_timeouts, m_history,
-                                           m_log, m_window);
+                                           m_tally, m_log, m_window);
     HeldShop& held = *shop;
     m_shops.push_back(std::move(shop));
     m_ending.add_shop(held.run(), held.session());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class DayTally;
 class HistoryRecorder;
 class MainWindow;
 class ProgramEnding;
@@ -31,7 +32,7 @@ class ShopRoster final : public QObject
     // Holds the shops the settings list, the first one shown. Every part given must outlive this.
     // The shops' clients wait for the marketplace as `timeouts` say.
     ShopRoster(MainWindow& window, const ShopSettings& settings, WindowEvents& events,
-               HistoryRecorder& history, RunLog& log, ProgramEnding& ending,
+               HistoryRecorder& history, DayTally& tally, RunLog& log, ProgramEnding& ending,
                HttpTimeouts timeouts = {}, QObject* parent = nullptr);
     ~ShopRoster() override;
 
@@ -78,6 +79,7 @@ class ShopRoster final : public QObject
     WindowEvents& m_events;
     const HttpTimeouts m_timeouts;
     HistoryRecorder& m_history;
+    DayTally& m_tally;
     RunLog& m_log;
     ProgramEnding& m_ending;
     RunOutsideWindow* m_outside = nullptr;

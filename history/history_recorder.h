@@ -33,6 +33,7 @@ class HistoryRecorder final : public QObject, public SendHistory
     // this run, written yet or not, so that a daily count is exact at any moment and holds while
     // the history is unavailable.
     int successes_on(QDate day, const QString& shop_account) override;
+    bool counts_earlier_runs() const override { return available(); }
     // Returns once every row recorded so far is in the file, or the file refused it again.
     void flush();
     // Writes every row recorded so far and ends the writer's thread; nothing recorded afterwards

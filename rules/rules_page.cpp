@@ -107,11 +107,19 @@ void RulesPage::show(const RuleTexts& texts)
     check();
 }
 
+void RulesPage::count_in(DayTally& tally)
+{
+    m_tally = &tally;
+    show_today();
+}
+
 void RulesPage::show_today()
 {
     const ParsedRules stored = parse_send_rules(read_rule_texts(m_shop));
     DailyBudget budget(m_history, m_shop_account ? m_shop_account() : QString(),
                        stored.sound() ? stored.rules.daily_limit : 0);
+    if (m_tally)
+        budget.count_in(*m_tally, m_shop.record_key());
     const int sent = budget.sent();
     const int limit = budget.limit();
     if (limit == 0)

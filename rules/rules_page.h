@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+class DayTally;
 class HistoryRecorder;
 class SendHistory;
 class QLabel;
@@ -27,6 +28,9 @@ class RulesPage final : public QWidget
     // outlive the page.
     explicit RulesPage(HistoryRecorder& recorder, QWidget* parent = nullptr);
 
+    // Counts today's sends in the program's own record too, as the budget does; `tally` must
+    // outlive the page.
+    void count_in(DayTally& tally);
     // Shows the stored rules' count of today against their budget.
     void show_today();
     // Shows the rules of the shop whose values sit at `shop` in the settings, and its sends of the
@@ -48,6 +52,7 @@ class RulesPage final : public QWidget
     SendHistory& m_history;
     ShopScope m_shop;
     std::function<QString()> m_shop_account;
+    DayTally* m_tally = nullptr;
     // The box of each rule, in the order of kRuleFields.
     std::array<QLineEdit*, kRuleFieldCount> m_edits;
     QLabel* m_check;

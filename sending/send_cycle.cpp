@@ -193,6 +193,8 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
     m_coupons.select_first_if_none();
     log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
     DailyBudget budget(m_history, shop_account_text(m_session), rules.daily_limit);
+    if (m_tally)
+        budget.count_in(*m_tally, m_scope.record_key());
     bool budget_told = false;
 
     // Rows where nothing is sent handle no events of their own: the window gets its turn once
@@ -218,6 +220,7 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
         const QString coupon_name = chosen ? coupon_text(*chosen) : QString();
         SendReply done{};
         bool sent = false;
+        bool unchecked = false;
         const bool budget_used_up = budget.used_up();
         if (const std::optional<SendOutcome> without_send =
                 outcome_without_send(visitor, rules, budget_used_up)) {
@@ -227,6 +230,14 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
                         .arg(budget.sent()));
                 emit budget_reached();
             }
+        } else if (!co_await budget.reserve()) {
+            // The limit cannot be checked: no count of the day's sends holds this one.
+            done = {SendOutcome::over_budget, QStringLiteral("今日发券数无法核对")};
+            unchecked = true;
+        } else if (ticket.stopped()) {
+            // Stopped while the send was being counted: it does not go.
+            co_await budget.settle(false);
+            co_return false;
         } else {
             // A stop meanwhile lets the send run to its reply, which is shown and recorded like any
             // other.
@@ -237,6 +248,7 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
                 co_await exchange_in_flight(m_run, std::move(send));
             sent = true;
             done = read_send_reply(reply);
+            co_await budget.settle(done.outcome == SendOutcome::succeeded);
             emit send_done(done.outcome == SendOutcome::failed);
         }
         emit row_done(i - 1, done.outcome);
@@ -246,6 +258,12 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
         // Once recorded, so that the day's count in the history holds it too.
         if (done.outcome == SendOutcome::succeeded)
             emit successes_counted(++m_counts.success_count);
+        if (unchecked) {
+            log(QStringLiteral("已设每日上限，但发券记录不可用，今日发券数也无法记下，"
+                               "无法核对是否超出上限，本次不再发券！"),
+                true);
+            co_return true;
+        }
         if (ticket.stopped())
             co_return false;
         emit progress({ProgressStage::send, i * 100.0 / m_counts.visitor_total});

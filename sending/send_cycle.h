@@ -14,6 +14,7 @@ class CollectedVisitors;
 class Countdown;
 class CouponList;
 class CouponRefresher;
+class DayTally;
 class SendHistory;
 class SessionRenewal;
 class SessionState;
@@ -54,6 +55,9 @@ class SendCycle final : public QObject
     // Where a cycle whose requests the marketplace refuses turns for a fresh session; may be
     // missing.
     void set_session_renewal(SessionRenewal* renewal) { m_renewal = renewal; }
+    // The program's own record of the day's sends, which the daily budget counts beside the
+    // history; without one the budget counts the history alone. Must outlive the cycle.
+    void set_day_tally(DayTally* tally) { m_tally = tally; }
     // Ends every cycle that is running at its next step: it starts no further request, sends
     // nothing more and leaves the countdown alone; pages not yet fetched ask for nothing, and a
     // start that waits for it is dropped. A coupon send in flight still has its reply shown and
@@ -120,4 +124,5 @@ class SendCycle final : public QObject
     // The fetch in progress, closed by a stop; none outside it.
     VisitorFetch* m_fetch = nullptr;
     SessionRenewal* m_renewal = nullptr;
+    DayTally* m_tally = nullptr;
 };

@@ -50,7 +50,7 @@ ShopsProgram::ShopsProgram(int shops, int visitors_per_shop)
     m_log.attach_box(m_window->log_box());
     m_ending = std::make_unique<ProgramEnding>(*m_history, std::chrono::milliseconds(2000), m_log);
     m_roster = std::make_unique<ShopRoster>(*m_window, m_marketplace.settings(), m_events,
-                                            *m_history, m_log, *m_ending, kShopTimeouts);
+                                            *m_history, m_tally, m_log, *m_ending, kShopTimeouts);
     while (m_roster->count() < shops)
         add_shop();
     m_roster->select(0);

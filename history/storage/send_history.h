@@ -18,4 +18,7 @@ class SendHistory
     // The successful sends of `day` in the shop logged in as `shop_account` that the history
     // counts: each shop's daily budget is its own.
     virtual int successes_on(QDate day, const QString& shop_account) = 0;
+    // Whether that count holds the sends of earlier runs: not while the history file cannot be
+    // used.
+    virtual bool counts_earlier_runs() const { return true; }
 };

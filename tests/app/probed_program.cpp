@@ -86,6 +86,11 @@ QString ProbedProgram::history_path() const
     return m_home.filePath(QStringLiteral("data/qinghe/qinghe/history.sqlite"));
 }
 
+QString ProbedProgram::settings_path() const
+{
+    return m_home.filePath(QStringLiteral("config/qinghe/qinghe.ini"));
+}
+
 QString ProbedProgram::browser_profile_path() const
 {
     return m_home.filePath(QStringLiteral("data/qinghe/qinghe/browser"));

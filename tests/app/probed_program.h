@@ -32,6 +32,8 @@ class ProbedProgram final
 
     const QProcess& process() const { return m_process; }
     QString history_path() const;
+    // The settings file the program reads at its start.
+    QString settings_path() const;
     // Where the login browser keeps its profile, once it has started.
     QString browser_profile_path() const;
     // What the program wrote to its standard error, kept in its home.

@@ -18,6 +18,10 @@ class HistorySlot final : public SendHistory
     {
         return m_history ? m_history->successes_on(day, shop_account) : 0;
     }
+    bool counts_earlier_runs() const override
+    {
+        return m_history && m_history->counts_earlier_runs();
+    }
 
   private:
     SendHistory* m_history = nullptr;

@@ -2,6 +2,7 @@
 #include "history/history_recorder.h"
 #include "history/storage/history_store.h"
 #include "history/storage/send_record.h"
+#include "rules/day_tally.h"
 #include "rules/rule_settings.h"
 #include "rules/rules_page.h"
 #include "rules/send_rules.h"
@@ -19,6 +20,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -72,6 +74,8 @@ class RulesPageTest : public ::testing::Test, public ProgramFixture
 
     QTemporaryDir m_directory;
     std::unique_ptr<HistoryRecorder> m_recorder;
+    // Outlives the window, whose page may count in it.
+    std::optional<DayTally> m_tally;
 };
 
 TEST_F(RulesPageTest, StoresSoundRulesAndShowsTodayAgainstTheBudget)
@@ -111,6 +115,32 @@ TEST_F(RulesPageTest, StoresSoundRulesAndShowsTodayAgainstTheBudget)
     click("按钮_保存规则");
     EXPECT_FALSE(stored_settings().contains(QStringLiteral("rules/exclude_cities")));
     EXPECT_EQ(read_rule_texts(ShopScope{}).daily_limit, QStringLiteral("4"));
+}
+
+// After a restart whose history lost the day's records, the program's own record of them counts.
+TEST_F(RulesPageTest, ShowsTheLargerCountOfTheHistoryAndTheProgramsRecord)
+{
+    const QString path = m_directory.filePath(QStringLiteral("day-sends"));
+    const struct
+    {
+        const char* record;
+        const char* shown;
+    } cases[] = {
+        {"2015-01-30 shop1 3\n", "今日已成功发券 3 张，不限张数"},
+        {"2015-01-30 shop1 1\n", "今日已成功发券 2 张，不限张数"},
+        // Another shop's sends, or another day's, are not this shop's of today.
+        {"2015-01-30 shop2 5\n2015-01-29 shop1 6\n", "今日已成功发券 2 张，不限张数"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("qinghe day sends 1\n") + c.record);
+        file.close();
+        m_tally.emplace(path);
+        window().findChild<RulesPage*>()->count_in(*m_tally);
+        EXPECT_EQ(today_text(), QString::fromUtf8(c.shown));
+    }
 }
 
 TEST_F(RulesPageTest, RefusesAWrongValueWithAMessageAndStoresNothing)

@@ -5,6 +5,7 @@
 #include "engine/qt_window_events.h"
 #include "history/history_recorder.h"
 #include "history/storage/history_store.h"
+#include "rules/day_tally.h"
 #include "rules/rule_fields.h"
 #include "rules/rule_settings.h"
 #include "session/login_session.h"
@@ -74,7 +75,7 @@ class ShopMigrationTest : public ::testing::Test
     {
         m_roster.reset();
         m_roster = std::make_unique<ShopRoster>(*m_window, m_marketplace.settings(), m_events,
-                                                *m_history, m_log, *m_ending);
+                                                *m_history, m_tally, m_log, *m_ending);
         return *m_roster;
     }
     QString history_path() const { return m_directory.filePath(QStringLiteral("h.sqlite")); }
@@ -85,6 +86,7 @@ class ShopMigrationTest : public ::testing::Test
     MarketplaceSession m_marketplace;
     RunLog m_log;
     std::unique_ptr<HistoryRecorder> m_history;
+    DayTally m_tally{m_directory.filePath(QStringLiteral("day-sends"))};
     std::unique_ptr<MainWindow> m_window = std::make_unique<MainWindow>();
     std::unique_ptr<ProgramEnding> m_ending;
     std::unique_ptr<ShopRoster> m_roster;

@@ -57,11 +57,12 @@ ThreeShopsFixture::ThreeShopsFixture()
 
     m_history =
         std::make_unique<HistoryRecorder>(m_directory.filePath(QStringLiteral("h.sqlite")), m_log);
+    m_tally = std::make_unique<DayTally>(m_directory.filePath(QStringLiteral("day-sends")));
     m_window = std::make_unique<MainWindow>();
     m_log.attach_box(m_window->log_box());
     m_ending = std::make_unique<ProgramEnding>(*m_history, std::chrono::milliseconds(2000), m_log);
     m_roster = std::make_unique<ShopRoster>(*m_window, m_marketplace.settings(), m_events,
-                                            *m_history, m_log, *m_ending, kShopTimeouts);
+                                            *m_history, *m_tally, m_log, *m_ending, kShopTimeouts);
     m_roster->add();
     m_roster->add();
     m_roster->select(0);

@@ -4,6 +4,7 @@
 #include "app/shop_roster.h"
 #include "engine/qt_window_events.h"
 #include "history/history_recorder.h"
+#include "rules/day_tally.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
@@ -52,6 +53,7 @@ class ThreeShopsFixture
     MarketplaceSession m_marketplace;
     RunLog m_log;
     std::unique_ptr<HistoryRecorder> m_history;
+    std::unique_ptr<DayTally> m_tally;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ProgramEnding> m_ending;
     std::unique_ptr<ShopRoster> m_roster;
