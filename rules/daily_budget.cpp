@@ -5,7 +5,7 @@
 
 int DailyBudget::sent() const
 {
-    return m_history.successes_on(local_today(), m_shop_account);
+    return m_history.successes_on(local_today(), m_shop);
 }
 
 bool DailyBudget::used_up() const

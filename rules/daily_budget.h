@@ -12,9 +12,9 @@ class SendHistory;
 class DailyBudget final
 {
   public:
-    // `shop_account` is the account the shop is logged in as, which its records carry.
-    DailyBudget(SendHistory& history, QString shop_account, int limit)
-        : m_history(history), m_shop_account(std::move(shop_account)), m_limit(limit)
+    // `shop` is the shop's key (ShopScope::record_key), which its records carry.
+    DailyBudget(SendHistory& history, QString shop, int limit)
+        : m_history(history), m_shop(std::move(shop)), m_limit(limit)
     {}
 
     int limit() const { return m_limit; }
@@ -24,6 +24,6 @@ class DailyBudget final
 
   private:
     SendHistory& m_history;
-    QString m_shop_account;
+    QString m_shop;
     int m_limit;
 };

@@ -4,7 +4,6 @@
 #include "engine/window_awaits.h"
 #include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
-#include "session/shop_account.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/run_resumption_settings.h"
@@ -72,10 +71,7 @@ bool ShopRun::busy() const
 
 int ShopRun::successes_today() const
 {
-    // A lost login leaves the shop's sends of the day those of the account it was logged in as.
-    if (m_shop.session().logged_in)
-        m_account = shop_account_text(m_shop.session());
-    return m_account.isEmpty() ? 0 : m_history.successes_on(local_today(), m_account);
+    return m_history.successes_on(local_today(), m_scope.record_key());
 }
 
 void ShopRun::show_progress(CycleProgress progress)

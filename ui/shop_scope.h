@@ -16,4 +16,8 @@ struct ShopScope
     {
         return group.isEmpty() ? name : group + QLatin1Char('/') + name;
     }
+
+    // The shop's key in what the program records of it (its history, its day's sends): its
+    // group, "shop1" for the first shop, whose group is empty; never given to a later shop.
+    QString record_key() const { return group.isEmpty() ? QStringLiteral("shop1") : group; }
 };
