@@ -3,8 +3,8 @@
 #include "history/shop_choice.h"
 #include "history/storage/history_reader.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>

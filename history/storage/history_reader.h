@@ -58,9 +58,9 @@ class HistoryReader final
     QSqlDatabase database() const;
 
     // The records `filter` selects, newest first; already executed. After the columns of
-    // kRecordCaptions comes the record's shop key (column kRecordShopColumn). An outcome reads as the
-    // caption the file holds, even one this program does not know. A forward-only query keeps no
-    // rows it has passed, for reading a large history through once.
+    // kRecordCaptions comes the record's shop key (column kRecordShopColumn). An outcome reads as
+    // the caption the file holds, even one this program does not know. A forward-only query keeps
+    // no rows it has passed, for reading a large history through once.
     QSqlQuery records(const HistoryFilter& filter, bool forward_only) const;
     // One entry per day of the `days` days that end with `last_day`, oldest first, of every shop
     // or of the shop whose key is `shop`; days without records count zero.

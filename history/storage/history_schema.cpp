@@ -57,14 +57,13 @@ QString count_trigger()
 // it a success of its own day.
 QString completion_trigger()
 {
-    return QStringLiteral(
-               "CREATE TRIGGER count_completion AFTER UPDATE OF outcome ON records"
-               " WHEN %1 <> %2 BEGIN"
-               " UPDATE daily_counts SET succeeded = succeeded + %1 - %2"
-               " WHERE day = date(NEW.time, 'unixepoch');"
-               " UPDATE shop_daily_counts SET succeeded = succeeded + %1 - %2"
-               " WHERE day = date(NEW.time, 'unixepoch') AND shop = NEW.shop;"
-               " END")
+    return QStringLiteral("CREATE TRIGGER count_completion AFTER UPDATE OF outcome ON records"
+                          " WHEN %1 <> %2 BEGIN"
+                          " UPDATE daily_counts SET succeeded = succeeded + %1 - %2"
+                          " WHERE day = date(NEW.time, 'unixepoch');"
+                          " UPDATE shop_daily_counts SET succeeded = succeeded + %1 - %2"
+                          " WHERE day = date(NEW.time, 'unixepoch') AND shop = NEW.shop;"
+                          " END")
         .arg(is_success("NEW.outcome"), is_success("OLD.outcome"));
 }
 
@@ -72,11 +71,10 @@ QString completion_trigger()
 // the count trigger would have counted them.
 QString shop_counts_of_records()
 {
-    return QStringLiteral(
-               "INSERT INTO shop_daily_counts (shop, day, seen, sent, succeeded)"
-               " SELECT shop, date(time, 'unixepoch'), count(DISTINCT visitor_uv),"
-               " sum(sent), sum(%1)"
-               " FROM records GROUP BY shop, date(time, 'unixepoch')")
+    return QStringLiteral("INSERT INTO shop_daily_counts (shop, day, seen, sent, succeeded)"
+                          " SELECT shop, date(time, 'unixepoch'), count(DISTINCT visitor_uv),"
+                          " sum(sent), sum(%1)"
+                          " FROM records GROUP BY shop, date(time, 'unixepoch')")
         .arg(is_success("outcome"));
 }
 

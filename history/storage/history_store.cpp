@@ -249,8 +249,8 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
     std::optional<qint64> ids[7];
     // The file keeps an outcome's caption, which programs older and newer than this one read.
     const QString outcome_text = outcome_caption(record.outcome);
-    const QString* texts[] = {&record.shop,   &record.shop_account, &record.coupon_id,
-                              &record.coupon_text, &record.city,    &outcome_text,
+    const QString* texts[] = {&record.shop,        &record.shop_account, &record.coupon_id,
+                              &record.coupon_text, &record.city,         &outcome_text,
                               &record.reply};
     for (int i = 0; i < 7; ++i) {
         ids[i] = text_id(statements, *texts[i]);
@@ -328,9 +328,9 @@ std::vector<SendRecord> HistoryStore::sends_under_way()
     }
     while (query.next()) {
         SendRecord record;
-        QString* fields[] = {&record.time,       &record.shop,       &record.shop_account,
-                             &record.coupon_id,  &record.coupon_text, &record.visitor_uv,
-                             &record.city,       &record.reply};
+        QString* fields[] = {&record.time,      &record.shop,        &record.shop_account,
+                             &record.coupon_id, &record.coupon_text, &record.visitor_uv,
+                             &record.city,      &record.reply};
         for (int i = 0; i < static_cast<int>(std::size(fields)); ++i)
             *fields[i] = query.value(i).toString();
         record.outcome = SendOutcome::under_way;

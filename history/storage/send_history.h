@@ -36,8 +36,7 @@ class SendHistory
     // Settles the shop's sends that an earlier run left under way (it ended before their reply):
     // a send whose visitor `served` says has the coupon is a success of its own day, any other
     // failed. Memory only on the window thread; the records are written as any other row.
-    virtual SettledSends settle_earlier_sends(const QString& shop,
-                                              const std::function<bool(const QString& uv,
-                                                                       const QString& coupon_id)>&
-                                                  served) = 0;
+    virtual SettledSends settle_earlier_sends(
+        const QString& shop,
+        const std::function<bool(const QString& uv, const QString& coupon_id)>& served) = 0;
 };

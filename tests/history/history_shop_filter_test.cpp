@@ -52,8 +52,8 @@ SendRecord shop_record(const QString& shop, const QString& account, const char* 
 // The records of three shops over the last three days of the chart, one of the first shop's
 // made after its login was lost; "both" is a visitor of two shops.
 const SendRecord kRecords[] = {
-    shop_record(kFirstShop.key, kFirstAccount, "2015-01-28 10:00:00", "a1",
-                SendOutcome::succeeded, true),
+    shop_record(kFirstShop.key, kFirstAccount, "2015-01-28 10:00:00", "a1", SendOutcome::succeeded,
+                true),
     shop_record(kSecondShop.key, kSecondAccount, "2015-01-29 11:00:00", "b1",
                 SendOutcome::succeeded, true),
     shop_record(kRemovedShop, kRemovedAccount, "2015-01-29 12:00:00", "c1", SendOutcome::failed,

@@ -53,7 +53,8 @@ void PrintTo(const UpgradeCase& c, std::ostream* out)
 }
 
 class UpgradeTest : public RecordKeysTest, public ::testing::WithParamInterface<UpgradeCase>
-{};
+{
+};
 
 TEST_P(UpgradeTest, AnOlderFileKeepsEveryRecordWithItsShop)
 {
@@ -80,7 +81,8 @@ TEST_P(UpgradeTest, AnOlderFileKeepsEveryRecordWithItsShop)
         ASSERT_EQ(store.opening(), HistoryStore::Opening::Opened) << store.error().toStdString();
     }
     const QList<QVariantList> kept = rows_of(
-        path(), QStringLiteral("SELECT shop, shop_account, visitor_uv FROM record_texts ORDER BY id"));
+        path(),
+        QStringLiteral("SELECT shop, shop_account, visitor_uv FROM record_texts ORDER BY id"));
     const QList<QVariantList> expected{
         {QString::fromUtf8(c.keys[0]), QString::fromUtf8(c.first_account), QStringLiteral("a")},
         {QString::fromUtf8(c.keys[1]), QString::fromUtf8(c.second_account), QStringLiteral("b")},
@@ -108,12 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
     Files, UpgradeTest,
     ::testing::Values(
         // One account, and the text of a lost login: a one-shop program's file, the first shop's.
-        UpgradeCase{"ThirdVersionOneAccount", 3, "青禾小店:小青", "未登陆账号",
+        UpgradeCase{"ThirdVersionOneAccount",
+                    3,
+                    "青禾小店:小青",
+                    "未登陆账号",
                     {"shop1", "shop1", "shop1"}},
-        UpgradeCase{"SecondVersionOneAccount", 2, "青禾小店:小青", "青禾小店:小青",
+        UpgradeCase{"SecondVersionOneAccount",
+                    2,
+                    "青禾小店:小青",
+                    "青禾小店:小青",
                     {"shop1", "shop1", "shop1"}},
         // Several accounts do not say which shop each was: the records are kept by account.
-        UpgradeCase{"ThirdVersionTwoAccounts", 3, "青禾小店:小青", "青禾二店:店长",
+        UpgradeCase{"ThirdVersionTwoAccounts",
+                    3,
+                    "青禾小店:小青",
+                    "青禾二店:店长",
                     {"青禾小店:小青", "青禾二店:店长", "青禾小店:小青"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -144,11 +155,11 @@ TEST_F(RecordKeysTest, ASendUnderWayTakesItsOutcomeInItsOwnRecord)
         recorder.record(send_record("shop1", "2015-01-30 09:00:00", "a", SendOutcome::succeeded));
         EXPECT_EQ(recorder.successes_on(kDay, QStringLiteral("shop1")), 1);
     }
-    EXPECT_EQ(rows_of(path(), QStringLiteral("SELECT visitor_uv, outcome, reply, time"
-                                             " FROM record_texts")),
-              (QList<QVariantList>{{QStringLiteral("a"), QStringLiteral("发券成功"),
-                                    QStringLiteral("发放成功"),
-                                    QStringLiteral("2015-01-30 08:59:59")}}));
+    EXPECT_EQ(
+        rows_of(path(), QStringLiteral("SELECT visitor_uv, outcome, reply, time"
+                                       " FROM record_texts")),
+        (QList<QVariantList>{{QStringLiteral("a"), QStringLiteral("发券成功"),
+                              QStringLiteral("发放成功"), QStringLiteral("2015-01-30 08:59:59")}}));
     const HistoryReader reader(path(), QStringLiteral("test_reader"));
     EXPECT_EQ(reader.daily_counts(kDay, 1, QStringLiteral("shop1")),
               (QList<DailyCount>{{kDay, 1, 1, 1}}));
@@ -169,7 +180,8 @@ void PrintTo(const SettlingCase& c, std::ostream* out)
 }
 
 class SettlingTest : public RecordKeysTest, public ::testing::WithParamInterface<SettlingCase>
-{};
+{
+};
 
 TEST_P(SettlingTest, ASendLeftUnderWayIsSettledByWhatTheMarketplaceSays)
 {
@@ -207,16 +219,16 @@ TEST_P(SettlingTest, ASendLeftUnderWayIsSettledByWhatTheMarketplaceSays)
         recorder.flush();
         EXPECT_EQ(recorder.successes_on(kDay, QStringLiteral("shop1")), successes);
     }
-    EXPECT_EQ(rows_of(path(), QStringLiteral("SELECT shop, visitor_uv, outcome, time"
-                                             " FROM record_texts ORDER BY id")),
-              (QList<QVariantList>{
-                  {QStringLiteral("shop1"), QStringLiteral("before"), QStringLiteral("发券成功"),
-                   QStringLiteral("2015-01-30 08:00:00")},
-                  // A record of its own day, with its outcome.
-                  {QStringLiteral("shop1"), QStringLiteral("left"),
-                   outcome_caption(c.settled_as), QStringLiteral("2015-01-30 08:00:01")},
-                  {QStringLiteral("shop2"), QStringLiteral("other"), QStringLiteral("发送中"),
-                   QStringLiteral("2015-01-30 08:00:02")}}));
+    EXPECT_EQ(
+        rows_of(path(), QStringLiteral("SELECT shop, visitor_uv, outcome, time"
+                                       " FROM record_texts ORDER BY id")),
+        (QList<QVariantList>{{QStringLiteral("shop1"), QStringLiteral("before"),
+                              QStringLiteral("发券成功"), QStringLiteral("2015-01-30 08:00:00")},
+                             // A record of its own day, with its outcome.
+                             {QStringLiteral("shop1"), QStringLiteral("left"),
+                              outcome_caption(c.settled_as), QStringLiteral("2015-01-30 08:00:01")},
+                             {QStringLiteral("shop2"), QStringLiteral("other"),
+                              QStringLiteral("发送中"), QStringLiteral("2015-01-30 08:00:02")}}));
     const HistoryReader reader(path(), QStringLiteral("test_reader"));
     EXPECT_EQ(reader.daily_counts(kDay, 1, QStringLiteral("shop1")),
               (QList<DailyCount>{{kDay, 2, 2, successes}}));

@@ -53,8 +53,9 @@ class UnknownOutcomeTest : public ::testing::Test
     {
         {
             HistoryStore store(path(), QStringLiteral("test_store"));
-            EXPECT_TRUE(store.append({"2015-01-30 09:00:00", "shop1", "青禾小店", "1001", "满百减十",
-                                      "known", "杭州", SendOutcome::succeeded, true, "发放成功"}));
+            EXPECT_TRUE(
+                store.append({"2015-01-30 09:00:00", "shop1", "青禾小店", "1001", "满百减十",
+                              "known", "杭州", SendOutcome::succeeded, true, "发放成功"}));
         }
         run_on_file(
             path(),

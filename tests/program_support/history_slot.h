@@ -23,9 +23,9 @@ class HistorySlot final : public SendHistory
     {
         return m_history ? m_history->successes_on(day, shop) : 0;
     }
-    SettledSends settle_earlier_sends(
-        const QString& shop,
-        const std::function<bool(const QString&, const QString&)>& served) override
+    SettledSends
+    settle_earlier_sends(const QString& shop,
+                         const std::function<bool(const QString&, const QString&)>& served) override
     {
         return m_history ? m_history->settle_earlier_sends(shop, served) : SettledSends{};
     }

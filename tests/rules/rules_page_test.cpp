@@ -37,8 +37,9 @@ class RulesPageTest : public ::testing::Test, public ProgramFixture
         {
             HistoryStore store(history_path(), QStringLiteral("earlier_run"));
             for (int i = 0; i < 2; ++i)
-                EXPECT_TRUE(store.append({"2015-01-30 08:00:00", "shop1", "青禾小店", "1001", "满百减十",
-                                          "earlier", "杭州", SendOutcome::succeeded, true, ""}));
+                EXPECT_TRUE(
+                    store.append({"2015-01-30 08:00:00", "shop1", "青禾小店", "1001", "满百减十",
+                                  "earlier", "杭州", SendOutcome::succeeded, true, ""}));
         }
         m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
@@ -95,10 +96,10 @@ TEST_F(RulesPageTest, StoresSoundRulesAndShowsTodayAgainstTheBudget)
     EXPECT_EQ(today_text(), QStringLiteral("今日已成功发券 2 / 4 张"));
 
     // A record of a send brings the count up to date while the page is on show.
-    m_recorder->record({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001", "满百减十", "uv1", "杭州",
-                        SendOutcome::succeeded, true, ""});
-    m_recorder->record({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001", "满百减十", "uv2", "杭州",
-                        SendOutcome::succeeded, true, ""});
+    m_recorder->record({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001", "满百减十", "uv1",
+                        "杭州", SendOutcome::succeeded, true, ""});
+    m_recorder->record({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001", "满百减十", "uv2",
+                        "杭州", SendOutcome::succeeded, true, ""});
     EXPECT_EQ(today_text(), QStringLiteral("今日已成功发券 4 / 4 张，已达上限"));
 
     // An emptied box removes its rule.

@@ -2,9 +2,9 @@
 #include "engine/thread_pool.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
+#include "tests/program_support/memory_history.h"
 #include "tests/program_support/program_fixture.h"
 #include "ui/run_log.h"
-#include "tests/program_support/memory_history.h"
 
 #include <QLabel>
 #include <QPushButton>

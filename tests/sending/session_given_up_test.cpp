@@ -46,9 +46,9 @@ class GivingUpHistory final : public SendHistory
     {
         return m_kept.successes_on(day, shop);
     }
-    SettledSends settle_earlier_sends(
-        const QString& shop,
-        const std::function<bool(const QString&, const QString&)>& served) override
+    SettledSends
+    settle_earlier_sends(const QString& shop,
+                         const std::function<bool(const QString&, const QString&)>& served) override
     {
         return m_kept.settle_earlier_sends(shop, served);
     }

@@ -3,10 +3,10 @@
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
 #include "sending/shop_run.h"
+#include "tests/program_support/memory_history.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/text_bridge.h"
-#include "tests/program_support/memory_history.h"
 
 #include <QSignalSpy>
 #include <QTest>
