@@ -61,9 +61,9 @@ class UnknownOutcomeTest : public ::testing::Test
             path(),
             {QStringLiteral("INSERT OR IGNORE INTO texts (text) VALUES ('发券排队')"),
              QStringLiteral(
-                 "INSERT INTO records (time, shop_account, coupon_id, coupon_text,"
+                 "INSERT INTO records (time, shop, shop_account, coupon_id, coupon_text,"
                  " visitor_uv, city, outcome, sent, reply)"
-                 " SELECT time + 60, shop_account, coupon_id, coupon_text, 'future', city,"
+                 " SELECT time + 60, shop, shop_account, coupon_id, coupon_text, 'future', city,"
                  " (SELECT id FROM texts WHERE text = '发券排队'), 1, reply FROM records")});
     }
 
