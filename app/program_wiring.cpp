@@ -13,7 +13,6 @@
 #include "sending/shop_run.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
-#include "session/shop_account.h"
 #include "shop/shop_client.h"
 #include "ui/main_window.h"
 #include "ui/run_log.h"
@@ -54,22 +53,23 @@ void wire_shop_list(MainWindow& window, ShopRoster& shops, RulesPage& rules, His
     window.shop_column()->layout()->addWidget(new ShopListView(shops));
     const auto show_rules = [&shops, &rules] {
         HeldShop& shown = shops.shop(shops.selected());
-        rules.show_shop(shown.run().scope(),
-                        [&session = shown.session()] { return shop_account_text(session); });
+        rules.show_shop(shown.run().scope());
     };
     QObject::connect(&shops, &ShopRoster::selected_changed, &rules, show_rules);
     show_rules();
 
-    const auto offer_accounts = [&shops, &history] {
-        QStringList accounts;
-        for (int i = 0; i < shops.count(); ++i)
-            if (shops.shop(i).session().logged_in)
-                accounts << shop_account_text(shops.shop(i).session());
-        history.set_shop_accounts(accounts);
+    // A shop is offered by its name whether logged in or not: its records are its key's.
+    const auto offer_shops = [&shops, &history] {
+        QList<OfferedShop> offered;
+        for (int i = 0; i < shops.count(); ++i) {
+            HeldShop& shop = shops.shop(i);
+            offered << OfferedShop{shop.run().scope().record_key(), shop.entry().name};
+        }
+        history.set_shops(offered);
     };
-    QObject::connect(&shops, &ShopRoster::shops_changed, &history, offer_accounts);
-    QObject::connect(&shops, &ShopRoster::shop_changed, &history, offer_accounts);
-    offer_accounts();
+    QObject::connect(&shops, &ShopRoster::shops_changed, &history, offer_shops);
+    QObject::connect(&shops, &ShopRoster::shop_changed, &history, offer_shops);
+    offer_shops();
 }
 
 void wire_login_session(ShopRun& run, LoginSession& login_session, RunLog& log)

@@ -36,7 +36,8 @@ namespace {
 constexpr int kChartDays = 30;
 // Rows written while the page is on show appear after this pause, a burst of batches at once.
 constexpr int kReloadDelayMs = 1000;
-const int kColumnWidths[] = {125, 80, 0, 90, 90, 60, 60, 120, 40, 125};
+// The shop's key is for reading, not for the seller: the choice of shop names the shop.
+const int kColumnWidths[] = {125, 80, 0, 90, 90, 60, 60, 120, 40, 125, 0};
 
 std::function<QString(QWidget*, const QString&)> export_path_chooser;
 
@@ -48,17 +49,18 @@ QString choose_export_path(QWidget* parent, const QString& suggested)
                                         QStringLiteral("CSV 文件 (*.csv)"));
 }
 
-// The suggested name of an export: the dates, and the shop when one is chosen.
-QString export_file_name(const HistoryFilter& shown)
+// The suggested name of an export: the dates, and the shop's name when one is chosen.
+QString export_file_name(const HistoryFilter& shown, const QString& shop_name)
 {
     const QString days =
         QStringLiteral("%1_%2").arg(shown.from.toString(QStringLiteral("yyyyMMdd")),
                                     shown.to.toString(QStringLiteral("yyyyMMdd")));
-    if (!shown.shop_account)
+    if (!shown.shop)
         return QStringLiteral("发券记录_%1.csv").arg(days);
-    // An account may hold characters that a file name cannot (青禾小店:小青).
+    // A name, or the account a file's records name as their shop, may hold characters that a
+    // file name cannot (青禾小店:小青).
     static const QRegularExpression not_in_file_names(QStringLiteral(R"([\\/:*?"<>|])"));
-    QString shop = *shown.shop_account;
+    QString shop = shop_name;
     shop.replace(not_in_file_names, QStringLiteral("_"));
     return QStringLiteral("发券记录_%1_%2.csv").arg(shop, days);
 }
@@ -185,13 +187,13 @@ HistoryFilter HistoryPage::filter() const
     return {m_from->date(), m_to->date(),
             outcome.isValid() ? std::optional(static_cast<SendOutcome>(outcome.toInt()))
                               : std::nullopt,
-            m_shop->account()};
+            m_shop->shop()};
 }
 
-void HistoryPage::set_shop_accounts(const QStringList& accounts)
+void HistoryPage::set_shops(const QList<OfferedShop>& shops)
 {
     // A hidden page reads its records when it is shown.
-    if (m_shop->set_program_accounts(accounts) && isVisible())
+    if (m_shop->set_program_shops(shops) && isVisible())
         reload();
 }
 
@@ -228,7 +230,7 @@ void HistoryPage::reload()
         return;
     }
     // A shop whose records are all gone leaves the choice before the records are read.
-    m_shop->set_recorded_accounts(m_reader->shop_accounts());
+    m_shop->set_recorded_shops(m_reader->shops());
     const HistoryFilter shown = filter();
     m_model->setQuery(m_reader->records(shown, false));
     for (int i = 0; i < kRecordCaptions.size(); ++i)
@@ -237,7 +239,7 @@ void HistoryPage::reload()
         m_table->setColumnHidden(i, kColumnWidths[i] == 0);
         m_table->setColumnWidth(i, kColumnWidths[i]);
     }
-    m_chart->show_days(m_reader->daily_counts(local_today(), kChartDays, shown.shop_account));
+    m_chart->show_days(m_reader->daily_counts(local_today(), kChartDays, shown.shop));
 }
 
 void HistoryPage::show_status()
@@ -278,7 +280,7 @@ void HistoryPage::export_clicked()
     const HistoryFilter shown = filter();
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(export_file_name(shown));
+            .filePath(export_file_name(shown, m_shop->currentText()));
     const QString file_path = choose_export_path(this, suggested);
     if (file_path.isEmpty())
         return;

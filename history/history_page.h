@@ -1,7 +1,9 @@
 #pragma once
 
+#include "history/shop_choice.h"
 #include "history/storage/history_reader.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,7 +21,6 @@ class QSqlQueryModel;
 class QTableView;
 class QThread;
 class QTimer;
-class ShopChoice;
 
 // The 发券记录 page: the records of a date range, outcome and shop, newest first, fetched as the
 // table scrolls; the daily chart of the shop's last 30 days; the export of the shown records to
@@ -35,9 +36,9 @@ class HistoryPage final : public QWidget
 
     // Reads the records and the chart again.
     void reload();
-    // The accounts of the program's shops, offered in the choice of shop in this order, before
-    // the other accounts that have records.
-    void set_shop_accounts(const QStringList& accounts);
+    // The program's shops, offered in the choice of shop by name in this order, before the other
+    // shops that have records.
+    void set_shops(const QList<OfferedShop>& shops);
 
   signals:
     // An export ended: the number of records written, or -1.

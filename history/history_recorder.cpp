@@ -32,7 +32,8 @@ HistoryRecorder::HistoryRecorder(const QString& path, RunLog& log, QObject* pare
                           QMetaObject::invokeMethod(
                               this, [this] { emit written(); }, Qt::QueuedConnection);
                       }}),
-      m_history_days(read_history_days()), m_day_check(new QTimer(this))
+      m_unsettled(m_writer.opened().under_way), m_history_days(read_history_days()),
+      m_day_check(new QTimer(this))
 {
     report_opening();
     keep_days();
@@ -67,37 +68,74 @@ void HistoryRecorder::report_opening()
 void HistoryRecorder::record(const SendRecord& record)
 {
     if (record.outcome == SendOutcome::succeeded)
-        ++m_successes_of_run[{QDate::fromString(record.time.left(10), Qt::ISODate),
-                              record.shop_account}];
+        ++m_successes_of_run[{record_day(record.time), record.shop}];
     if (!available())
         return;
     m_writer.hand_over(record);
     emit recorded();
 }
 
-int HistoryRecorder::successes_on(QDate day, const QString& shop_account)
+void HistoryRecorder::flush()
 {
-    return earlier_successes_on(day, shop_account) + m_successes_of_run.value({day, shop_account});
+    m_writer.flush();
 }
 
-int HistoryRecorder::earlier_successes_on(QDate day, const QString& shop_account)
+int HistoryRecorder::successes_on(QDate day, const QString& shop)
 {
-    const auto known = m_earlier_successes.constFind({day, shop_account});
+    return earlier_successes_on(day, shop) + m_successes_of_run.value({day, shop});
+}
+
+SettledSends HistoryRecorder::settle_earlier_sends(
+    const QString& shop,
+    const std::function<bool(const QString& uv, const QString& coupon_id)>& served)
+{
+    SettledSends settled;
+    std::erase_if(m_unsettled, [&](const SendRecord& left) {
+        if (left.shop != shop)
+            return false;
+        const QDate day = record_day(left.time);
+        // The file's count of that day, read before the settled record is written, holds the
+        // send as a success while it is under way.
+        earlier_successes_on(day, shop);
+        SendRecord done = left;
+        if (served(left.visitor_uv, left.coupon_id)) {
+            done.outcome = SendOutcome::succeeded;
+            done.reply = QStringLiteral("重启后确认：买家已领取");
+            ++settled.succeeded;
+        } else {
+            done.outcome = SendOutcome::failed;
+            done.reply = QStringLiteral("重启后未能确认发放");
+            --m_successes_of_run[{day, shop}];
+            ++settled.failed;
+        }
+        if (available())
+            m_writer.hand_over(done);
+        return true;
+    });
+    if (settled.succeeded > 0)
+        log_line(QStringLiteral("重启前发出的优惠券已确认发放成功（%1张），计入当天的发券数。")
+                     .arg(settled.succeeded));
+    if (settled.failed > 0)
+        log_line(QStringLiteral("重启前发出的优惠券有 %1 张未能确认发放，记为发券失败。")
+                     .arg(settled.failed));
+    if (settled.succeeded + settled.failed > 0)
+        emit recorded();
+    return settled;
+}
+
+int HistoryRecorder::earlier_successes_on(QDate day, const QString& shop)
+{
+    const auto known = m_earlier_successes.constFind({day, shop});
     if (known != m_earlier_successes.constEnd())
         return *known;
     // Earlier runs' records never change, so one reading per day holds for the whole run. Read
     // even after a failed write: what the file holds still counts.
     const int count = m_writer.is_open()
                           ? HistoryReader(m_path, QStringLiteral("history_budget"))
-                                .successes_on(day, shop_account, m_writer.opened().first_new_id)
+                                .successes_on(day, shop, m_writer.opened().first_new_id)
                           : 0;
-    m_earlier_successes.insert({day, shop_account}, count);
+    m_earlier_successes.insert({day, shop}, count);
     return count;
-}
-
-void HistoryRecorder::flush()
-{
-    m_writer.flush();
 }
 
 void HistoryRecorder::close()

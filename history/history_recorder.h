@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <vector>
 
 class QTimer;
 class RunLog;
@@ -29,13 +30,18 @@ class HistoryRecorder final : public QObject, public SendHistory
 
     // Takes constant time on the window thread; the row is written within a batch's delay.
     void record(const SendRecord& record) override;
-    // The successful sends of `day`: those of earlier runs in the history file and every one of
-    // this run, written yet or not, so that a daily count is exact at any moment and holds while
-    // the history is unavailable.
-    int successes_on(QDate day, const QString& shop_account) override;
+    // Returns once every row recorded so far is in the file, or the file refused it again. Any
+    // thread may call it.
+    void flush() override;
+    // The successful sends of `day`: those of earlier runs in the history file (with the sends
+    // they left under way, until settled) and every one of this run, written yet or not, so that
+    // a daily count is exact at any moment and holds while the history is unavailable.
+    int successes_on(QDate day, const QString& shop) override;
     bool counts_earlier_runs() const override { return available(); }
-    // Returns once every row recorded so far is in the file, or the file refused it again.
-    void flush();
+    // The run log tells how they were settled.
+    SettledSends settle_earlier_sends(
+        const QString& shop,
+        const std::function<bool(const QString& uv, const QString& coupon_id)>& served) override;
     // Writes every row recorded so far and ends the writer's thread; nothing recorded afterwards
     // is written. Any thread may call it, once the window thread records no more.
     void close();
@@ -70,15 +76,17 @@ class HistoryRecorder final : public QObject, public SendHistory
     // Removes what is older than the days kept, once a day.
     void keep_days();
     // The successes of `day` that earlier runs left in the file.
-    int earlier_successes_on(QDate day, const QString& shop_account);
+    int earlier_successes_on(QDate day, const QString& shop);
 
     QString m_path;
     RunLog& m_log;
     HistoryWriter m_writer;
-    // Successful sends of this run, by day, from the moment they are recorded.
-    // By day and shop account.
+    // Successful sends of this run from the moment they are recorded, by day and shop key; a send
+    // an earlier run left under way and this run settled as failed counts -1 here.
     QHash<std::pair<QDate, QString>, int> m_successes_of_run;
     QHash<std::pair<QDate, QString>, int> m_earlier_successes;
+    // The sends earlier runs left under way, not yet settled, oldest first.
+    std::vector<SendRecord> m_unsettled;
     QString m_unavailable_text;
     QString m_refusal;
     int m_history_days;

@@ -2,66 +2,62 @@
 
 #include <QSignalBlocker>
 #include <QVariant>
-
-namespace {
-
-// The accounts of `from` that are not empty and not in `listed` yet, added to it in order.
-void add_new_accounts(QStringList& listed, const QStringList& from)
-{
-    for (const QString& account : from) {
-        if (!account.isEmpty() && !listed.contains(account))
-            listed << account;
-    }
-}
-
-} // namespace
+#include <algorithm>
 
 ShopChoice::ShopChoice(QWidget* parent) : QComboBox(parent)
 {
     addItem(QStringLiteral("全部店铺"));
-    // A long account does not widen the page; the list shows it whole.
+    // A long name does not widen the page; the list shows it whole.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(10);
 }
 
-std::optional<QString> ShopChoice::account() const
+std::optional<QString> ShopChoice::shop() const
 {
     const QVariant chosen = currentData();
     return chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt;
 }
 
-bool ShopChoice::set_program_accounts(const QStringList& accounts)
+bool ShopChoice::set_program_shops(const QList<OfferedShop>& shops)
 {
-    m_program_accounts = accounts;
-    return list_accounts();
+    m_program_shops = shops;
+    return list_shops();
 }
 
-bool ShopChoice::set_recorded_accounts(const QStringList& accounts)
+bool ShopChoice::set_recorded_shops(const QStringList& keys)
 {
-    m_recorded_accounts = accounts;
-    return list_accounts();
+    m_recorded_shops = keys;
+    return list_shops();
 }
 
-bool ShopChoice::list_accounts()
+bool ShopChoice::list_shops()
 {
-    QStringList listed;
-    add_new_accounts(listed, m_program_accounts);
+    QList<OfferedShop> listed;
+    const auto is_listed = [&listed](const QString& key) {
+        return std::any_of(listed.cbegin(), listed.cend(),
+                           [&key](const OfferedShop& shop) { return shop.key == key; });
+    };
+    for (const OfferedShop& shop : m_program_shops)
+        if (!shop.key.isEmpty() && !is_listed(shop.key))
+            listed << shop;
     QStringList others;
-    add_new_accounts(others, m_recorded_accounts);
-    others.removeIf([&listed](const QString& account) { return listed.contains(account); });
+    for (const QString& key : m_recorded_shops)
+        if (!key.isEmpty() && !is_listed(key) && !others.contains(key))
+            others << key;
     others.sort();
-    listed << others;
+    for (const QString& key : others)
+        listed << OfferedShop{key, key};
     // The same list again leaves the box alone, its list open or not.
     if (listed == m_listed)
         return false;
     m_listed = listed;
 
-    const std::optional<QString> chosen = account();
+    const std::optional<QString> chosen = shop();
     const QSignalBlocker quiet(this);
     while (count() > 1)
         removeItem(count() - 1);
-    for (const QString& shop : listed)
-        addItem(shop, shop);
+    for (const OfferedShop& shop : listed)
+        addItem(shop.name, shop.key);
     const int kept = chosen ? findData(*chosen) : 0;
     setCurrentIndex(kept < 0 ? 0 : kept);
     return kept < 0;

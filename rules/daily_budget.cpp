@@ -6,17 +6,16 @@
 
 #include <algorithm>
 
-void DailyBudget::count_in(DayTally& tally, QString shop_key)
+void DailyBudget::count_in(DayTally& tally)
 {
     m_tally = &tally;
-    m_shop_key = std::move(shop_key);
 }
 
 int DailyBudget::sent() const
 {
     const QDate today = local_today();
-    const int counted = m_history.successes_on(today, m_shop_account);
-    return m_tally ? std::max(counted, m_tally->count(today, m_shop_key).sent) : counted;
+    const int counted = m_history.successes_on(today, m_shop);
+    return m_tally ? std::max(counted, m_tally->count(today, m_shop).sent) : counted;
 }
 
 bool DailyBudget::used_up() const
@@ -29,13 +28,13 @@ Task<bool> DailyBudget::reserve()
     if (!m_tally)
         co_return true;
     m_reserved_on = local_today();
-    const bool kept = co_await m_tally->reserve(m_reserved_on, m_shop_key);
+    const bool kept = co_await m_tally->reserve(m_reserved_on, m_shop);
     // Without a limit the count only informs; with one, a send that nothing can count may not go.
     const bool counted = m_history.counts_earlier_runs() ||
-                         (kept && m_tally->count(m_reserved_on, m_shop_key).whole);
+                         (kept && m_tally->count(m_reserved_on, m_shop).whole);
     if (m_limit == 0 || counted)
         co_return true;
-    co_await m_tally->release(m_reserved_on, m_shop_key);
+    co_await m_tally->release(m_reserved_on, m_shop);
     co_return false;
 }
 
@@ -43,5 +42,5 @@ Task<> DailyBudget::settle(bool succeeded)
 {
     if (!m_tally || succeeded)
         co_return;
-    co_await m_tally->release(m_reserved_on, m_shop_key);
+    co_await m_tally->release(m_reserved_on, m_shop);
 }

@@ -17,14 +17,14 @@ class SendHistory;
 class DailyBudget final
 {
   public:
-    // `shop_account` is the account the shop is logged in as, which its records carry.
-    DailyBudget(SendHistory& history, QString shop_account, int limit)
-        : m_history(history), m_shop_account(std::move(shop_account)), m_limit(limit)
+    // `shop` is the shop's key (ShopScope::record_key), which its records carry.
+    DailyBudget(SendHistory& history, QString shop, int limit)
+        : m_history(history), m_shop(std::move(shop)), m_limit(limit)
     {}
 
-    // Counts in the record `tally` too, where the shop's sends go under `shop_key`; the tally must
+    // Counts in the record `tally` too, where the shop's sends go under its key; the tally must
     // outlive the budget.
-    void count_in(DayTally& tally, QString shop_key);
+    void count_in(DayTally& tally);
 
     int limit() const { return m_limit; }
     int sent() const;
@@ -40,10 +40,9 @@ class DailyBudget final
 
   private:
     SendHistory& m_history;
-    QString m_shop_account;
+    QString m_shop;
     int m_limit;
     DayTally* m_tally = nullptr;
-    QString m_shop_key;
     // The day of the send reserved last, which its reply settles.
     QDate m_reserved_on;
 };

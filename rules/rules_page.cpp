@@ -116,10 +116,10 @@ void RulesPage::count_in(DayTally& tally)
 void RulesPage::show_today()
 {
     const ParsedRules stored = parse_send_rules(read_rule_texts(m_shop));
-    DailyBudget budget(m_history, m_shop_account ? m_shop_account() : QString(),
+    DailyBudget budget(m_history, m_shop.record_key(),
                        stored.sound() ? stored.rules.daily_limit : 0);
     if (m_tally)
-        budget.count_in(*m_tally, m_shop.record_key());
+        budget.count_in(*m_tally);
     const int sent = budget.sent();
     const int limit = budget.limit();
     if (limit == 0)
@@ -131,10 +131,9 @@ void RulesPage::show_today()
                              .arg(budget.used_up() ? QStringLiteral("，已达上限") : QString()));
 }
 
-void RulesPage::show_shop(const ShopScope& shop, std::function<QString()> shop_account)
+void RulesPage::show_shop(const ShopScope& shop)
 {
     m_shop = shop;
-    m_shop_account = std::move(shop_account);
     show(read_rule_texts(m_shop));
     show_today();
 }

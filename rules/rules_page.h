@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <functional>
 
 class DayTally;
 class HistoryRecorder;
@@ -34,9 +33,8 @@ class RulesPage final : public QWidget
     // Shows the stored rules' count of today against their budget.
     void show_today();
     // Shows the rules of the shop whose values sit at `shop` in the settings, and its sends of the
-    // day, which its records carry under the account `shop_account` gives; edits not saved are
-    // dropped.
-    void show_shop(const ShopScope& shop, std::function<QString()> shop_account);
+    // day, which its records carry under its key; edits not saved are dropped.
+    void show_shop(const ShopScope& shop);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +49,6 @@ class RulesPage final : public QWidget
 
     SendHistory& m_history;
     ShopScope m_shop;
-    std::function<QString()> m_shop_account;
     DayTally* m_tally = nullptr;
     // The box of each rule, in the order of kRuleFields.
     std::array<QLineEdit*, kRuleFieldCount> m_edits;

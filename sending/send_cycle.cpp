@@ -24,6 +24,7 @@
 #include "ui/failure_reason.h"
 #include "ui/text_bridge.h"
 
+#include <QHash>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -191,10 +192,15 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
     const std::vector<VisitorRecord> visitors = collected->take();
     m_counts.visitor_total = static_cast<int>(visitors.size());
     m_coupons.select_first_if_none();
+    // Every row of the cycle is the shop's, under its own key, with the account the cycle began
+    // with: a login lost meanwhile changes neither.
+    const QString shop = m_scope.record_key();
+    const QString account = shop_account_text(m_session);
+    settle_earlier_sends(visitors);
     log(stamped_log_text(QStringLiteral("：正在发送优惠券...")));
-    DailyBudget budget(m_history, shop_account_text(m_session), rules.daily_limit);
+    DailyBudget budget(m_history, shop, rules.daily_limit);
     if (m_tally)
-        budget.count_in(*m_tally, m_scope.record_key());
+        budget.count_in(*m_tally);
     bool budget_told = false;
 
     // Rows where nothing is sent handle no events of their own: the window gets its turn once
@@ -218,8 +224,17 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
         const CouponRecord* chosen = m_coupons.selected();
         const QString coupon_id = chosen ? to_qstring(chosen->id) : QString();
         const QString coupon_name = chosen ? coupon_text(*chosen) : QString();
+        SendRecord row{QString(),
+                       shop,
+                       account,
+                       coupon_id,
+                       coupon_name,
+                       to_qstring(visitor.uv),
+                       to_qstring(visitor.locationName),
+                       SendOutcome::under_way,
+                       false,
+                       QString()};
         SendReply done{};
-        bool sent = false;
         bool unchecked = false;
         const bool budget_used_up = budget.used_up();
         if (const std::optional<SendOutcome> without_send =
@@ -239,22 +254,30 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
             co_await budget.settle(false);
             co_return false;
         } else {
-            // A stop meanwhile lets the send run to its reply, which is shown and recorded like any
-            // other.
-            auto send = [&shop = m_shop, id = to_local(coupon_id), uv = visitor.uv] {
-                return shop.send_coupon(id, uv);
+            // The send is on disk as under way before its request leaves, so that a crash
+            // meanwhile leaves its record for the next start to settle. A file that refuses it
+            // (a full disk) keeps it in memory and the send goes out as ever: the budget counts it
+            // in memory. A stop meanwhile lets the send run to its reply, which is shown and
+            // recorded like any other.
+            row.time = record_time_now();
+            row.sent = true;
+            m_history.record(row);
+            auto send = [&history = m_history, &shop_client = m_shop, id = to_local(coupon_id),
+                         uv = visitor.uv] {
+                history.flush();
+                return shop_client.send_coupon(id, uv);
             };
             const ShopResult<std::string> reply =
                 co_await exchange_in_flight(m_run, std::move(send));
-            sent = true;
             done = read_send_reply(reply);
             co_await budget.settle(done.outcome == SendOutcome::succeeded);
             emit send_done(done.outcome == SendOutcome::failed);
         }
         emit row_done(i - 1, done.outcome);
-        m_history.record({record_time_now(), shop_account_text(m_session), coupon_id, coupon_name,
-                          to_qstring(visitor.uv), to_qstring(visitor.locationName), done.outcome,
-                          sent, done.reply});
+        row.time = record_time_now();
+        row.outcome = done.outcome;
+        row.reply = done.reply;
+        m_history.record(row);
         // Once recorded, so that the day's count in the history holds it too.
         if (done.outcome == SendOutcome::succeeded)
             emit successes_counted(++m_counts.success_count);
@@ -280,6 +303,21 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
     emit progress({ProgressStage::send, 100});
     log(QStringLiteral("本次发券已完成！"), true);
     co_return true;
+}
+
+void SendCycle::settle_earlier_sends(const std::vector<VisitorRecord>& visitors)
+{
+    // The marketplace's word on each visitor tells whether a send an earlier run left without its
+    // reply reached it: cstatus "2" with that coupon.
+    QHash<QString, QString> served;
+    for (const VisitorRecord& visitor : visitors)
+        if (visitor.cstatus == "2")
+            served.insert(to_qstring(visitor.uv), to_qstring(visitor.couponId));
+    m_history.settle_earlier_sends(
+        m_scope.record_key(), [&served](const QString& uv, const QString& coupon_id) {
+            const auto found = served.constFind(uv);
+            return found != served.constEnd() && (found->isEmpty() || *found == coupon_id);
+        });
 }
 
 void SendCycle::ask_for_coupons(FetchMode mode)

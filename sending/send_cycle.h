@@ -9,6 +9,7 @@
 #include <QObject>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CollectedVisitors;
 class Countdown;
@@ -21,6 +22,7 @@ class SessionState;
 class ShopClient;
 class VisitorFetch;
 struct SendRules;
+struct VisitorRecord;
 
 // One pass of the automatic sending: fetch the shop's recent visitors, then send the chosen
 // coupon to every visitor who may still get one, recording each row in the history. It reports
@@ -58,6 +60,7 @@ class SendCycle final : public QObject
     // The program's own record of the day's sends, which the daily budget counts beside the
     // history; without one the budget counts the history alone. Must outlive the cycle.
     void set_day_tally(DayTally* tally) { m_tally = tally; }
+    DayTally* day_tally() const { return m_tally; }
     // Ends every cycle that is running at its next step: it starts no further request, sends
     // nothing more and leaves the countdown alone; pages not yet fetched ask for nothing, and a
     // start that waits for it is dropped. A coupon send in flight still has its reply shown and
@@ -105,6 +108,8 @@ class SendCycle final : public QObject
                               StopTicket ticket);
     Task<bool> send_to_visitors(std::shared_ptr<CollectedVisitors> collected, SendRules rules,
                                 StopTicket ticket);
+    // Settles the shop's sends an earlier run left under way, by what this cycle's visitors say.
+    void settle_earlier_sends(const std::vector<VisitorRecord>& visitors);
     // The rules of this cycle, or nothing when it sends nothing: its rules are not sound, or it
     // came due outside the sending hours. The log says which.
     Task<std::optional<SendRules>> rules_for_this_cycle();

@@ -2,9 +2,8 @@
 
 #include "engine/thread_pool.h"
 #include "engine/window_awaits.h"
-#include "history/storage/record_time.h"
 #include "history/storage/send_history.h"
-#include "session/shop_account.h"
+#include "rules/daily_budget.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
 #include "ui/run_resumption_settings.h"
@@ -72,10 +71,12 @@ bool ShopRun::busy() const
 
 int ShopRun::successes_today() const
 {
-    // A lost login leaves the shop's sends of the day those of the account it was logged in as.
-    if (m_shop.session().logged_in)
-        m_account = shop_account_text(m_shop.session());
-    return m_account.isEmpty() ? 0 : m_history.successes_on(local_today(), m_account);
+    // As the day's budget counts them: the program's own record holds what an unusable history
+    // lost.
+    DailyBudget counted(m_history, m_scope.record_key(), 0);
+    if (DayTally* tally = m_cycle.day_tally())
+        counted.count_in(*tally);
+    return counted.sent();
 }
 
 void ShopRun::show_progress(CycleProgress progress)

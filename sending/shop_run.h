@@ -137,8 +137,6 @@ class ShopRun final : public QObject
     CycleProgress m_progress;
     int m_visitor_total = 0;
     int m_success_count = 0;
-    // The account of the shop's last login, which its records carry.
-    mutable QString m_account;
     // Last, so that they end first: the start that awaits its mark and the mark being written.
     Task<> m_start;
     Task<> m_mark_writer;

@@ -54,6 +54,7 @@ SendRecord sample(int i, const QDateTime& at)
                                         SendOutcome::already_sent, SendOutcome::succeeded};
     const SendOutcome outcome = outcomes[i % 4];
     return {at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            QStringLiteral("shop1"),
             QStringLiteral("青禾小店:客服01"),
             QStringLiteral("1000123456"),
             QStringLiteral("满百减十 满100减10"),

@@ -135,7 +135,7 @@ YearWritten write_simulated_year(const QString& path, QDate last_day, const Year
                     const SendOutcome outcome = !eligible ? SendOutcome::not_eligible
                                                 : sent    ? SendOutcome::succeeded
                                                           : SendOutcome::already_sent;
-                    rows.add({time_text, QStringLiteral("青禾小店:客服01"),
+                    rows.add({time_text, QStringLiteral("shop1"), QStringLiteral("青禾小店:客服01"),
                               QStringLiteral("1000123456"), QStringLiteral("满百减十 满100减10"),
                               visitor_uv(visitor), visitor_city(visitor), outcome, sent,
                               sent ? QStringLiteral("发放成功") : QString()});

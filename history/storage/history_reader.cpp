@@ -32,26 +32,26 @@ QSqlQuery HistoryReader::records(const HistoryFilter& filter, bool forward_only)
     // A day's records lie between the first second of that day and that of the next.
     QString statement = QStringLiteral(
         "SELECT time, shop_account, coupon_id, coupon_text, visitor_uv, city, outcome, reply,"
-        " count, last_seen FROM record_texts WHERE seconds >= ? AND seconds < ?");
+        " count, last_seen, shop FROM record_texts WHERE seconds >= ? AND seconds < ?");
     if (filter.outcome)
         statement += QStringLiteral(" AND outcome = ?");
     // One shop's records come off the shop's index, the other shops' never read.
-    if (filter.shop_account)
-        statement += QStringLiteral(" AND shop_account = ?");
+    if (filter.shop)
+        statement += QStringLiteral(" AND shop = ?");
     statement += QStringLiteral(" ORDER BY seconds DESC, id DESC");
     query.prepare(statement);
     query.addBindValue(day_start_seconds(filter.from));
     query.addBindValue(day_start_seconds(filter.to.addDays(1)));
     if (filter.outcome)
         query.addBindValue(outcome_caption(*filter.outcome));
-    if (filter.shop_account)
-        query.addBindValue(*filter.shop_account);
+    if (filter.shop)
+        query.addBindValue(*filter.shop);
     query.exec();
     return query;
 }
 
 QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days,
-                                              const std::optional<QString>& shop_account) const
+                                              const std::optional<QString>& shop) const
 {
     const QDate first_day = last_day.addDays(1 - days);
     QList<DailyCount> counts;
@@ -60,11 +60,11 @@ QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days,
 
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (shop_account) {
+    if (shop) {
         query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM shop_daily_counts"
-                                     " WHERE shop_account = (SELECT id FROM texts WHERE text = ?)"
+                                     " WHERE shop = (SELECT id FROM texts WHERE text = ?)"
                                      " AND day >= ? AND day <= ?"));
-        query.addBindValue(*shop_account);
+        query.addBindValue(*shop);
     } else {
         query.prepare(QStringLiteral("SELECT day, seen, sent, succeeded FROM daily_counts"
                                      " WHERE day >= ? AND day <= ?"));
@@ -85,31 +85,32 @@ QList<DailyCount> HistoryReader::daily_counts(QDate last_day, int days,
     return counts;
 }
 
-QStringList HistoryReader::shop_accounts() const
+QStringList HistoryReader::shops() const
 {
     // A look into the shops' index for each text: the texts are few, the records many.
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    QStringList accounts;
+    QStringList shops;
     if (!query.exec(QStringLiteral("SELECT text FROM texts WHERE text <> '' AND EXISTS"
-                                   " (SELECT 1 FROM records WHERE shop_account = texts.id)"
+                                   " (SELECT 1 FROM records WHERE shop = texts.id)"
                                    " ORDER BY text")))
-        return accounts;
+        return shops;
     while (query.next())
-        accounts << query.value(0).toString();
-    return accounts;
+        shops << query.value(0).toString();
+    return shops;
 }
 
-int HistoryReader::successes_on(QDate day, const QString& shop_account, qint64 before_id) const
+int HistoryReader::successes_on(QDate day, const QString& shop, qint64 before_id) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome ="
-                                 " (SELECT id FROM texts WHERE text = ?)"
-                                 " AND shop_account = (SELECT id FROM texts WHERE text = ?)"
+    query.prepare(QStringLiteral("SELECT count(*) FROM records WHERE outcome IN"
+                                 " (SELECT id FROM texts WHERE text IN (?, ?))"
+                                 " AND shop = (SELECT id FROM texts WHERE text = ?)"
                                  " AND time >= ? AND time < ? AND id < ?"));
     query.addBindValue(outcome_caption(SendOutcome::succeeded));
-    query.addBindValue(shop_account);
+    query.addBindValue(outcome_caption(SendOutcome::under_way));
+    query.addBindValue(shop);
     query.addBindValue(day_start_seconds(day));
     query.addBindValue(day_start_seconds(day.addDays(1)));
     query.addBindValue(before_id);

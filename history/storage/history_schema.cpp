@@ -14,8 +14,15 @@ QString quoted_sql_text(const QString& text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-// The first version whose file keeps the chart's figures per shop.
-constexpr int kShopCountsVersion = 3;
+// The first version whose file keeps the chart's figures by the shop's key.
+constexpr int kShopCountsVersion = 4;
+
+// Whether the outcome `column` names is a success: 0 or 1, also in a file without one yet.
+QString is_success(const char* column)
+{
+    return QStringLiteral("(%1 IN (SELECT id FROM texts WHERE text = %2))")
+        .arg(QString::fromLatin1(column), quoted_sql_text(outcome_caption(SendOutcome::succeeded)));
+}
 
 // The chart's figures per day, of every shop and of each shop, kept as each record is written so
 // that the chart never has to count a large history: visitors are counted once a day however many
@@ -27,36 +34,48 @@ QString count_trigger()
     return QStringLiteral(
                "CREATE TRIGGER count_record AFTER INSERT ON records BEGIN"
                " INSERT INTO daily_counts (day, seen, sent, succeeded)"
-               " VALUES (date(NEW.time, 'unixepoch'), 0, NEW.sent,"
-               " NEW.outcome IN (SELECT id FROM texts WHERE text = %1))"
+               " VALUES (date(NEW.time, 'unixepoch'), 0, NEW.sent, %1)"
                " ON CONFLICT (day) DO UPDATE SET sent = sent + excluded.sent,"
                " succeeded = succeeded + excluded.succeeded;"
                " UPDATE daily_counts SET seen = seen + 1 WHERE day = date(NEW.time, 'unixepoch')"
                " AND NOT EXISTS (SELECT 1 FROM daily_visitors"
                " WHERE day = date(NEW.time, 'unixepoch') AND visitor_uv = NEW.visitor_uv);"
-               " INSERT INTO shop_daily_counts (shop_account, day, seen, sent, succeeded)"
-               " VALUES (NEW.shop_account, date(NEW.time, 'unixepoch'),"
+               " INSERT INTO shop_daily_counts (shop, day, seen, sent, succeeded)"
+               " VALUES (NEW.shop, date(NEW.time, 'unixepoch'),"
                " NOT EXISTS (SELECT 1 FROM daily_visitors WHERE day = date(NEW.time, 'unixepoch')"
-               " AND visitor_uv = NEW.visitor_uv AND shop_account = NEW.shop_account), NEW.sent,"
-               " NEW.outcome IN (SELECT id FROM texts WHERE text = %1))"
-               " ON CONFLICT (shop_account, day) DO UPDATE SET seen = seen + excluded.seen,"
+               " AND visitor_uv = NEW.visitor_uv AND shop = NEW.shop), NEW.sent,"
+               " %1)"
+               " ON CONFLICT (shop, day) DO UPDATE SET seen = seen + excluded.seen,"
                " sent = sent + excluded.sent, succeeded = succeeded + excluded.succeeded;"
-               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv, shop_account)"
-               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv, NEW.shop_account);"
+               " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv, shop)"
+               " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv, NEW.shop);"
                " END")
-        .arg(quoted_sql_text(outcome_caption(SendOutcome::succeeded)));
+        .arg(is_success("NEW.outcome"));
 }
 
-// Each shop's figures of the records a file kept before they were counted per shop, as the count
-// trigger would have counted them.
+// A send recorded under way counts as sent when it is written; its outcome, once known, may make
+// it a success of its own day.
+QString completion_trigger()
+{
+    return QStringLiteral("CREATE TRIGGER count_completion AFTER UPDATE OF outcome ON records"
+                          " WHEN %1 <> %2 BEGIN"
+                          " UPDATE daily_counts SET succeeded = succeeded + %1 - %2"
+                          " WHERE day = date(NEW.time, 'unixepoch');"
+                          " UPDATE shop_daily_counts SET succeeded = succeeded + %1 - %2"
+                          " WHERE day = date(NEW.time, 'unixepoch') AND shop = NEW.shop;"
+                          " END")
+        .arg(is_success("NEW.outcome"), is_success("OLD.outcome"));
+}
+
+// Each shop's figures of the records a file kept before they were counted by the shop's key, as
+// the count trigger would have counted them.
 QString shop_counts_of_records()
 {
-    return QStringLiteral(
-               "INSERT INTO shop_daily_counts (shop_account, day, seen, sent, succeeded)"
-               " SELECT shop_account, date(time, 'unixepoch'), count(DISTINCT visitor_uv),"
-               " sum(sent), sum(outcome IN (SELECT id FROM texts WHERE text = %1))"
-               " FROM records GROUP BY shop_account, date(time, 'unixepoch')")
-        .arg(quoted_sql_text(outcome_caption(SendOutcome::succeeded)));
+    return QStringLiteral("INSERT INTO shop_daily_counts (shop, day, seen, sent, succeeded)"
+                          " SELECT shop, date(time, 'unixepoch'), count(DISTINCT visitor_uv),"
+                          " sum(sent), sum(%1)"
+                          " FROM records GROUP BY shop, date(time, 'unixepoch')")
+        .arg(is_success("outcome"));
 }
 
 } // namespace
@@ -83,7 +102,7 @@ SchemaUpdate history_schema_update(int version)
     if (version > 0 && version < kShopCountsVersion)
         update.statements << shop_counts_of_records();
     // The figures count from here on: records a step copied are in them already.
-    update.statements << count_trigger()
+    update.statements << count_trigger() << completion_trigger()
                       << QStringLiteral("PRAGMA user_version=%1").arg(kHistorySchemaVersion);
     return update;
 }

@@ -4,12 +4,12 @@
 #include <QStringList>
 
 // The schema version this program writes.
-inline constexpr int kHistorySchemaVersion = 3;
+inline constexpr int kHistorySchemaVersion = 4;
 
 // What brings a history file up to this program's schema: the statements of a numbered SQL file
 // for each version it lacks, as the program's resources hold them (:/schema/schema.sql makes a
 // new file whole; :/schema/schema-N.sql brings version N-1 to N), then the shops' figures of a file
-// that had none, the count trigger and the version.
+// that had none by the shop's key, the count triggers and the version.
 struct SchemaUpdate
 {
     // To run in order, in one transaction.

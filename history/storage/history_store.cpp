@@ -186,15 +186,22 @@ bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
         m_error = db.lastError().text();
         return false;
     }
-    BatchStatements statements{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db)};
+    BatchStatements statements{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db),
+                               QSqlQuery(db)};
     statements.seen_again.prepare(QStringLiteral(
         "UPDATE records SET count = count + 1, last_seen = ?, reply = ?"
         " WHERE id = (SELECT id FROM records WHERE time / 86400 = ? AND visitor_uv = ?"
-        " AND coupon_id = ? AND outcome = ? AND sent = 0 AND shop_account = ?"
+        " AND coupon_id = ? AND outcome = ? AND sent = 0 AND shop = ? AND shop_account = ?"
+        " ORDER BY id DESC LIMIT 1)"));
+    // The shop's records of the last day come off the shop's index.
+    statements.complete.prepare(QStringLiteral(
+        "UPDATE records SET outcome = ?, reply = ?"
+        " WHERE id = (SELECT id FROM records WHERE shop = ? AND time >= ? AND visitor_uv = ?"
+        " AND coupon_id = ? AND outcome IN (SELECT id FROM texts WHERE text = ?)"
         " ORDER BY id DESC LIMIT 1)"));
     statements.insert.prepare(QStringLiteral(
-        "INSERT INTO records (time, shop_account, coupon_id, coupon_text, visitor_uv, city,"
-        " outcome, sent, reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        "INSERT INTO records (time, shop, shop_account, coupon_id, coupon_text, visitor_uv, city,"
+        " outcome, sent, reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     statements.add_text.prepare(QStringLiteral("INSERT OR IGNORE INTO texts (text) VALUES (?)"));
     statements.find_text.prepare(QStringLiteral("SELECT id FROM texts WHERE text = ?"));
     for (const SendRecord& record : records) {
@@ -239,24 +246,40 @@ std::optional<qint64> HistoryStore::text_id(BatchStatements& statements, const Q
 bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
 {
     const qint64 seconds = record_seconds(record.time);
-    std::optional<qint64> ids[6];
+    std::optional<qint64> ids[7];
     // The file keeps an outcome's caption, which programs older and newer than this one read.
     const QString outcome_text = outcome_caption(record.outcome);
-    const QString* texts[] = {&record.shop_account, &record.coupon_id, &record.coupon_text,
-                              &record.city,         &outcome_text,     &record.reply};
-    for (int i = 0; i < 6; ++i) {
+    const QString* texts[] = {&record.shop,        &record.shop_account, &record.coupon_id,
+                              &record.coupon_text, &record.city,         &outcome_text,
+                              &record.reply};
+    for (int i = 0; i < 7; ++i) {
         ids[i] = text_id(statements, *texts[i]);
         if (!ids[i])
             return false;
     }
-    const auto& [account, coupon_id, coupon_text, city, outcome, reply] = ids;
+    const auto& [shop, account, coupon_id, coupon_text, city, outcome, reply] = ids;
+    const QString visitor = record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv;
     // The values are bound, never spliced into the statement.
+    if (record.sent && record.outcome != SendOutcome::under_way) {
+        QSqlQuery& complete = statements.complete;
+        for (const QVariant& value :
+             {QVariant(*outcome), QVariant(*reply), QVariant(*shop),
+              QVariant(seconds - kSecondsPerDay), QVariant(visitor), QVariant(*coupon_id),
+              QVariant(outcome_caption(SendOutcome::under_way))})
+            complete.addBindValue(value);
+        if (!complete.exec()) {
+            m_error = complete.lastError().text();
+            return false;
+        }
+        if (complete.numRowsAffected() > 0)
+            return true;
+    }
     if (!record.sent) {
         QSqlQuery& seen_again = statements.seen_again;
         for (const QVariant& value :
              {QVariant(seconds), QVariant(*reply), QVariant(seconds / kSecondsPerDay),
-              QVariant(record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv),
-              QVariant(*coupon_id), QVariant(*outcome), QVariant(*account)})
+              QVariant(visitor), QVariant(*coupon_id), QVariant(*outcome), QVariant(*shop),
+              QVariant(*account)})
             seen_again.addBindValue(value);
         if (!seen_again.exec()) {
             m_error = seen_again.lastError().text();
@@ -267,9 +290,9 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
     }
     QSqlQuery& insert = statements.insert;
     for (const QVariant& value :
-         {QVariant(seconds), QVariant(*account), QVariant(*coupon_id), QVariant(*coupon_text),
-          QVariant(record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv),
-          QVariant(*city), QVariant(*outcome), QVariant(record.sent ? 1 : 0), QVariant(*reply)})
+         {QVariant(seconds), QVariant(*shop), QVariant(*account), QVariant(*coupon_id),
+          QVariant(*coupon_text), QVariant(visitor), QVariant(*city), QVariant(*outcome),
+          QVariant(record.sent ? 1 : 0), QVariant(*reply)})
         insert.addBindValue(value);
     if (insert.exec())
         return true;
@@ -286,6 +309,35 @@ std::optional<qint64> HistoryStore::next_record_id()
         return query.value(0).toLongLong();
     m_error = query.lastError().text();
     return std::nullopt;
+}
+
+std::vector<SendRecord> HistoryStore::sends_under_way()
+{
+    std::vector<SendRecord> found;
+    if (!is_open())
+        return found;
+    QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT time, shop, shop_account, coupon_id, coupon_text,"
+                                 " visitor_uv, city, reply FROM record_texts WHERE outcome = ?"
+                                 " ORDER BY id"));
+    query.addBindValue(outcome_caption(SendOutcome::under_way));
+    if (!query.exec()) {
+        m_error = query.lastError().text();
+        return found;
+    }
+    while (query.next()) {
+        SendRecord record;
+        QString* fields[] = {&record.time,      &record.shop,        &record.shop_account,
+                             &record.coupon_id, &record.coupon_text, &record.visitor_uv,
+                             &record.city,      &record.reply};
+        for (int i = 0; i < static_cast<int>(std::size(fields)); ++i)
+            *fields[i] = query.value(i).toString();
+        record.outcome = SendOutcome::under_way;
+        record.sent = true;
+        found.push_back(std::move(record));
+    }
+    return found;
 }
 
 bool HistoryStore::remove_before(QDate first_kept_day)

@@ -55,10 +55,14 @@ class HistoryStore final
     // Writes one record and commits it; false (and error()) when it could not be written.
     bool append(const SendRecord& record);
     // Writes the records in one transaction, all or none. A record where a send went out is always
-    // a record of its own; one where nothing was sent, when the same visitor already has a record
-    // of the same shop, coupon and outcome that day, counts there again (count and last_seen)
-    // instead.
+    // a record of its own, unless it completes one under way (SendRecord::sent), which then takes
+    // its outcome and reply; one where nothing was sent, when the same visitor already has a
+    // record of the same shop, account, coupon and outcome that day, counts there again (count
+    // and last_seen) instead.
     bool append_batch(const std::vector<SendRecord>& records);
+    // The records of sends still under way, oldest first: those a program that ended without
+    // their reply left.
+    std::vector<SendRecord> sends_under_way();
     // The id the next new record gets: records of earlier runs lie below it.
     std::optional<qint64> next_record_id();
     // Removes the records of the days before `first_kept_day` and gives the freed space back to
@@ -79,6 +83,7 @@ class HistoryStore final
     struct BatchStatements
     {
         QSqlQuery seen_again;
+        QSqlQuery complete;
         QSqlQuery insert;
         QSqlQuery add_text;
         QSqlQuery find_text;

@@ -67,7 +67,7 @@ void HistoryWriter::flush()
     std::unique_lock lock(m_lock);
     const std::uint64_t asked = ++m_flushes_asked;
     m_wake.notify_one();
-    m_flushed.wait(lock, [&] { return m_flushes_served >= asked; });
+    m_flushed.wait(lock, [&] { return m_finished || m_flushes_served >= asked; });
 }
 
 void HistoryWriter::run(std::promise<Opened> opened)
@@ -81,6 +81,7 @@ void HistoryWriter::run(std::promise<Opened> opened)
     result.error = store.error();
     result.moved_aside_to = store.moved_aside_to();
     result.first_new_id = store.next_record_id().value_or(0);
+    result.under_way = store.sends_under_way();
     // Nothing is put beside a file that is not the program's to write.
     if (store.is_open())
         result.lost_before = m_marker.take_earlier_count();
@@ -112,8 +113,9 @@ void HistoryWriter::write_batches(HistoryStore& store)
         }
         keep_lost_count(lock);
         m_flushes_served = flushes;
+        m_finished = m_ending && m_queue.empty();
         m_flushed.notify_all();
-        if (m_ending && m_queue.empty())
+        if (m_finished)
             return;
     }
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // Writes the send history on a thread of its own, so that the window thread hands a row over in
 // constant time and never waits on the disk. Rows are committed in batches, a transaction per at
@@ -42,6 +43,8 @@ class HistoryWriter final
         qint64 first_new_id = 0;
         // Rows that earlier runs handed over and could not keep.
         qint64 lost_before = 0;
+        // The sends earlier runs left under way, oldest first.
+        std::vector<SendRecord> under_way;
     };
 
     // What the writer tells, each on the writer's thread.
@@ -75,7 +78,8 @@ class HistoryWriter final
     // are written, and gives the space back to the file system.
     void remove_before(QDate first_kept_day);
     // Returns once every row handed over so far is committed, or the file refused it again, and a
-    // removal asked for is done or refused.
+    // removal asked for is done or refused; at once after the writer's thread has ended. Any
+    // thread may call it.
     void flush();
 
   private:
@@ -116,6 +120,8 @@ class HistoryWriter final
     qint64 m_lost_when_refused = 0;
     qint64 m_lost_kept = 0;
     bool m_ending = false;
+    // The thread writes no more: a flush has nothing to wait for.
+    bool m_finished = false;
 
     std::thread m_thread;
 };

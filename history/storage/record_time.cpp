@@ -11,7 +11,7 @@ QString record_time_now()
 qint64 record_seconds(const QString& record_time)
 {
     // Read as UTC from the start: a local time that daylight saving skips is still a record time.
-    const QDateTime time(QDate::fromString(record_time.left(10), kRecordDayFormat),
+    const QDateTime time(record_day(record_time),
                          QTime::fromString(record_time.mid(11), QStringLiteral("HH:mm:ss")),
                          Qt::UTC);
     return time.isValid() ? time.toSecsSinceEpoch() : 0;
@@ -20,4 +20,9 @@ qint64 record_seconds(const QString& record_time)
 qint64 day_start_seconds(QDate day)
 {
     return QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+}
+
+QDate record_day(const QString& record_time)
+{
+    return QDate::fromString(record_time.left(10), kRecordDayFormat);
 }

@@ -13,6 +13,8 @@ inline constexpr qint64 kSecondsPerDay = 86400;
 
 qint64 record_seconds(const QString& record_time);
 qint64 day_start_seconds(QDate day);
+// The local day of a record time.
+QDate record_day(const QString& record_time);
 
 // Now by the program's clock, as the history writes it.
 QString record_time_now();

@@ -15,6 +15,9 @@ enum class SendOutcome
     // Left out by the sending rules: a visitor they do not target, and one past the day's budget.
     off_rules,
     over_budget,
+    // The send's request is about to go out or awaits its reply: kept so before it leaves, so
+    // that a crash meanwhile leaves a record of it, which the next start settles.
+    under_way,
 };
 
 struct OutcomeCaption
@@ -29,6 +32,7 @@ inline constexpr OutcomeCaption kOutcomeCaptions[] = {
     {SendOutcome::succeeded, u"发券成功"},    {SendOutcome::already_sent, u"已发券"},
     {SendOutcome::not_eligible, u"不可发券"}, {SendOutcome::failed, u"发券失败"},
     {SendOutcome::off_rules, u"不符规则"},    {SendOutcome::over_budget, u"已达上限"},
+    {SendOutcome::under_way, u"发送中"},
 };
 
 QString outcome_caption(SendOutcome outcome);

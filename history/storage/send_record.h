@@ -10,6 +10,10 @@ struct SendRecord
 {
     // Local time, "yyyy-MM-dd HH:mm:ss".
     QString time;
+    // The shop's own key (ShopScope::record_key), which stays the shop's whatever it is logged in
+    // as or named.
+    QString shop;
+    // The account the shop was logged in as.
     QString shop_account;
     QString coupon_id;
     QString coupon_text;
@@ -17,7 +21,9 @@ struct SendRecord
     QString city;
     // Stored as its caption.
     SendOutcome outcome = SendOutcome::not_eligible;
-    // Whether a send request went out for this visitor.
+    // Whether a send request went out for this visitor. A sent record with an outcome other than
+    // under_way completes the shop's latest record of the same visitor and coupon that is still
+    // under way, from the day before it on, when there is one.
     bool sent = false;
     QString reply;
 

@@ -34,6 +34,7 @@ void write_file(const QString& path, const QByteArray& bytes)
 SendRecord record(const QString& time, const QString& uv, SendOutcome outcome)
 {
     return {time,
+            QStringLiteral("shop1"),
             QStringLiteral("青禾小店"),
             QStringLiteral("1001"),
             QStringLiteral("满百减十 满100减10"),
@@ -61,6 +62,7 @@ std::vector<SendRecord> read_all(const QString& path)
         r.outcome = outcome.value_or(SendOutcome::not_eligible);
         r.reply = query.value(7).toString();
         r.sent = r.outcome != SendOutcome::not_eligible;
+        r.shop = query.value(kRecordShopColumn).toString();
         found.push_back(r);
     }
     return found;

@@ -38,6 +38,7 @@ class HistoryLostRowsTest : public ::testing::Test
     static SendRecord row(qint64 number)
     {
         return {QStringLiteral("2015-01-30 09:00:00"),
+                QStringLiteral("shop1"),
                 QStringLiteral("青禾小店"),
                 QStringLiteral("1001"),
                 QStringLiteral("满百减十"),
@@ -88,7 +89,7 @@ TEST_F(HistoryLostRowsTest, RowsBeyondTheHeldOnesAreLostAndTheNextStartSaysHowMa
         EXPECT_EQ(log_added().count(QStringLiteral("超出上限的 3 条记录未能保留")), 1)
             << log_added().toStdString();
         // The day's budget counts every send, kept or not.
-        EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), held + 3);
+        EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")), held + 3);
     }
     EXPECT_EQ(start_again().count(QStringLiteral("上次运行中有 3 条发券记录未能写入记录文件")), 1);
     EXPECT_FALSE(start_again().contains(QStringLiteral("上次运行中有"))) << "told once";

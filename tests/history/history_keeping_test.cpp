@@ -23,6 +23,7 @@ namespace {
 SendRecord row(const QString& time, const QString& uv, SendOutcome outcome, bool sent)
 {
     return {time,
+            QStringLiteral("shop1"),
             QStringLiteral("青禾小店"),
             QStringLiteral("1001"),
             QStringLiteral("满百减十"),
@@ -67,7 +68,7 @@ TEST_F(HistoryKeepingTest, ARowWhereNothingWasSentIsKeptOnceADayWithItsCount)
             row("2015-01-30 09:30:00", "c", SendOutcome::already_sent, false),
             // Another outcome, another coupon or another day is a record of its own.
             row("2015-01-30 10:00:00", "a", SendOutcome::off_rules, false),
-            {"2015-01-30 10:00:00", "青禾小店", "1002", "无门槛", "a", "杭州",
+            {"2015-01-30 10:00:00", "shop1", "青禾小店", "1002", "无门槛", "a", "杭州",
              SendOutcome::already_sent, false, ""},
             row("2015-01-31 00:00:01", "a", SendOutcome::already_sent, false),
             // A send that came back without success is always a record.
@@ -145,15 +146,18 @@ TEST_F(HistoryKeepingTest, AFileOfTheFirstVersionIsBroughtUpToDateKeepingEveryRe
     const HistoryReader reader(path(), QStringLiteral("test_reader"));
     EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 1),
               (QList<DailyCount>{{QDate(2015, 1, 29), 2, 1, 1}}));
-    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 1, QStringLiteral("s")),
+    // One account: the records of a program that held one shop, now the first shop's.
+    EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 1, QStringLiteral("shop1")),
               (QList<DailyCount>{{QDate(2015, 1, 29), 2, 1, 1}}));
 }
 
 SendRecord shop_row(const char* shop, const QString& time, const QString& uv, SendOutcome outcome,
                     bool sent)
 {
+    // Kept by its account, as the records of a file with several accounts are after its update.
     SendRecord record = row(time, uv, outcome, sent);
-    record.shop_account = QString::fromUtf8(shop);
+    record.shop = QString::fromUtf8(shop);
+    record.shop_account = record.shop;
     return record;
 }
 
@@ -200,7 +204,7 @@ TEST_F(HistoryKeepingTest, AFileOfTheSecondVersionGetsEachShopsFiguresFromItsRec
         SCOPED_TRACE(c.shop.value_or(QStringLiteral("every shop")).toStdString());
         EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 29), 2, c.shop), c.counts);
     }
-    EXPECT_EQ(reader.shop_accounts(),
+    EXPECT_EQ(reader.shops(),
               (QStringList{QStringLiteral("青禾二店"), QStringLiteral("青禾小店")}));
 }
 
@@ -227,20 +231,20 @@ TEST_F(HistoryKeepingTest, TheBudgetCountsRowsHandedOverBeforeTheyAreWritten)
             store.append(row("2015-01-30 08:00:00", "earlier", SendOutcome::succeeded, true)));
     }
     HistoryRecorder recorder(path(), m_log);
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 1);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")), 1);
     for (const char* uv : {"a", "b", "c"})
         recorder.record(
             row("2015-01-30 09:00:00", QString::fromLatin1(uv), SendOutcome::succeeded, true));
     recorder.record(row("2015-01-30 09:00:00", "d", SendOutcome::failed, true));
     // At once, while the rows wait for their batch, and after it: never counted twice.
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 4);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")), 4);
     recorder.flush();
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 4);
-    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 29), QStringLiteral("青禾小店")), 0);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")), 4);
+    EXPECT_EQ(recorder.successes_on(QDate(2015, 1, 29), QStringLiteral("shop1")), 0);
 
     const HistoryRecorder after_a_restart(path(), m_log);
     EXPECT_EQ(const_cast<HistoryRecorder&>(after_a_restart)
-                  .successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")),
+                  .successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")),
               4);
 }
 

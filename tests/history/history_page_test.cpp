@@ -36,11 +36,11 @@
 namespace {
 
 const SendRecord kFixture[] = {
-    {"2015-01-28 10:00:00", "青禾小店", "1001", "满百减十 满100减10", "uv,\"quoted\"", "杭州",
-     SendOutcome::succeeded, true, "发放成功"},
-    {"2015-01-29 11:30:00", "青禾小店", "1001", "满百减十 满100减10", "plain", "",
+    {"2015-01-28 10:00:00", "shop1", "青禾小店", "1001", "满百减十 满100减10", "uv,\"quoted\"",
+     "杭州", SendOutcome::succeeded, true, "发放成功"},
+    {"2015-01-29 11:30:00", "shop1", "青禾小店", "1001", "满百减十 满100减10", "plain", "",
      SendOutcome::not_eligible, false, ""},
-    {"2015-01-30 09:05:07", "青禾小店", "1002", "无门槛五元 无门槛", "uv3", "上海",
+    {"2015-01-30 09:05:07", "shop1", "青禾小店", "1002", "无门槛五元 无门槛", "uv3", "上海",
      SendOutcome::already_sent, true, "该买家已领取过"},
 };
 
@@ -266,9 +266,9 @@ TEST(HistoryCsvTest, CellsThatASpreadsheetWouldRunAsFormulasStayTexts)
         QFile::remove(path);
         {
             HistoryStore store(path, QStringLiteral("formula_filler"));
-            ASSERT_TRUE(store.append({"2015-01-30 09:05:07", "青禾小店", "1001", "满百减十",
-                                      QString::fromUtf8(c.visitor), "杭州", SendOutcome::succeeded,
-                                      true, QString::fromUtf8(c.visitor)}));
+            ASSERT_TRUE(store.append({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001",
+                                      "满百减十", QString::fromUtf8(c.visitor), "杭州",
+                                      SendOutcome::succeeded, true, QString::fromUtf8(c.visitor)}));
         }
         const HistoryReader reader(path, QStringLiteral("formula_reader"));
         QBuffer buffer;

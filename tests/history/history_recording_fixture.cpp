@@ -146,8 +146,8 @@ void HistoryRecordingTest::check_rows_wait_for_the_file(const std::function<void
     EXPECT_TRUE(stored_rows().isEmpty());
     EXPECT_TRUE(m_recorder->available());
     // The sends that could not be written yet count for the day's budget.
-    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 4);
-    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 29), QStringLiteral("青禾小店")), 0);
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")), 4);
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 29), QStringLiteral("shop1")), 0);
     EXPECT_EQ(log_added().count(refused_line), 1) << log_added().toStdString();
     EXPECT_EQ(log_added().count(caught_up_line), 0);
     EXPECT_EQ(log_added().count(QStringLiteral("本次发券已完成！\r\n")), 3);
@@ -163,7 +163,7 @@ void HistoryRecordingTest::check_rows_wait_for_the_file(const std::function<void
     EXPECT_EQ(stored_rows(), rows_of_three_cycles());
     EXPECT_EQ(log_added().count(refused_line), 1);
     EXPECT_EQ(log_added().count(caught_up_line), 1);
-    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")), 4);
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")), 4);
     EXPECT_TRUE(status->text().isEmpty()) << status->text().toStdString();
     const HistoryReader reader(history_path(), QStringLiteral("test_reader"));
     EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 30), 1),

@@ -23,18 +23,23 @@
 
 namespace {
 
-const QString kFirstShop = QStringLiteral("青禾小店:小青");
-const QString kSecondShop = QStringLiteral("青禾二店:小禾");
-// A shop the program no longer holds; its records stay.
-const QString kRemovedShop = QStringLiteral("旧店:老王");
+// The program's shops by their keys and names, each logged in as an account of its own.
+const OfferedShop kFirstShop{QStringLiteral("shop1"), QStringLiteral("店铺1")};
+const OfferedShop kSecondShop{QStringLiteral("shop2"), QStringLiteral("青禾二店")};
+const QString kFirstAccount = QStringLiteral("青禾小店:小青");
+const QString kSecondAccount = QStringLiteral("青禾二店:小禾");
+// A shop the program no longer holds; its records stay, listed by its key.
+const QString kRemovedShop = QStringLiteral("shop3");
+const QString kRemovedAccount = QStringLiteral("旧店:老王");
 // A shop of the program that has no records yet.
-const QString kNewShop = QStringLiteral("新店:小新");
+const OfferedShop kNewShop{QStringLiteral("shop4"), QStringLiteral("新店")};
 
-SendRecord shop_record(const QString& shop, const char* time, const char* uv, SendOutcome outcome,
-                       bool sent)
+SendRecord shop_record(const QString& shop, const QString& account, const char* time,
+                       const char* uv, SendOutcome outcome, bool sent)
 {
     return {QString::fromLatin1(time),
             shop,
+            account,
             QStringLiteral("1001"),
             QStringLiteral("满百减十"),
             QString::fromLatin1(uv),
@@ -44,15 +49,21 @@ SendRecord shop_record(const QString& shop, const char* time, const char* uv, Se
             sent ? QStringLiteral("发放成功") : QString()};
 }
 
-// The records of three shops and one made while no account was known, over the last three days
-// of the chart; "both" is a visitor of two shops.
+// The records of three shops over the last three days of the chart, one of the first shop's
+// made after its login was lost; "both" is a visitor of two shops.
 const SendRecord kRecords[] = {
-    shop_record(kFirstShop, "2015-01-28 10:00:00", "a1", SendOutcome::succeeded, true),
-    shop_record(kSecondShop, "2015-01-29 11:00:00", "b1", SendOutcome::succeeded, true),
-    shop_record(kRemovedShop, "2015-01-29 12:00:00", "c1", SendOutcome::failed, true),
-    shop_record(QString(), "2015-01-30 08:00:00", "x1", SendOutcome::already_sent, true),
-    shop_record(kFirstShop, "2015-01-30 09:00:00", "both", SendOutcome::not_eligible, false),
-    shop_record(kSecondShop, "2015-01-30 09:30:00", "both", SendOutcome::succeeded, true),
+    shop_record(kFirstShop.key, kFirstAccount, "2015-01-28 10:00:00", "a1", SendOutcome::succeeded,
+                true),
+    shop_record(kSecondShop.key, kSecondAccount, "2015-01-29 11:00:00", "b1",
+                SendOutcome::succeeded, true),
+    shop_record(kRemovedShop, kRemovedAccount, "2015-01-29 12:00:00", "c1", SendOutcome::failed,
+                true),
+    shop_record(kFirstShop.key, QStringLiteral("未登陆账号"), "2015-01-30 08:00:00", "x1",
+                SendOutcome::already_sent, true),
+    shop_record(kFirstShop.key, kFirstAccount, "2015-01-30 09:00:00", "both",
+                SendOutcome::not_eligible, false),
+    shop_record(kSecondShop.key, kSecondAccount, "2015-01-30 09:30:00", "both",
+                SendOutcome::succeeded, true),
 };
 
 // A 发券记录 page over a history file that holds kRecords, told of the program's shops, on the
@@ -70,7 +81,7 @@ class HistoryShopFilterTest : public ::testing::Test
         }
         m_recorder = std::make_unique<HistoryRecorder>(history_path(), m_log);
         m_page = std::make_unique<HistoryPage>(*m_recorder);
-        m_page->set_shop_accounts({kFirstShop, kSecondShop, kNewShop});
+        m_page->set_shops({kFirstShop, kSecondShop, kNewShop});
         m_page->show();
     }
     ~HistoryShopFilterTest() override
@@ -159,17 +170,18 @@ class HistoryShopFilterTest : public ::testing::Test
 
 TEST_F(HistoryShopFilterTest, TheChoiceListsEveryShopAfterAllShopsWhichIsTheDefault)
 {
-    EXPECT_EQ(shop_entries(), (QStringList{QStringLiteral("全部店铺"), kFirstShop, kSecondShop,
-                                           kNewShop, kRemovedShop}));
+    EXPECT_EQ(shop_entries(), (QStringList{QStringLiteral("全部店铺"), kFirstShop.name,
+                                           kSecondShop.name, kNewShop.name, kRemovedShop}));
     EXPECT_EQ(shops()->currentIndex(), 0);
     EXPECT_EQ(shown_records().size(), static_cast<qsizetype>(std::size(kRecords)));
 }
 
 TEST_F(HistoryShopFilterTest, TheTableTheChartAndTheCsvFollowTheChosenShop)
 {
-    const auto in = [](const QString& shop, const char* uv) {
-        return shop + QLatin1Char('/') + QString::fromLatin1(uv);
+    const auto in = [](const QString& account, const char* uv) {
+        return account + QLatin1Char('/') + QString::fromLatin1(uv);
     };
+    const QString lost_login = QStringLiteral("未登陆账号");
     const struct
     {
         QString entry;
@@ -178,17 +190,18 @@ TEST_F(HistoryShopFilterTest, TheTableTheChartAndTheCsvFollowTheChosenShop)
         QList<QList<qreal>> last_days;
     } cases[] = {
         {QStringLiteral("全部店铺"),
-         {in(kSecondShop, "both"), in(kFirstShop, "both"), in(QString(), "x1"),
-          in(kRemovedShop, "c1"), in(kSecondShop, "b1"), in(kFirstShop, "a1")},
+         {in(kSecondAccount, "both"), in(kFirstAccount, "both"), in(lost_login, "x1"),
+          in(kRemovedAccount, "c1"), in(kSecondAccount, "b1"), in(kFirstAccount, "a1")},
          {{1, 1, 1}, {2, 2, 1}, {2, 2, 1}}},
-        {kFirstShop,
-         {in(kFirstShop, "both"), in(kFirstShop, "a1")},
-         {{1, 1, 1}, {0, 0, 0}, {1, 0, 0}}},
-        {kSecondShop,
-         {in(kSecondShop, "both"), in(kSecondShop, "b1")},
+        // With the record made after its login was lost, under the account it then had.
+        {kFirstShop.name,
+         {in(kFirstAccount, "both"), in(lost_login, "x1"), in(kFirstAccount, "a1")},
+         {{1, 1, 1}, {0, 0, 0}, {2, 1, 0}}},
+        {kSecondShop.name,
+         {in(kSecondAccount, "both"), in(kSecondAccount, "b1")},
          {{0, 0, 0}, {1, 1, 1}, {1, 1, 1}}},
-        {kNewShop, {}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
-        {kRemovedShop, {in(kRemovedShop, "c1")}, {{0, 0, 0}, {1, 1, 0}, {0, 0, 0}}},
+        {kNewShop.name, {}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+        {kRemovedShop, {in(kRemovedAccount, "c1")}, {{0, 0, 0}, {1, 1, 0}, {0, 0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
@@ -197,43 +210,50 @@ TEST_F(HistoryShopFilterTest, TheTableTheChartAndTheCsvFollowTheChosenShop)
         EXPECT_EQ(last_days_of_chart(), c.last_days);
         EXPECT_EQ(exported_records(), c.records);
     }
-    // A shop's export is named after it, in characters a file name can hold.
+    EXPECT_TRUE(m_suggested_export.endsWith(QStringLiteral("发券记录_shop3_20150101_20150130.csv")))
+        << m_suggested_export.toStdString();
+}
+
+TEST_F(HistoryShopFilterTest, ARenamedShopStaysChosenWithItsRecordsAndItsExportTakesTheNewName)
+{
+    choose(kSecondShop.name);
+    // Renamed, and listed in another order: the choice follows the shop's key.
+    const OfferedShop renamed{kSecondShop.key, QStringLiteral("二店:旗舰")};
+    m_page->set_shops({renamed, kFirstShop});
+    EXPECT_EQ(shop_entries(), (QStringList{QStringLiteral("全部店铺"), renamed.name,
+                                           kFirstShop.name, kRemovedShop}));
+    EXPECT_EQ(shops()->currentText(), renamed.name);
+    const QStringList records{kSecondAccount + QStringLiteral("/both"),
+                              kSecondAccount + QStringLiteral("/b1")};
+    EXPECT_EQ(shown_records(), records);
+    EXPECT_EQ(exported_records(), records);
+    // Named after the shop's new name, in characters a file name can hold.
     EXPECT_TRUE(
-        m_suggested_export.endsWith(QStringLiteral("发券记录_旧店_老王_20150101_20150130.csv")))
+        m_suggested_export.endsWith(QStringLiteral("发券记录_二店_旗舰_20150101_20150130.csv")))
         << m_suggested_export.toStdString();
 }
 
 TEST_F(HistoryShopFilterTest, TheChoiceStaysWhileItsShopIsListedAndElseGoesBackToAllShops)
 {
-    // The program's shops in another order: the choice stays, and a shop without records that
-    // the program no longer holds leaves the list.
-    choose(kSecondShop);
-    m_page->set_shop_accounts({kSecondShop, kFirstShop});
-    EXPECT_EQ(shop_entries(),
-              (QStringList{QStringLiteral("全部店铺"), kSecondShop, kFirstShop, kRemovedShop}));
-    EXPECT_EQ(shops()->currentText(), kSecondShop);
-    EXPECT_EQ(shown_records().size(), 2);
-
     // The chosen shop, without records, is removed: back to every shop's records.
-    m_page->set_shop_accounts({kFirstShop, kSecondShop, kNewShop});
-    choose(kNewShop);
+    choose(kNewShop.name);
     EXPECT_TRUE(shown_records().isEmpty());
-    m_page->set_shop_accounts({kFirstShop, kSecondShop});
+    m_page->set_shops({kFirstShop, kSecondShop});
     EXPECT_EQ(shops()->currentIndex(), 0);
     EXPECT_EQ(shown_records().size(), static_cast<qsizetype>(std::size(kRecords)));
 
-    // A removed shop stays while it has records, and a new account's records add it to the list.
+    // A removed shop stays while it has records, by its key, and a new shop's records add it.
     choose(kRemovedShop);
-    m_page->set_shop_accounts({});
-    m_recorder->record(shop_record(QStringLiteral("另一店:小另"), "2015-01-30 09:45:00", "d1",
-                                   SendOutcome::succeeded, true));
+    m_page->set_shops({});
+    m_recorder->record(shop_record(QStringLiteral("shop5"), QStringLiteral("另一店:小另"),
+                                   "2015-01-30 09:45:00", "d1", SendOutcome::succeeded, true));
     m_recorder->flush();
     m_page->reload();
     EXPECT_EQ(shop_entries(),
-              (QStringList{QStringLiteral("全部店铺"), QStringLiteral("另一店:小另"), kRemovedShop,
-                           kSecondShop, kFirstShop}));
+              (QStringList{QStringLiteral("全部店铺"), kFirstShop.key, kSecondShop.key,
+                           kRemovedShop, QStringLiteral("shop5")}));
     EXPECT_EQ(shops()->currentText(), kRemovedShop);
-    EXPECT_EQ(shown_records(), QStringList{kRemovedShop + QStringLiteral("/c1")});
+    EXPECT_EQ(shown_records(), QStringList{kRemovedAccount + QStringLiteral("/c1")});
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "tests/history/older_history_files.h"
 
+#include "history/storage/history_schema.h"
+
+#include <QFile>
 #include <gtest/gtest.h>
 
 std::vector<QString> older_history_file(int version)
@@ -71,6 +74,35 @@ std::vector<QString> older_history_file(int version)
                 " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv);"
                 " END"),
             QStringLiteral("PRAGMA user_version=2")};
+    case 3: {
+        // The records of several shops, each by its account: the second version's file with its
+        // step to the third, whose count trigger kept each shop's figures by its account.
+        std::vector<QString> statements = older_history_file(2);
+        statements.pop_back();
+        // The same figures of every shop, then each shop's by its account.
+        QString trigger = statements.back();
+        statements.pop_back();
+        trigger.truncate(trigger.indexOf(QStringLiteral(" INSERT OR IGNORE INTO daily_visitors")));
+        QFile step(QStringLiteral(":/schema/schema-3.sql"));
+        EXPECT_TRUE(step.open(QIODevice::ReadOnly));
+        for (const QString& statement : sql_file_statements(QString::fromUtf8(step.readAll())))
+            statements.push_back(statement);
+        statements.push_back(
+            trigger +
+            QStringLiteral(
+                " INSERT INTO shop_daily_counts (shop_account, day, seen, sent, succeeded)"
+                " VALUES (NEW.shop_account, date(NEW.time, 'unixepoch'),"
+                " NOT EXISTS (SELECT 1 FROM daily_visitors WHERE day = date(NEW.time, 'unixepoch')"
+                " AND visitor_uv = NEW.visitor_uv AND shop_account = NEW.shop_account), NEW.sent,"
+                " NEW.outcome IN (SELECT id FROM texts WHERE text = '发券成功'))"
+                " ON CONFLICT (shop_account, day) DO UPDATE SET seen = seen + excluded.seen,"
+                " sent = sent + excluded.sent, succeeded = succeeded + excluded.succeeded;"
+                " INSERT OR IGNORE INTO daily_visitors (day, visitor_uv, shop_account)"
+                " VALUES (date(NEW.time, 'unixepoch'), NEW.visitor_uv, NEW.shop_account);"
+                " END"));
+        statements.push_back(QStringLiteral("PRAGMA user_version=3"));
+        return statements;
+    }
     }
     ADD_FAILURE() << "no file of schema version " << version;
     return {};

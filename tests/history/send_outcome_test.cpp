@@ -23,6 +23,7 @@ const struct
     {SendOutcome::not_eligible, "不可发券"}, {SendOutcome::succeeded, "发券成功"},
     {SendOutcome::already_sent, "已发券"},   {SendOutcome::failed, "发券失败"},
     {SendOutcome::off_rules, "不符规则"},    {SendOutcome::over_budget, "已达上限"},
+    {SendOutcome::under_way, "发送中"},
 };
 
 TEST(SendOutcomeTest, EachOutcomeHasItsCaptionAndIsFoundByIt)
@@ -52,16 +53,17 @@ class UnknownOutcomeTest : public ::testing::Test
     {
         {
             HistoryStore store(path(), QStringLiteral("test_store"));
-            EXPECT_TRUE(store.append({"2015-01-30 09:00:00", "青禾小店", "1001", "满百减十",
-                                      "known", "杭州", SendOutcome::succeeded, true, "发放成功"}));
+            EXPECT_TRUE(
+                store.append({"2015-01-30 09:00:00", "shop1", "青禾小店", "1001", "满百减十",
+                              "known", "杭州", SendOutcome::succeeded, true, "发放成功"}));
         }
         run_on_file(
             path(),
             {QStringLiteral("INSERT OR IGNORE INTO texts (text) VALUES ('发券排队')"),
              QStringLiteral(
-                 "INSERT INTO records (time, shop_account, coupon_id, coupon_text,"
+                 "INSERT INTO records (time, shop, shop_account, coupon_id, coupon_text,"
                  " visitor_uv, city, outcome, sent, reply)"
-                 " SELECT time + 60, shop_account, coupon_id, coupon_text, 'future', city,"
+                 " SELECT time + 60, shop, shop_account, coupon_id, coupon_text, 'future', city,"
                  " (SELECT id FROM texts WHERE text = '发券排队'), 1, reply FROM records")});
     }
 
@@ -93,7 +95,7 @@ TEST_F(UnknownOutcomeTest, ItShowsAsStoredAndCountsAsNoSuccess)
         EXPECT_TRUE(visitors(reader, other.outcome).isEmpty());
     }
     // A send went out for it, and it is no success: neither in the day's budget nor in the chart.
-    EXPECT_EQ(reader.successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店"), 1000), 1);
+    EXPECT_EQ(reader.successes_on(QDate(2015, 1, 30), QStringLiteral("shop1"), 1000), 1);
     EXPECT_EQ(reader.daily_counts(QDate(2015, 1, 30), 1),
               (QList<DailyCount>{{QDate(2015, 1, 30), 2, 2, 1}}));
 

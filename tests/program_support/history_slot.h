@@ -14,9 +14,20 @@ class HistorySlot final : public SendHistory
         if (m_history)
             m_history->record(record);
     }
-    int successes_on(QDate day, const QString& shop_account) override
+    void flush() override
     {
-        return m_history ? m_history->successes_on(day, shop_account) : 0;
+        if (m_history)
+            m_history->flush();
+    }
+    int successes_on(QDate day, const QString& shop) override
+    {
+        return m_history ? m_history->successes_on(day, shop) : 0;
+    }
+    SettledSends
+    settle_earlier_sends(const QString& shop,
+                         const std::function<bool(const QString&, const QString&)>& served) override
+    {
+        return m_history ? m_history->settle_earlier_sends(shop, served) : SettledSends{};
     }
     bool counts_earlier_runs() const override
     {

@@ -194,11 +194,18 @@ class CountedHistory final : public SendHistory
         : m_successes(successes), m_counts_earlier(counts_earlier)
     {}
     void record(const SendRecord& /*record*/) override {}
-    int successes_on(QDate day, const QString& /*shop_account*/) override
+    void flush() override {}
+    int successes_on(QDate day, const QString& /*shop*/) override
     {
         return day == kToday ? m_successes : 0;
     }
     bool counts_earlier_runs() const override { return m_counts_earlier; }
+    SettledSends settle_earlier_sends(
+        const QString& /*shop*/,
+        const std::function<bool(const QString&, const QString&)>& /*served*/) override
+    {
+        return {};
+    }
 
   private:
     int m_successes;
@@ -249,8 +256,8 @@ TEST_F(DayTallyTest, TheBudgetCountsTheLargerAndSendsOnlyWhatItCanCount)
         }
         CountedHistory history(c.history_successes, c.history_counts_earlier);
         DayTally tally(tally_path);
-        DailyBudget budget(history, QStringLiteral("青禾小店"), c.limit);
-        budget.count_in(tally, QStringLiteral("shop2"));
+        DailyBudget budget(history, QStringLiteral("shop2"), c.limit);
+        budget.count_in(tally);
         EXPECT_EQ(budget.sent(), c.sent);
         EXPECT_EQ(budget.used_up(), c.used_up);
 
@@ -273,8 +280,8 @@ TEST_F(DayTallyTest, ASuccessStaysCounted)
 {
     CountedHistory history(0, false);
     DayTally tally(path());
-    DailyBudget budget(history, QStringLiteral("青禾小店"), 2);
-    budget.count_in(tally, QStringLiteral("shop1"));
+    DailyBudget budget(history, QStringLiteral("shop1"), 2);
+    budget.count_in(tally);
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(finish(budget.reserve()));
         finish(budget.settle(true));

@@ -6,8 +6,6 @@
 #include "rules/rule_settings.h"
 #include "rules/rules_page.h"
 #include "rules/send_rules.h"
-#include "session/shop_account.h"
-#include "shop/local_literal.h"
 #include "tests/program_support/program_fixture.h"
 
 #include <QApplication>
@@ -41,17 +39,15 @@ class RulesPageTest : public ::testing::Test, public ProgramFixture
         {
             HistoryStore store(history_path(), QStringLiteral("earlier_run"));
             for (int i = 0; i < 2; ++i)
-                EXPECT_TRUE(store.append({"2015-01-30 08:00:00", "青禾小店", "1001", "满百减十",
-                                          "earlier", "杭州", SendOutcome::succeeded, true, ""}));
+                EXPECT_TRUE(
+                    store.append({"2015-01-30 08:00:00", "shop1", "青禾小店", "1001", "满百减十",
+                                  "earlier", "杭州", SendOutcome::succeeded, true, ""}));
         }
         m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
         use_history(*m_recorder);
         wire_history(window(), *m_recorder);
-        // The page shows the shop logged in as the account of the earlier run's records.
-        session().session_state().account = local_literal("青禾小店");
-        wire_rules(window(), *m_recorder).show_shop(ShopScope{}, [this] {
-            return shop_account_text(session().session_state());
-        });
+        // The page shows the first shop, whose key the earlier run's records carry.
+        wire_rules(window(), *m_recorder).show_shop(ShopScope{});
         window().show();
         click("超级按钮_发券规则");
     }
@@ -104,10 +100,10 @@ TEST_F(RulesPageTest, StoresSoundRulesAndShowsTodayAgainstTheBudget)
     EXPECT_EQ(today_text(), QStringLiteral("今日已成功发券 2 / 4 张"));
 
     // A record of a send brings the count up to date while the page is on show.
-    m_recorder->record({"2015-01-30 09:05:07", "青禾小店", "1001", "满百减十", "uv1", "杭州",
-                        SendOutcome::succeeded, true, ""});
-    m_recorder->record({"2015-01-30 09:05:07", "青禾小店", "1001", "满百减十", "uv2", "杭州",
-                        SendOutcome::succeeded, true, ""});
+    m_recorder->record({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001", "满百减十", "uv1",
+                        "杭州", SendOutcome::succeeded, true, ""});
+    m_recorder->record({"2015-01-30 09:05:07", "shop1", "青禾小店", "1001", "满百减十", "uv2",
+                        "杭州", SendOutcome::succeeded, true, ""});
     EXPECT_EQ(today_text(), QStringLiteral("今日已成功发券 4 / 4 张，已达上限"));
 
     // An emptied box removes its rule.

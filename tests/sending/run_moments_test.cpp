@@ -2,6 +2,7 @@
 #include "engine/thread_pool.h"
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
+#include "tests/program_support/memory_history.h"
 #include "tests/program_support/program_fixture.h"
 #include "ui/run_log.h"
 
@@ -17,21 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The history a run records into, kept in memory; the day's budget is counted from it.
-class MemoryHistory final : public SendHistory
-{
-  public:
-    void record(const SendRecord& record) override { rows.push_back(record); }
-    int successes_on(QDate /*day*/, const QString& /*shop_account*/) override
-    {
-        return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& row) {
-            return row.outcome == SendOutcome::succeeded;
-        }));
-    }
-
-    std::vector<SendRecord> rows;
-};
 
 enum class Control
 {

@@ -147,7 +147,8 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
     SendRulesCycleTest()
     {
         const RulesCase& c = GetParam();
-        // The shop's budget counts the records of the account it is logged in as.
+        // The shop's budget counts the records of its own key, the first shop's; the account it
+        // is logged in as is kept beside.
         session().session_state().account = local_literal("青禾小店");
         write_earlier_run(c.earlier_today);
         m_recorder = std::make_unique<HistoryRecorder>(history_path(), run_log());
@@ -179,6 +180,7 @@ class SendRulesCycleTest : public ::testing::TestWithParam<RulesCase>, public Pr
         const auto record = [](const char* time, SendOutcome outcome) {
             const bool sent = outcome != SendOutcome::off_rules;
             return SendRecord{QString::fromUtf8(time),
+                              "shop1",
                               "青禾小店",
                               "1001",
                               "满百减十",
@@ -242,7 +244,7 @@ TEST_P(SendRulesCycleTest, ShowsSendsRecordsAndLogsWhatTheRulesAllow)
     // The history holds every row with its outcome; only the sends count for the day.
     m_recorder->flush();
     EXPECT_EQ(recorded_outcomes().join('|').toStdString(), expected.join('|').toStdString());
-    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("青禾小店")),
+    EXPECT_EQ(m_recorder->successes_on(QDate(2015, 1, 30), QStringLiteral("shop1")),
               c.earlier_today + static_cast<int>(expected_sends.size()));
     const HistoryReader reader(history_path(), QStringLiteral("count_reader"));
     const QList<DailyCount> today = reader.daily_counts(QDate(2015, 1, 30), 1);

@@ -3,6 +3,7 @@
 #include "history/storage/send_history.h"
 #include "history/storage/send_record.h"
 #include "sending/shop_run.h"
+#include "tests/program_support/memory_history.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/text_bridge.h"
@@ -13,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-class MemoryHistory final : public SendHistory
-{
-  public:
-    void record(const SendRecord& record) override { rows.push_back(record); }
-    int successes_on(QDate /*day*/, const QString& /*shop_account*/) override
-    {
-        int successes = 0;
-        for (const SendRecord& row : rows)
-            successes += row.outcome == SendOutcome::succeeded;
-        return successes;
-    }
-
-    std::vector<SendRecord> rows;
-};
 
 // A shop's run with no window at all: what the pages would show is in the run itself.
 class ShopRunTest : public ::testing::Test

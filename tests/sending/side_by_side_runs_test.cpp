@@ -22,7 +22,14 @@ class CountingHistory final : public SendHistory
     {
         successes += record.outcome == SendOutcome::succeeded;
     }
-    int successes_on(QDate /*day*/, const QString& /*shop_account*/) override { return successes; }
+    void flush() override {}
+    int successes_on(QDate /*day*/, const QString& /*shop*/) override { return successes; }
+    SettledSends settle_earlier_sends(
+        const QString& /*shop*/,
+        const std::function<bool(const QString&, const QString&)>& /*served*/) override
+    {
+        return {};
+    }
 
     int successes = 0;
 };

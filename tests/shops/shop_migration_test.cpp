@@ -54,7 +54,7 @@ class ShopMigrationTest : public ::testing::Test
         {
             HistoryStore store(history_path(), QStringLiteral("earlier_run"));
             for (int i = 0; i < 2; ++i)
-                EXPECT_TRUE(store.append({"2015-01-30 08:00:00", "青禾小店:小青", "1001",
+                EXPECT_TRUE(store.append({"2015-01-30 08:00:00", "shop1", "青禾小店:小青", "1001",
                                           "满百减十", "uv" + QString::number(i), "杭州",
                                           SendOutcome::succeeded, true, "发放成功"}));
         }
