@@ -267,8 +267,9 @@ Task<bool> SendCycle::send_to_visitors(std::shared_ptr<CollectedVisitors> collec
 void SendCycle::ask_for_coupons(FetchMode mode)
 {
     m_countdown.show(CountdownShown::refreshing_coupons);
-    // The refresh handles window events, or follows one that runs already: a stop or a pause
-    // meanwhile has the last word.
+    // The window's event loop, other shops' cycles and every click go on while the list is asked
+    // for, or while a refresh that runs already brings it: a stop or a pause meanwhile has the
+    // last word.
     m_refresher.refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh) {
         if (ticket.stopped() || m_run.phase != RunPhase::running)
             return;
