@@ -85,7 +85,8 @@ void CouponChanges::tell_later(Told told, bool CouponChanges::*under_way)
         const QPointer<CouponChanges> self(this);
         const bool refresh = told.refresh;
         show_message(told.text, QStringLiteral("提示信息"), MessageIcon::None);
-        // The box answers the seller's click; the shop may have gone while it was open.
+        // The box answers the seller's click; the window that holds the changes may have gone
+        // while it was open.
         if (!self)
             return;
         this->*under_way = false;
