@@ -48,8 +48,9 @@ class HeldShop final : public QObject
     // None before start_login().
     LoginSession* login_session() { return m_login.get(); }
 
-    // Nothing of the shop is under way that handles window events beneath it, nor is its coupon
-    // window open: the shop may go.
+    // Nothing of the shop is under way that refers to it (a cycle, a refresh of its coupons, a
+    // creation or a cancellation, a wait of its keeper), nor is its coupon window open: the shop
+    // may go.
     bool at_rest() const;
 
   signals:

@@ -4,8 +4,6 @@
 #include "coupons/coupon_refresher.h"
 #include "coupons/create_coupon_window.h"
 #include "shop/session_state.h"
-#include "shop/shop_client.h"
-#include "ui/failure_reason.h"
 #include "ui/message_box.h"
 #include "ui/operation_page.h"
 #include "ui/text_bridge.h"
@@ -14,8 +12,8 @@
 
 CouponButtons::CouponButtons(QWidget& window, CouponList& coupons, CouponRefresher& refresher,
                              const ShopClient& shop, const SessionState& session)
-    : QObject(&window), m_window(window), m_coupons(coupons), m_refresher(refresher), m_shop(shop),
-      m_session(session)
+    : QObject(&window), m_window(window), m_coupons(coupons), m_refresher(refresher),
+      m_session(session), m_changes(refresher, shop)
 {}
 
 void CouponButtons::connect_to_page(const OperationPage& page, QObject* context)
@@ -36,7 +34,7 @@ void CouponButtons::refresh_clicked()
 
 bool CouponButtons::busy() const
 {
-    return m_cancelling || m_create_window;
+    return m_changes.creating() || m_changes.cancelling() || m_create_window;
 }
 
 void CouponButtons::close_window()
@@ -53,7 +51,7 @@ void CouponButtons::open_create_window()
     }
     // There is never a second coupon window: a click brings the open one to the front.
     if (!m_create_window)
-        m_create_window = new CreateCouponWindow(m_refresher, m_shop, &m_window);
+        m_create_window = new CreateCouponWindow(m_changes, &m_window);
     m_create_window->show();
     m_create_window->raise();
     m_create_window->activateWindow();
@@ -61,7 +59,7 @@ void CouponButtons::open_create_window()
 
 void CouponButtons::delete_selected_coupon()
 {
-    if (m_cancelling)
+    if (m_changes.cancelling())
         return;
     if (!m_session.logged_in) {
         show_login_required();
@@ -73,14 +71,5 @@ void CouponButtons::delete_selected_coupon()
                      MessageIcon::None);
         return;
     }
-    const std::string coupon_id = to_local(selected_id);
-    m_cancelling = true;
-    // Handles window events until the reply is there: a second click meets the flag.
-    const ShopResult<std::string> reply = m_shop.cancel_coupon(coupon_id);
-    m_cancelling = false;
-    show_message(reply
-                     ? to_qstring(*reply)
-                     : QStringLiteral("删除优惠券失败（%1）").arg(failure_reason(reply.failure())),
-                 QStringLiteral("提示信息"), MessageIcon::None);
-    m_refresher.refresh();
+    m_changes.cancel(to_local(selected_id));
 }

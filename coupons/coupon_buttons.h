@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coupons/coupon_changes.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -14,6 +16,7 @@ struct OperationPage;
 // The coupon buttons of the operation page: refresh (through the coupon refresher), create (opens
 // the coupon window, or brings the open one to the front) and delete (cancels the chosen coupon; a
 // second click while the cancellation runs is refused). Each says to log in first without a login.
+// The creations and cancellations are theirs, so that one outlives the coupon window it came from.
 class CouponButtons final : public QObject
 {
     Q_OBJECT
@@ -28,8 +31,10 @@ class CouponButtons final : public QObject
     // shop. The buttons themselves stay, so a click still being handled finishes on its shop.
     void connect_to_page(const OperationPage& page, QObject* context);
 
-    // Whether a cancellation is under way or the coupon window is open: both use the shop.
+    // Whether a creation or a cancellation is under way or the coupon window is open: all use the
+    // shop.
     bool busy() const;
+    const CouponChanges& changes() const { return m_changes; }
     // Closes the coupon window, for a shop that goes.
     void close_window();
 
@@ -42,7 +47,6 @@ class CouponButtons final : public QObject
     CouponList& m_coupons;
     CouponRefresher& m_refresher;
     QPointer<CreateCouponWindow> m_create_window;
-    const ShopClient& m_shop;
     const SessionState& m_session;
-    bool m_cancelling = false;
+    CouponChanges m_changes;
 };

@@ -1,9 +1,11 @@
 #include "coupons/coupon_refresher.h"
 
 #include "coupons/coupon_list.h"
+#include "engine/window_awaits.h"
 #include "shop/shop_client.h"
 #include "ui/failure_reason.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -11,6 +13,14 @@
 CouponRefresher::CouponRefresher(CouponList& coupons, const ShopClient& shop, QObject* parent)
     : QObject(parent), m_coupons(coupons), m_shop(shop)
 {}
+
+CouponRefresher::~CouponRefresher()
+{
+    // The request in flight ends at once, and its task, destroyed, is never resumed.
+    if (!m_refresh.done())
+        m_shop.abort_exchanges();
+    m_refresh.reset();
+}
 
 void CouponRefresher::refresh(Continuation then)
 {
@@ -22,6 +32,12 @@ void CouponRefresher::refresh(Continuation then)
     }
     m_refreshing = true;
     emit refreshing_changed();
+    m_refresh = run_refreshes();
+    m_refresh.start();
+}
+
+Task<> CouponRefresher::run_refreshes()
+{
     std::vector<Continuation> done;
     CouponRefresh outcome = CouponRefresh::failed;
     do {
@@ -29,8 +45,8 @@ void CouponRefresher::refresh(Continuation then)
         // Those waiting now are served by this request's reply; later ones by the next.
         std::ranges::move(m_waiting, std::back_inserter(done));
         m_waiting.clear();
-        // Handles window events until the reply is there: any handler may run meanwhile.
-        const auto coupons = m_shop.fetch_coupons();
+        auto fetch = [&shop = m_shop] { return shop.fetch_coupons(); };
+        const auto coupons = co_await off_window_thread(std::move(fetch));
         if (coupons) {
             m_coupons.set_coupons(*coupons);
             outcome = CouponRefresh::listed;
@@ -42,9 +58,22 @@ void CouponRefresher::refresh(Continuation then)
             outcome = CouponRefresh::failed;
         }
     } while (m_asked_again);
+    // Told from the event loop once this task has returned: what the waiting ones do (start a
+    // cycle, show a box, let the shop go) never runs inside it. The refresh lasts until then.
+    QTimer::singleShot(0, this, [this, done = std::move(done), outcome]() mutable {
+        finish(std::move(done), outcome);
+    });
+}
+
+void CouponRefresher::finish(std::vector<Continuation> done, CouponRefresh outcome)
+{
     m_refreshing = false;
     emit refreshing_changed();
+    // Asked for once the last request had been sent: a new refresh answers it.
+    if (std::exchange(m_asked_again, false))
+        refresh();
+    else
+        emit refreshed();
     for (const auto& continuation : done)
         continuation(outcome);
-    emit refreshed();
 }

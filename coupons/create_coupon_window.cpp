@@ -1,9 +1,6 @@
 #include "coupons/create_coupon_window.h"
 
-#include "coupons/coupon_refresher.h"
-#include "shop/shop_client.h"
-#include "ui/failure_reason.h"
-#include "ui/message_box.h"
+#include "coupons/coupon_changes.h"
 #include "ui/number_text.h"
 #include "ui/text_bridge.h"
 #include "ui/widget_placement.h"
@@ -11,7 +8,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -48,9 +44,8 @@ QRadioButton* place_radio(QWidget* row, const QString& name, QRect geometry, con
 
 } // namespace
 
-CreateCouponWindow::CreateCouponWindow(CouponRefresher& refresher, const ShopClient& shop,
-                                       QWidget* parent)
-    : QWidget(parent, Qt::Window), m_refresher(refresher), m_shop(shop)
+CreateCouponWindow::CreateCouponWindow(CouponChanges& changes, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_changes(changes)
 {
     setObjectName(QStringLiteral("CreateCouponWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -118,43 +113,18 @@ QString CreateCouponWindow::checked_value(std::span<const Choice> choices)
 
 void CreateCouponWindow::create_clicked()
 {
-    if (m_creating)
+    if (m_changes.creating())
         return;
     // A click does not always take the focus from the box first.
     threshold_finished();
-    const QString denomination = checked_value(m_denominations);
-    const QString validity = checked_value(m_validities);
     QString threshold;
     if (m_with_threshold->isChecked())
         threshold = m_threshold->text();
     else if (m_no_threshold->isChecked())
         threshold = QStringLiteral("0");
-    const QString name = m_name->text();
-    const QString quantity = m_quantity->text();
-
-    m_creating = true;
-    // Handles window events until the reply is there: the window may be closed meanwhile.
-    const QPointer<CreateCouponWindow> self(this);
-    CouponRefresher& refresher = m_refresher;
-    const ShopResult<std::string> reply =
-        m_shop.add_coupon(to_local(name), to_local(threshold), to_local(denomination),
-                          to_local(quantity), to_local(validity));
-    if (self)
-        m_creating = false;
-    if (!reply) {
-        show_message(QStringLiteral("创建优惠券失败（%1）").arg(failure_reason(reply.failure())),
-                     QStringLiteral("提示信息"), MessageIcon::None);
-        return;
-    }
-    const QString shown = to_qstring(*reply);
-    if (number_from_text(shown) - 10000 > kTolerance) {
-        show_message(QStringLiteral("创建优惠券成功"), QStringLiteral("提示信息"),
-                     MessageIcon::None);
-        refresher.refresh();
-        return;
-    }
-    show_message(shown.isEmpty() ? QStringLiteral("创建优惠券失败") : shown,
-                 QStringLiteral("提示信息"), MessageIcon::None);
+    m_changes.create({to_local(m_name->text()), to_local(threshold),
+                      to_local(checked_value(m_denominations)), to_local(m_quantity->text()),
+                      to_local(checked_value(m_validities))});
 }
 
 void CreateCouponWindow::threshold_finished()

@@ -4,22 +4,21 @@
 #include <span>
 #include <vector>
 
-class CouponRefresher;
+class CouponChanges;
 class QLineEdit;
 class QRadioButton;
-class ShopClient;
 
 // The window in which the seller describes a new coupon: name, denomination, threshold, quantity
-// and validity. A successful creation refreshes the coupon table and leaves the window open; a
-// second click while the creation runs is refused.
+// and validity, and has `changes` create it. A successful creation refreshes the coupon table and
+// leaves the window open; a second click while the creation runs is refused.
 class CreateCouponWindow final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CreateCouponWindow)
 
   public:
-    CreateCouponWindow(CouponRefresher& refresher, const ShopClient& shop,
-                       QWidget* parent = nullptr);
+    // The changes must outlive the window.
+    explicit CreateCouponWindow(CouponChanges& changes, QWidget* parent = nullptr);
 
     void create_clicked();
     // The seller has finished editing the threshold (the box lost the focus, Enter, or the
@@ -37,8 +36,7 @@ class CreateCouponWindow final : public QWidget
     // The value of the checked button of `choices`; empty when none is checked.
     static QString checked_value(std::span<const Choice> choices);
 
-    CouponRefresher& m_refresher;
-    const ShopClient& m_shop;
+    CouponChanges& m_changes;
     QLineEdit* m_name;
     std::vector<Choice> m_denominations;
     QRadioButton* m_with_threshold;
@@ -46,5 +44,4 @@ class CreateCouponWindow final : public QWidget
     QRadioButton* m_no_threshold;
     QLineEdit* m_quantity;
     std::vector<Choice> m_validities;
-    bool m_creating = false;
 };

@@ -6,7 +6,6 @@ class NoWindowEvents final : public WindowEvents
 {
   public:
     void process_events() override {}
-    void run_handling_events(const std::function<void()>& work) override { work(); }
 };
 
 } // namespace

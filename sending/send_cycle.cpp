@@ -323,8 +323,9 @@ void SendCycle::settle_earlier_sends(const std::vector<VisitorRecord>& visitors)
 void SendCycle::ask_for_coupons(FetchMode mode)
 {
     m_countdown.show(CountdownShown::refreshing_coupons);
-    // The refresh handles window events, or follows one that runs already: a stop or a pause
-    // meanwhile has the last word.
+    // The window's event loop, other shops' cycles and every click go on while the list is asked
+    // for, or while a refresh that runs already brings it: a stop or a pause meanwhile has the
+    // last word.
     m_refresher.refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh) {
         if (ticket.stopped() || m_run.phase != RunPhase::running)
             return;

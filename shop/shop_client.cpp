@@ -96,13 +96,6 @@ ShopClient::ShopClient(const SessionState& session, ShopSettings settings, Windo
     : m_session(session), m_settings(std::move(settings)), m_events(events), m_exchanges(timeouts)
 {}
 
-HttpResult ShopClient::exchange_handling_events(const HttpRequest& request) const
-{
-    HttpResult result;
-    m_events.run_handling_events([&] { result = m_exchanges.exchange(request); });
-    return result;
-}
-
 HttpResult ShopClient::call_service(const std::string& path_and_query, const std::string& cookie,
                                     const std::string* form, ServiceCall call) const
 {
@@ -115,7 +108,7 @@ HttpResult ShopClient::call_service(const std::string& path_and_query, const std
     if (form)
         request.body = *form;
     m_events.process_events();
-    return exchange_handling_events(request);
+    return m_exchanges.exchange(request);
 }
 
 HttpResult ShopClient::visitor_page_exchange(int page, const std::string& cookie) const
@@ -138,7 +131,7 @@ std::string ShopClient::request(const std::string& url, int method, const std::s
                        {"Cookie", trimmed(cookie)}};
     if (request.post)
         request.body = body;
-    const std::string raw = exchange_handling_events(request).body;
+    const std::string raw = m_exchanges.exchange(request).body;
     return response_mode == 1 ? utf8_to_local(raw) : raw;
 }
 
@@ -215,9 +208,8 @@ ShopResult<VisitorCount> ShopClient::fetch_visitor_count(std::string* cookie,
         const std::string report = !reply.refused_head.empty() ? utf8_to_local(reply.refused_head)
                                    : reply.failed()            ? why.detail
                                                                : rewritten;
-        // Opening a file can wait tens of milliseconds on a busy disk: the window answers
-        // meanwhile.
-        m_events.run_handling_events([&] { write_error_report(m_settings, report); });
+        // On the count's own thread: opening a file can wait on a busy disk.
+        write_error_report(m_settings, report);
         return why;
     }
     VisitorCount counted;

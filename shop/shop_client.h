@@ -36,8 +36,10 @@ class WindowEvents;
 // status, the login page, or a reply without what was asked for. Optional text arguments are
 // pointers: null leaves them out. A cookie argument that points to an empty text is replaced by
 // the session's cookie header, which the caller then receives; a response argument receives the
-// reply's text as the operation read it. A call made on the window thread keeps the window
-// answering through `events`, so any window handler may run inside it.
+// reply's text as the operation read it. Each operation waits for its reply, and writes what it
+// writes, on the thread that calls it: the program calls them off the window thread. Before a
+// request is sent, `events` handles the window's waiting events, which off the window thread is
+// nothing.
 class ShopClient final
 {
   public:
@@ -93,8 +95,6 @@ class ShopClient final
     };
 
     std::string cookie_to_send(std::string* cookie) const;
-    // The exchange runs away from the window thread, which handles its events meanwhile.
-    HttpResult exchange_handling_events(const HttpRequest& request) const;
     // One call to the traffic-tool service with exactly the "cookie" and "User-Agent" headers; a
     // POST when a form is given.
     HttpResult call_service(const std::string& path_and_query, const std::string& cookie,

@@ -16,7 +16,8 @@ namespace {
 constexpr HttpTimeouts kShopTimeouts{2000, 60, 120000};
 constexpr int kSettleLimitMs = 120000;
 
-// Handles the window's events until `done` holds; false when it did not within `limit_ms`.
+} // namespace
+
 bool handle_events_until(const std::function<bool()>& done, int limit_ms)
 {
     const QDeadlineTimer deadline(limit_ms);
@@ -31,8 +32,6 @@ bool handle_events_until(const std::function<bool()>& done, int limit_ms)
         loop.exec();
     return done();
 }
-
-} // namespace
 
 std::string ShopsProgram::account(int index)
 {

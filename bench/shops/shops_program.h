@@ -11,6 +11,7 @@
 #include "ui/run_log.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,3 +60,6 @@ class ShopsProgram final
     std::unique_ptr<ProgramEnding> m_ending;
     std::unique_ptr<ShopRoster> m_roster;
 };
+
+// Handles the window's events until `done` holds; false when it did not within `limit_ms`.
+bool handle_events_until(const std::function<bool()>& done, int limit_ms);

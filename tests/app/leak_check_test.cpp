@@ -65,6 +65,7 @@ TEST_F(LeakCheckTest, ALoginAndSendCyclesEndThroughTheProgramsOwnEnding)
     use_history(history);
     // The login is held as if the session keeper had captured it; the program goes on from it.
     complete_login(run(), run_log());
+    await_coupon_work();
     ASSERT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
     set_frequency(QStringLiteral("1"));
     const int threads_before = live_threads();

@@ -13,6 +13,7 @@ class CouponTableTest : public ::testing::Test, public ProgramFixture
 TEST_F(CouponTableTest, RefreshButtonFillsTheTableFromTheMarketplace)
 {
     click("按钮_优惠券_刷新");
+    await_coupon_work();
 
     auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
     ASSERT_EQ(coupons->topLevelItemCount(), 2);
@@ -31,10 +32,12 @@ TEST_F(CouponTableTest, RefreshButtonFillsTheTableFromTheMarketplace)
 TEST_F(CouponTableTest, RefreshWithoutLoginShowsTheMessageAndKeepsTheTable)
 {
     click("按钮_优惠券_刷新");
+    await_coupon_work();
     session().session_state().logged_in = 0;
     marketplace().clear_requests();
 
     click("按钮_优惠券_刷新");
+    await_coupon_work();
 
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("请先登陆淘宝账号！"));
@@ -50,6 +53,7 @@ TEST_F(CouponTableTest, AFailedRefreshKeepsTheTableAndLogsWhy)
 {
     const std::string path = "/rest/coupon-toolkit/livecoupons";
     click("按钮_优惠券_刷新");
+    await_coupon_work();
     auto* coupons = control<QTreeWidget>("超级列表框_优惠券");
     coupons->setCurrentItem(coupons->topLevelItem(1));
     const struct
@@ -72,6 +76,7 @@ TEST_F(CouponTableTest, AFailedRefreshKeepsTheTableAndLogsWhy)
         const QString logged = log_added();
 
         click("按钮_优惠券_刷新");
+        await_coupon_work();
 
         EXPECT_EQ(coupons->topLevelItemCount(), 2);
         EXPECT_EQ(coupons->currentItem(), coupons->topLevelItem(1));
@@ -89,6 +94,7 @@ TEST_F(CouponTableTest, AFailedRefreshKeepsTheTableAndLogsWhy)
     marketplace().set_path_fault(path, SimFault::none);
     marketplace().set_canned_reply(path, R"({"coupons": [], "total": 0})");
     click("按钮_优惠券_刷新");
+    await_coupon_work();
     EXPECT_EQ(coupons->topLevelItemCount(), 0);
     EXPECT_TRUE(messages().empty());
 }

@@ -30,6 +30,7 @@ class CreateCouponTest : public ::testing::Test, public ProgramFixture
     {
         marketplace().clear_requests();
         QTest::mouseClick(in<QPushButton>(coupon_window, "按钮_创建优惠券"), Qt::LeftButton);
+        await_coupon_work();
         const auto posts = requests_to("/rest/coupon-toolkit/add");
         return posts.size() == 1 ? posts[0].body : "<no single request>";
     }
@@ -44,6 +45,7 @@ TEST_F(CreateCouponTest, DefaultsOnAFixedDateMakeTheExpectedBodyWithOnlyTwoHeade
 
     marketplace().clear_requests();
     QTest::mouseClick(in<QPushButton>(coupon_window, "按钮_创建优惠券"), Qt::LeftButton);
+    await_coupon_work();
 
     const auto posts = requests_to("/rest/coupon-toolkit/add");
     ASSERT_EQ(posts.size(), 1u);
@@ -165,6 +167,7 @@ TEST_F(CreateCouponTest, RepliesThatAreNotANewIdAreShownAsTheyAre)
         marketplace().clear_requests();
         const std::size_t shown = messages().size();
         QTest::mouseClick(in<QPushButton>(coupon_window, "按钮_创建优惠券"), Qt::LeftButton);
+        await_coupon_work();
         ASSERT_EQ(messages().size(), shown + 1);
         EXPECT_EQ(messages().back().text, QString::fromUtf8(c.shown));
         EXPECT_EQ(messages().back().title, QStringLiteral("提示信息"));
@@ -207,6 +210,7 @@ TEST_F(CreateCouponTest, DeleteCancelsTheSelectedCouponAndAlwaysRefreshes)
     coupons->clearSelection();
     marketplace().clear_requests();
     click("按钮_优惠券_删除");
+    await_coupon_work();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, QStringLiteral("请选中优惠券"));
     EXPECT_EQ(messages()[0].title, QStringLiteral("请选中优惠券"));
@@ -215,6 +219,7 @@ TEST_F(CreateCouponTest, DeleteCancelsTheSelectedCouponAndAlwaysRefreshes)
     coupons->setCurrentItem(coupons->topLevelItem(1));
     const QString id = row_text(coupons, 1, 5);
     click("按钮_优惠券_删除");
+    await_coupon_work();
     const auto cancels = requests_to("/rest/coupon-toolkit/cancellivecoupon");
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(cancels[0].query, "id=" + id.toStdString());
@@ -229,6 +234,7 @@ TEST_F(CreateCouponTest, DeleteCancelsTheSelectedCouponAndAlwaysRefreshes)
     coupons->setCurrentItem(coupons->topLevelItem(0));
     marketplace().clear_requests();
     click("按钮_优惠券_删除");
+    await_coupon_work();
     ASSERT_EQ(messages().size(), 3u);
     EXPECT_EQ(messages()[2].text, QStringLiteral("删除优惠券失败（服务器回复的内容无法识别）"));
     EXPECT_EQ(requests_to("/rest/coupon-toolkit/livecoupons").size(), 1u);
@@ -253,7 +259,8 @@ TEST_F(CreateCouponTest, EachReplyIsToldInTheSellersWords)
         {"an id written with a blank after the colon", add, R"({"message": "12345678"})",
          "创建优惠券成功", true},
         {"an error page", add, std::nullopt, "创建优惠券失败（服务器返回错误，状态码500）", false},
-        {"the login page", add, "<html>请登录</html>", "创建优惠券失败（服务器要求重新登陆）", false},
+        {"the login page", add, "<html>请登录</html>", "创建优惠券失败（服务器要求重新登陆）",
+         false},
         {"a cancellation written with blanks", cancel, "%7B%20%22message%22%20%3A%20%22ok%22%7D",
          "ok", true},
         {"a cancellation answered with an error page", cancel, std::nullopt,
@@ -277,6 +284,7 @@ TEST_F(CreateCouponTest, EachReplyIsToldInTheSellersWords)
             coupons->setCurrentItem(coupons->topLevelItem(0));
             click("按钮_优惠券_删除");
         }
+        await_coupon_work();
         ASSERT_EQ(messages().size(), shown + 1);
         EXPECT_EQ(messages().back().text, QString::fromUtf8(c.shown));
         EXPECT_EQ(requests_to("/rest/coupon-toolkit/livecoupons").size(), c.refreshed ? 1u : 0u);

@@ -35,7 +35,6 @@ class HookedEvents final : public WindowEvents
 {
   public:
     void process_events() override { run_events_hook(); }
-    void run_handling_events(const std::function<void()>& work) override { work(); }
 };
 
 void record_run(int argument)

@@ -1,7 +1,6 @@
 #include "engine/completion_queue.h"
 #include "engine/sync_event.h"
 #include "engine/tick_count.h"
-#include "engine/window_events.h"
 
 #include <algorithm>
 #include <atomic>
@@ -170,15 +169,6 @@ TEST(SyncEvent, ClosedEventFailsEveryOperationAndWakesWaiters)
     event.open(true);
     EXPECT_TRUE(event.is_open());
     EXPECT_TRUE(event.wait(0));
-}
-
-TEST(NoWindowEvents, HandleNothingAndRunTheWorkRightHere)
-{
-    WindowEvents& none = no_window_events();
-    none.process_events();
-    std::thread::id ran_on;
-    none.run_handling_events([&] { ran_on = std::this_thread::get_id(); });
-    EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
 } // namespace

@@ -113,31 +113,18 @@ TEST(PoolWaits, HandleApplicationEventsWhileWaiting)
     EXPECT_GT(ticks, 0) << "timer events were handled inside pool_destroy";
 }
 
-// On the application's thread the work runs on a thread of its own while events are handled;
-// elsewhere it runs right where it was asked.
-TEST(QtWindowEvents, RunWorkAwayFromTheWindowThreadOnly)
+// Only the application's thread has window events to handle; elsewhere nothing is handled.
+TEST(QtWindowEvents, HandleEventsOnTheApplicationThreadOnly)
 {
     QtWindowEvents events;
-    std::atomic<bool> ticked{false};
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticked = true; });
-    timer.start(1);
-    std::thread::id ran_on;
-    // The work ends once the window has handled a timer event (or gives up after long).
-    events.run_handling_events([&] {
-        ran_on = std::this_thread::get_id();
-        const std::int64_t start = tick_count();
-        while (!ticked && tick_count() - start < 5000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
-    EXPECT_NE(ran_on, std::this_thread::get_id());
-    EXPECT_TRUE(ticked) << "timer events were handled while the work ran";
-
-    std::thread elsewhere([&] {
-        events.run_handling_events([&] { ran_on = std::this_thread::get_id(); });
-        EXPECT_EQ(ran_on, std::this_thread::get_id());
-    });
+    std::atomic<int> handled{0};
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&handled] { ++handled; }, Qt::QueuedConnection);
+    std::thread elsewhere([&events] { events.process_events(); });
     elsewhere.join();
+    EXPECT_EQ(handled, 0) << "another thread handled the window's events";
+    events.process_events();
+    EXPECT_EQ(handled, 1);
 }
 
 } // namespace

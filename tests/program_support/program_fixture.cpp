@@ -1,6 +1,7 @@
 #include "tests/program_support/program_fixture.h"
 
 #include "app/program_wiring.h"
+#include "coupons/coupon_buttons.h"
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
 #include "ui/text_bridge.h"
@@ -60,25 +61,43 @@ void ProgramFixture::click(const char* button)
     QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
 }
 
-void ProgramFixture::await_cycle_end()
+void ProgramFixture::await_end_of(const std::function<bool()>& underway, const char* what)
 {
-    constexpr auto kCycleLimit = std::chrono::minutes(1);
-    if (!m_run->cycle_underway())
+    constexpr auto kLimit = std::chrono::minutes(1);
+    if (!underway())
         return;
     // The window's own event loop, looking every millisecond: no sleep holds the window, so the
     // benchmarks that await a cycle measure it as the program runs it.
-    const auto deadline = std::chrono::steady_clock::now() + kCycleLimit;
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
     QEventLoop loop;
     QTimer poll;
     poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop, deadline] {
-        if (!m_run->cycle_underway() || std::chrono::steady_clock::now() >= deadline)
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&underway, &loop, deadline] {
+        if (!underway() || std::chrono::steady_clock::now() >= deadline)
             loop.quit();
     });
     poll.start(1);
     loop.exec();
-    if (m_run->cycle_underway())
-        ADD_FAILURE() << "the cycle did not end";
+    if (underway())
+        ADD_FAILURE() << what << " did not end";
+}
+
+void ProgramFixture::await_cycle_end()
+{
+    await_end_of([this] { return m_run->cycle_underway() || m_run->refresher().refreshing(); },
+                 "the cycle");
+}
+
+bool ProgramFixture::coupon_work_underway()
+{
+    const auto* buttons = m_window->findChild<CouponButtons*>();
+    return m_run->refresher().refreshing() ||
+           (buttons && (buttons->changes().creating() || buttons->changes().cancelling()));
+}
+
+void ProgramFixture::await_coupon_work()
+{
+    await_end_of([this] { return coupon_work_underway(); }, "the coupon work");
 }
 
 void ProgramFixture::click_and_await_cycle(const char* button)
@@ -136,6 +155,7 @@ void ProgramFixture::add_visitors(int count, const std::function<int(int)>& csta
 void ProgramFixture::fill_coupon_table()
 {
     run().refresher().refresh();
+    await_coupon_work();
 }
 
 std::vector<std::string> ProgramFixture::sends()

@@ -58,9 +58,14 @@ class ProgramFixture
     }
     void click(const char* button);
     // Waits, while the window thread handles events, until no cycle is underway: the cycle a
-    // click, a tick or a start began has ended, with any start kept for after it. A failure when it
+    // click, a tick or a start began has ended, with any start kept for after it, and so has the
+    // refresh of the coupon list that a cycle asked for and the cycle it brings. A failure when it
     // has not ended within a minute.
     void await_cycle_end();
+    // Waits the same way until no refresh, creation or cancellation of coupons is under way, and
+    // what each told has been told.
+    void await_coupon_work();
+    bool coupon_work_underway();
     // Clicks `button` and waits for the cycle it begins, if any, to end.
     void click_and_await_cycle(const char* button);
     // The seller types `text` over the whole frequency box and presses Enter.
@@ -77,6 +82,7 @@ class ProgramFixture
     // Adds `count` visitors uv1, uv2, ... whose cstatus runs 0, 1, 2, 3 in turn, or is what
     // `cstatus_of` gives for each visitor's number.
     void add_visitors(int count, const std::function<int(int)>& cstatus_of = {});
+    // Refreshes the coupon list and waits until the table holds its reply.
     void fill_coupon_table();
     // The send requests the marketplace received, as "id/uv".
     std::vector<std::string> sends();
@@ -86,6 +92,10 @@ class ProgramFixture
     QString log_added() const;
 
   private:
+    // Handles events until `underway` no longer holds; a failure naming `what` when it still holds
+    // after a minute.
+    void await_end_of(const std::function<bool()>& underway, const char* what);
+
     ScopedSettingsDirectory m_settings;
     RunLog m_log;
     QtWindowEvents m_events;

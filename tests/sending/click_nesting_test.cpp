@@ -75,8 +75,9 @@ TEST(ClickNestingTest, NoHandlerRunsInsideItselfOrItsNeighbours)
                      });
 
         c.first(program);
-        // The table is refilled once the requests are through.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.run().refresher().refreshing(); }, 5000));
+        // The click returns at once; the table is refilled once the requests are through.
+        EXPECT_TRUE(program.coupon_work_underway());
+        program.await_coupon_work();
 
         EXPECT_TRUE(handled_meanwhile);
         EXPECT_EQ(program.requests_to(c.path).size(), c.requests);

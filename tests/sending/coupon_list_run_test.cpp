@@ -53,6 +53,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
         session().session_state().logged_in = 1;
         session().session_state().lost_token.reset();
         complete_login(run(), run_log());
+        await_coupon_work();
     }
 
     // What the window and the tray show of a run that goes on, its countdown running.

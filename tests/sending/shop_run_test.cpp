@@ -37,6 +37,12 @@ class ShopRunTest : public ::testing::Test
     }
     ~ShopRunTest() override { set_local_clock({}); }
 
+    // The coupon list refreshed, awaited until it holds the reply.
+    static void refresh_and_await(ShopRun& run)
+    {
+        run.refresher().refresh();
+        EXPECT_TRUE(QTest::qWaitFor([&run] { return !run.refresher().refreshing(); }, 60000));
+    }
     // Auto-send, awaited until the cycle it began, if any, has ended.
     static void auto_send_and_await(ShopRun& run)
     {
@@ -53,7 +59,7 @@ class ShopRunTest : public ::testing::Test
 TEST_F(ShopRunTest, ARunWithoutAPageSendsTheChosenCouponAndKeepsWhatAPageWouldShow)
 {
     ShopRun run(m_session.client(), m_history, ShopScope{});
-    run.refresher().refresh();
+    refresh_and_await(run);
     ASSERT_EQ(run.coupons().coupons().size(), 2u);
     const QString chosen = to_qstring(run.coupons().coupons()[1].id);
     run.coupons().select(chosen);
@@ -96,12 +102,12 @@ TEST_F(ShopRunTest, ARunWithoutAPageSendsTheChosenCouponAndKeepsWhatAPageWouldSh
 TEST_F(ShopRunTest, TheChosenCouponStaysChosenWhileTheShopStillHasIt)
 {
     ShopRun run(m_session.client(), m_history, ShopScope{});
-    run.refresher().refresh();
+    refresh_and_await(run);
     ASSERT_EQ(run.coupons().coupons().size(), 2u);
     const QString first = to_qstring(run.coupons().coupons()[0].id);
     run.coupons().select(first);
 
-    run.refresher().refresh();
+    refresh_and_await(run);
     EXPECT_EQ(run.coupons().selected_id(), first) << "a refresh keeps the choice";
 
     QSignalSpy selection(&run.coupons(), &CouponList::selection_changed);

@@ -57,6 +57,8 @@ struct Shop
         }
         run = std::make_unique<ShopRun>(session.client(), history, ShopScope{});
         run->refresher().refresh();
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return !run->refresher().refreshing(); }, kCycleLimitMs));
     }
 
     bool cycle_running() const { return run->cycle_underway(); }

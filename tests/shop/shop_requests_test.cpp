@@ -20,7 +20,6 @@ class CountingEvents final : public WindowEvents
 {
   public:
     void process_events() override { ++processed; }
-    void run_handling_events(const std::function<void()>& work) override { work(); }
 
     std::atomic<int> processed{0};
 };

@@ -367,38 +367,23 @@ TEST_F(VisitorOperationsTest, PagesFetchedFromSeveralThreadsLeaveEveryRecordOnce
     EXPECT_EQ(uvs.size(), 100u);
 }
 
-// Tells how many pieces of work run while the window answers left the error report behind where
-// there was none.
-class ReportWatchingEvents final : public WindowEvents
+// The count writes its report on the thread that asked for it, before it returns: the cycle asks
+// off the window thread, so a busy disk holds no window.
+TEST(VisitorCountReportTest, AFailedCountWritesItsReportOnTheThreadThatAsked)
 {
-  public:
-    explicit ReportWatchingEvents(std::function<bool()> report_exists)
-        : m_report_exists(std::move(report_exists))
-    {}
-    void process_events() override {}
-    void run_handling_events(const std::function<void()>& work) override
-    {
-        const bool before = m_report_exists();
-        work();
-        reports_written += !before && m_report_exists();
-    }
-
-    int reports_written = 0;
-
-  private:
-    std::function<bool()> m_report_exists;
-};
-
-TEST(VisitorCountReportTest, AFailedCountWritesItsReportWhileTheWindowAnswers)
-{
-    std::filesystem::path report;
-    ReportWatchingEvents events([&report] { return std::filesystem::exists(report); });
-    MarketplaceSession session(events);
-    report = session.directory() / "program" / kErrorReportName;
+    MarketplaceSession session(no_window_events());
+    const std::filesystem::path report = session.directory() / "program" / kErrorReportName;
     session.marketplace().set_fault(SimFault::error_page);
-    ASSERT_FALSE(session.client().fetch_visitor_count().ok());
-    EXPECT_TRUE(std::filesystem::exists(report));
-    EXPECT_EQ(events.reports_written, 1) << "a busy disk would hold the window";
+    ASSERT_FALSE(std::filesystem::exists(report));
+    bool failed = false;
+    bool written_on_return = false;
+    std::thread away([&] {
+        failed = !session.client().fetch_visitor_count().ok();
+        written_on_return = std::filesystem::exists(report);
+    });
+    away.join();
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(written_on_return);
 }
 
 } // namespace
