@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -309,12 +310,15 @@ void MainWindow::select_section(int page)
         button->setEnabled(shown != page);
     m_exit_button->setEnabled(true);
     m_sections->setCurrentIndex(page);
-    // The seller goes on in the page, not on the button that showed it, which is off now.
-    for (QWidget* stop : tab_stops_in(*this, *m_sections->widget(page)))
-        if (stop->isEnabled()) {
-            stop->setFocus(Qt::OtherFocusReason);
-            break;
-        }
+    // The seller goes on in the page, not on the button that showed it, which is off now; from a
+    // page with nothing to operate, in the shop column that Tab reaches next.
+    std::vector<QWidget*> stops = tab_stops_in(*this, *m_sections->widget(page));
+    for (QWidget* stop : tab_stops_in(*this, *m_shop_column))
+        stops.push_back(stop);
+    const auto first = std::find_if(stops.begin(), stops.end(),
+                                    [](const QWidget* stop) { return stop->isEnabled(); });
+    if (first != stops.end())
+        (*first)->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::order_tabs()

@@ -184,8 +184,8 @@ class ShopLogsTest : public RunLogTest
     {
         EXPECT_EQ(box_text().toStdString(), lines.toStdString());
         EXPECT_EQ(file_text().toStdString(), lines.toStdString());
-        EXPECT_EQ(added(), to_local(QString(lines).replace(QStringLiteral("\n"),
-                                                           QStringLiteral("\r\n"))));
+        EXPECT_EQ(added(),
+                  to_local(QString(lines).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
     }
 
     QTemporaryDir folder;
