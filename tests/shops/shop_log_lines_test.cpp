@@ -57,12 +57,7 @@ void expect_whole_lines(const QStringList& lines)
 TEST_F(ShopLogLinesTest, ShopsSendingSideBySideWriteEachLineWholeInTheWindowAndTheDaysFile)
 {
     roster().start_all();
-    ASSERT_TRUE(wait_until([this] {
-        for (int index = 0; index < kShops; ++index)
-            if (cycles_done(index) < 2)
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(every_shop_reaches(2));
     // Only once every cycle has ended does the last line of each shop close.
     stop_all_and_settle();
 

@@ -80,12 +80,7 @@ TEST_F(TabOrderTest, TabGoesThroughEveryControlOfEachPageOnceFromThePagesFirstCo
 {
     // A cycle of each shop, so that the records table has rows Tab could get lost in.
     roster().start_all();
-    ASSERT_TRUE(wait_until([this] {
-        for (int index = 0; index < kShops; ++index)
-            if (cycles_done(index) < 1)
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(every_shop_reaches(1));
     stop_all_and_settle();
     ASSERT_TRUE(show_window());
     QTest::mouseClick(::control<QAbstractButton>(window(), "超级按钮_发券记录"), Qt::LeftButton);

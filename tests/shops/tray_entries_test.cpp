@@ -1,5 +1,6 @@
 #include "sending/run_outside_window.h"
 #include "tests/shops/three_shops_fixture.h"
+#include "tests/ui/tray_entries.h"
 #include "ui/notice_channel.h"
 
 #include <QAction>
@@ -80,9 +81,8 @@ TEST_F(TrayEntriesTest, EachEntryIsOnExactlyWhenItActsOnTheShopShownAndActsOnItA
         std::vector<RunPhase> before;
         int shown;
         const char* tool_tip_first_line;
-        const char* auto_send; // the entry's text, "" while it is off
-        const char* pause;
-        const char* stop;
+        // What 自动发券, 暂停发券 and 停止发券 read, "" for one that is off.
+        std::array<std::string, 3> entries;
         Entry used;
         std::vector<RunPhase> after;
     } cases[] = {
@@ -90,45 +90,35 @@ TEST_F(TrayEntriesTest, EachEntryIsOnExactlyWhenItActsOnTheShopShownAndActsOnItA
          {running, idle, idle},
          0,
          "青禾助手：1 家发券中，2 家未在发券",
-         "",
-         "暂停发券（店铺1）",
-         "停止发券（店铺1）",
+         {"", "暂停发券（店铺1）", "停止发券（店铺1）"},
          Entry::pause,
          {paused, idle, idle}},
         {"shown stopped, others running",
          {idle, running, running},
          0,
          "青禾助手：2 家发券中，1 家未在发券",
-         "自动发券（店铺1）",
-         "",
-         "",
+         {"自动发券（店铺1）", "", ""},
          Entry::auto_send,
          {running, running, running}},
         {"all paused",
          {paused, paused, paused},
          1,
          "青禾助手：3 家已暂停发券",
-         "",
-         "恢复发券（店铺2）",
-         "停止发券（店铺2）",
+         {"", "恢复发券（店铺2）", "停止发券（店铺2）"},
          Entry::pause,
          {paused, running, paused}},
         {"shown paused, others running",
          {running, paused, running},
          1,
          "青禾助手：2 家发券中，1 家已暂停发券",
-         "",
-         "恢复发券（店铺2）",
-         "停止发券（店铺2）",
+         {"", "恢复发券（店铺2）", "停止发券（店铺2）"},
          Entry::stop,
          {running, idle, running}},
         {"shown running, one paused, one stopped",
          {paused, idle, running},
          2,
          "青禾助手：1 家发券中，1 家已暂停发券，1 家未在发券",
-         "",
-         "暂停发券（店铺3）",
-         "停止发券（店铺3）",
+         {"", "暂停发券（店铺3）", "停止发券（店铺3）"},
          Entry::stop,
          {paused, idle, idle}},
     };
@@ -139,17 +129,10 @@ TEST_F(TrayEntriesTest, EachEntryIsOnExactlyWhenItActsOnTheShopShownAndActsOnItA
         m_outside.set_shown_shop(&shop(c.shown).run());
         EXPECT_EQ(tray.tool_tip().split(QLatin1Char('\n')).front().toStdString(),
                   c.tool_tip_first_line);
-        const std::pair<QAction*, const char*> entries[] = {{tray.auto_send_action(), c.auto_send},
-                                                            {tray.pause_action(), c.pause},
-                                                            {tray.stop_action(), c.stop}};
-        for (const auto& [action, text] : entries) {
-            const bool on = *text != '\0';
-            EXPECT_EQ(action->isEnabled(), on) << action->text().toStdString();
-            if (on) {
-                EXPECT_EQ(action->text().toStdString(), text);
-            }
-        }
-        entries[static_cast<int>(c.used)].first->trigger();
+        EXPECT_EQ(tray_entries(tray), c.entries);
+        QAction* const entries[] = {tray.auto_send_action(), tray.pause_action(),
+                                    tray.stop_action()};
+        entries[static_cast<int>(c.used)]->trigger();
         EXPECT_TRUE(phases_reach(c.after));
         // The entries follow the shop's new phase at once.
         const bool on_after = c.after[c.shown] != idle;

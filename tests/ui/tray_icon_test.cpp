@@ -1,3 +1,4 @@
+#include "tests/ui/tray_entries.h"
 #include "ui/minimize_to_tray.h"
 #include "ui/program_icon.h"
 #include "ui/tray_icon.h"
@@ -79,42 +80,31 @@ TEST(TrayIcon, SeveralShopsAreCountedByStateAndTheEntriesNameTheShopTheyActOn)
         std::vector<RunDisplay> shops;
         int acted_on;
         const char* first_line;
-        const char* auto_send; // the entry's text, "" while it is off
-        const char* pause;
-        const char* stop;
+        // What 自动发券, 暂停发券 and 停止发券 read, "" for one that is off.
+        std::array<std::string, 3> entries;
     } cases[] = {
         {{running, running, stopped},
          0,
          "青禾助手：2 家发券中，1 家未在发券",
-         "",
-         "暂停发券（店铺1）",
-         "停止发券（店铺1）"},
+         {"", "暂停发券（店铺1）", "停止发券（店铺1）"}},
         {{running, running, stopped},
          2,
          "青禾助手：2 家发券中，1 家未在发券",
-         "自动发券（店铺3）",
-         "",
-         ""},
+         {"自动发券（店铺3）", "", ""}},
         {{paused, paused},
          1,
          "青禾助手：2 家已暂停发券",
-         "",
-         "恢复发券（店铺2）",
-         "停止发券（店铺2）"},
+         {"", "恢复发券（店铺2）", "停止发券（店铺2）"}},
         {{stopped, lost, paused, running},
          1,
          "青禾助手：1 家发券中，1 家已暂停发券，1 家未在发券，1 家登陆已失效",
-         "",
-         "暂停发券（店铺2）",
-         "停止发券（店铺2）"},
+         {"", "暂停发券（店铺2）", "停止发券（店铺2）"}},
         {{pausing, stopped},
          0,
          "青禾助手：1 家发券中，1 家未在发券",
-         "",
-         "恢复发券（店铺1）",
-         "停止发券（店铺1）"},
+         {"", "恢复发券（店铺1）", "停止发券（店铺1）"}},
         // No shop shown: nothing for the entries to act on.
-        {{running, stopped}, -1, "青禾助手：1 家发券中，1 家未在发券", "", "", ""},
+        {{running, stopped}, -1, "青禾助手：1 家发券中，1 家未在发券", {"", "", ""}},
     };
     TrayIcon tray;
     for (const auto& c : cases) {
@@ -132,16 +122,7 @@ TEST(TrayIcon, SeveralShopsAreCountedByStateAndTheEntriesNameTheShopTheyActOn)
         for (const RunDisplay& run : c.shops)
             successes += run.successes_today;
         EXPECT_EQ(lines.back(), QStringLiteral("今日成功发券：%1张").arg(successes));
-        const std::pair<QAction*, const char*> entries[] = {{tray.auto_send_action(), c.auto_send},
-                                                            {tray.pause_action(), c.pause},
-                                                            {tray.stop_action(), c.stop}};
-        for (const auto& [action, text] : entries) {
-            const bool on = *text != '\0';
-            EXPECT_EQ(action->isEnabled(), on) << action->text().toStdString();
-            if (on) {
-                EXPECT_EQ(action->text().toStdString(), text);
-            }
-        }
+        EXPECT_EQ(tray_entries(tray), c.entries);
     }
     EXPECT_EQ(TrayIcon::tool_tip_for(std::vector<ShopDisplay>{{QStringLiteral("店铺1"), running},
                                                               {QStringLiteral("店铺2"), lost}})
