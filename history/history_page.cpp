@@ -131,6 +131,8 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     keeping->addWidget(new QLabel(QStringLiteral("店铺：")));
     keeping->addWidget(m_shop);
 
+    // A picture to read, with nothing to operate: Tab passes it by.
+    m_chart->setFocusPolicy(Qt::NoFocus);
     m_chart->setMinimumHeight(165);
     m_chart->setMaximumHeight(165);
     m_table->setModel(m_model);
