@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
@@ -55,6 +56,10 @@ ShopListView::ShopListView(ShopRoster& roster, QWidget* parent)
     run_row->addWidget(start_all);
     run_row->addWidget(stop_all);
     layout->addLayout(run_row);
+    // Tab goes as the column reads, row by row.
+    QWidget* const stops[] = {m_list, m_name, add, m_remove, start_all, stop_all};
+    for (std::size_t i = 1; i < std::size(stops); ++i)
+        setTabOrder(stops[i - 1], stops[i]);
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)

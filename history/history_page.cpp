@@ -133,12 +133,16 @@ HistoryPage::HistoryPage(HistoryRecorder& recorder, QWidget* parent)
     keeping->addWidget(new QLabel(QStringLiteral("店铺：")));
     keeping->addWidget(m_shop);
 
+    // A picture to read, with nothing to operate: Tab passes it by.
+    m_chart->setFocusPolicy(Qt::NoFocus);
     m_chart->setMinimumHeight(165);
     m_chart->setMaximumHeight(165);
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control; the arrows go from record to record.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(20);
     m_table->horizontalHeader()->setStretchLastSection(true);

@@ -54,14 +54,15 @@ RunDisplay run_display(const ShopRun& run, const SessionState& session)
             ? static_cast<int>(std::min<qint64>(run.seconds_to_next_cycle(), INT_MAX))
             : -1;
     shown.successes_today = run.successes_today();
+    shown.pausing = run.phase() == RunPhase::pausing;
     return shown;
 }
 
 RunOutsideWindow::RunOutsideWindow(MainWindow& window, NoticeChannel& channel)
     : m_window(window), m_notifier(channel), m_tray(this), m_refresh(new QTimer(this))
 {
-    // Each entry does exactly what the window's button does, the exit button's question included;
-    // the run does nothing for an entry whose button is off.
+    // Each entry does exactly what the window's button does for the shop shown, the exit button's
+    // question included; an entry is on only while that button is.
     connect(&m_tray, &TrayIcon::auto_send_requested, this, [this] {
         if (m_shown)
             m_shown->auto_send();
@@ -111,6 +112,8 @@ void RunOutsideWindow::add_shop(ShopRun& run, const SessionState& session, const
             [notices](bool failed) { notices->send_done(failed); });
     connect(&cycle, &SendCycle::budget_reached, this, [notices] { notices->budget_reached(); });
     connect(&run, &ShopRun::successes_today_changed, this, &RunOutsideWindow::show_run);
+    // The entries follow the run at once, not at the next refresh: one is on only while it acts.
+    connect(&run, &ShopRun::phase_changed, this, &RunOutsideWindow::show_run);
     for (Shop& shop : m_shops)
         shop.notices->name_shop(shown_name(shop));
     m_tray.show_shop_entries(m_shops.size() > 1);
@@ -180,11 +183,18 @@ RunDisplay RunOutsideWindow::display() const
 
 void RunOutsideWindow::show_run()
 {
-    QStringList shop_lines;
-    if (m_shops.size() > 1)
-        for (const Shop& shop : m_shops)
-            shop_lines << TrayIcon::shop_line(shop.name, run_display(*shop.run, *shop.session));
-    m_tray.show_run(display(), shop_lines);
+    if (m_shops.size() == 1) {
+        m_tray.show_run(run_display(*m_shops.front().run, *m_shops.front().session));
+        return;
+    }
+    std::vector<ShopDisplay> shops;
+    int shown = -1;
+    for (const Shop& shop : m_shops) {
+        if (shop.run == m_shown)
+            shown = static_cast<int>(shops.size());
+        shops.push_back({shop.name, run_display(*shop.run, *shop.session)});
+    }
+    m_tray.show_shops(display(), shops, shown);
 }
 
 void RunOutsideWindow::login_lost(const ShopRun& run)

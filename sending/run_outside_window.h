@@ -20,9 +20,11 @@ class ShopRun;
 RunDisplay run_display(const ShopRun& run, const SessionState& session);
 
 // What tells the seller of the shops' runs outside the window: the tray icon, whose state is the
-// worst of the shops, whose tooltip lists each and whose entries do what the window's buttons do
-// for the shop shown; minimizing to the tray; and the desktop notices of each run's events and of
-// a lost login, which name their shop while the program holds several.
+// worst of the shops, whose tooltip counts the shops in each state and lists each, and whose
+// entries do what the window's buttons do for the shop shown, named in them while the program
+// holds several (the menu's 全部开始 and 全部停止 are there for every shop); minimizing to the
+// tray; and the desktop notices of each run's events and of a lost login, which name their shop
+// while the program holds several.
 class RunOutsideWindow final : public QObject
 {
     Q_OBJECT
@@ -41,7 +43,8 @@ class RunOutsideWindow final : public QObject
     void add_shop(ShopRun& run, const SessionState& session, const QString& name);
     void rename_shop(const ShopRun& run, const QString& name);
     void remove_shop(const ShopRun& run);
-    // The shop whose run the tray's 自动发券, 暂停发券 and 停止发券 entries act on.
+    // The shop whose run the tray's 自动发券, 暂停发券 and 停止发券 entries act on; none turns
+    // them off.
     void set_shown_shop(ShopRun* run);
 
     TrayIcon& tray() { return m_tray; }
@@ -70,7 +73,7 @@ class RunOutsideWindow final : public QObject
     };
 
     Shop* find(const ShopRun& run);
-    // The shop's name, for the notices and the tooltip; none while there is one shop.
+    // The shop's name, for the notices; none while there is one shop.
     QString shown_name(const Shop& shop) const;
 
     MainWindow& m_window;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +64,25 @@ QTreeWidget* place_report(QWidget* parent, const char* name, QRect geometry,
     return report;
 }
 
+// Whether Tab stops at `widget` itself; one that hands its focus to another is reached through
+// that one.
+bool tab_stop(const QWidget& widget)
+{
+    return (widget.focusPolicy() & Qt::TabFocus) && !widget.focusProxy();
+}
+
+// What Tab may stop at inside `container`, in the order the focus chain holds them now: the order
+// its own builder gave them.
+std::vector<QWidget*> tab_stops_in(QWidget& window, const QWidget& container)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window;
+         widget = widget->nextInFocusChain())
+        if (container.isAncestorOf(widget) && tab_stop(*widget))
+            stops.push_back(widget);
+    return stops;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
@@ -75,6 +95,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setGeometry(QRect(kFirstPlace, kSmallestSize));
     setMinimumSize(kSmallestSize);
     build_top_level();
+    order_tabs();
     restore_kept_geometry();
 
     select_section(1);
@@ -100,6 +121,9 @@ void MainWindow::build_top_level()
     anchor(*m_sections, kGrowsWithParent);
     // Pages are switched only through the section buttons.
     m_sections->tabBar()->hide();
+    // Nor does the focus stop at the tab control: its hidden tab bar would hold it.
+    m_sections->tabBar()->setFocusPolicy(Qt::NoFocus);
+    m_sections->setFocusPolicy(Qt::NoFocus);
     const QString titles[] = {QStringLiteral("基本信息"), QStringLiteral("功能操作"),
                               QStringLiteral("其他设置"), QStringLiteral("使用帮助")};
     QWidget* pages_made[4];
@@ -224,6 +248,9 @@ void MainWindow::build_operation_page(QWidget* page)
 
     auto* log_tabs = place<QTabWidget>(page, "高级选择夹1", {2, 325, 708, 124});
     log_tabs->addTab(new QWidget(log_tabs), QStringLiteral("运行日志"));
+    // Its one tab has nothing to switch to: Tab goes on to the log itself.
+    log_tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    log_tabs->setFocusPolicy(Qt::NoFocus);
     m_log_box = place<QPlainTextEdit>(log_tabs, "超级编辑框_日志", {1, 23, 705, 95});
     m_log_box->setReadOnly(true);
     m_log_box->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -258,6 +285,7 @@ int MainWindow::add_section(const char* button_name, const QString& caption, QWi
 {
     const int index = m_sections->addTab(page, caption);
     add_section_button(button_name, caption, index);
+    order_tabs();
     select_section(m_sections->currentIndex());
     follow_anchors(*this);
     return index;
@@ -282,6 +310,33 @@ void MainWindow::select_section(int page)
         button->setEnabled(shown != page);
     m_exit_button->setEnabled(true);
     m_sections->setCurrentIndex(page);
+    // The seller goes on in the page, not on the button that showed it, which is off now; from a
+    // page with nothing to operate, in the shop column that Tab reaches next.
+    std::vector<QWidget*> stops = tab_stops_in(*this, *m_sections->widget(page));
+    for (QWidget* stop : tab_stops_in(*this, *m_shop_column))
+        stops.push_back(stop);
+    const auto first = std::find_if(stops.begin(), stops.end(),
+                                    [](const QWidget* stop) { return stop->isEnabled(); });
+    if (first != stops.end())
+        (*first)->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::order_tabs()
+{
+    // The pages in their order (only the page shown is reached), the shop column, then the
+    // section buttons and the exit button last, so that Tab from a page's last control goes on
+    // to the shops and the sections and comes back to the page's first.
+    std::vector<QWidget*> order;
+    for (int page = 0; page < m_sections->count(); ++page)
+        for (QWidget* stop : tab_stops_in(*this, *m_sections->widget(page)))
+            order.push_back(stop);
+    for (QWidget* stop : tab_stops_in(*this, *m_shop_column))
+        order.push_back(stop);
+    for (const auto& [button, page] : m_section_buttons)
+        order.push_back(button);
+    order.push_back(m_exit_button);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindow::confirm_exit()
@@ -303,6 +358,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     request_exit();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // By now the shop column holds what start-up put there.
+    order_tabs();
+    QWidget::showEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

@@ -54,6 +54,7 @@ class MainWindow final : public QWidget
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -65,7 +66,11 @@ class MainWindow final : public QWidget
     void build_settings_page(QWidget* page);
     void build_help_page(QWidget* page);
     void add_section_button(const char* name, const QString& caption, int page);
+    // Shows the page and puts the focus on its first control.
     void select_section(int page);
+    // Tab goes through the page shown, the shop column and the section buttons, each control
+    // once.
+    void order_tabs();
     // Takes the size and state the seller left the window in, unless it is smaller than the
     // smallest.
     void restore_kept_geometry();

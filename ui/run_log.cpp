@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QThread>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -30,7 +31,16 @@ void RunLog::append_on_window_thread(const std::string& local_text, bool end_lin
 {
     if (m_forward) {
         m_line_closed = end_line;
-        m_forward->append_from(m_source, local_text, end_line);
+        // Shops write side by side while the program log names them: a shop's line goes there
+        // only once it is whole, so that no other shop's text comes between its step and the
+        // step's outcome. A line begun so ends so, even if the shops became one meanwhile.
+        if (!m_forward->m_names_sources && m_held.empty()) {
+            m_forward->append_from(m_source, local_text, end_line);
+            return;
+        }
+        m_held += local_text;
+        if (end_line)
+            m_forward->append_from(m_source, std::exchange(m_held, {}), true);
         return;
     }
     m_open_source.clear();

@@ -54,7 +54,8 @@ class RunLog final
 
     // This is one shop's log: its entries go on to `program_log`, the log the seller sees, which
     // must outlive their use, and this log keeps none of them itself. There the shop's lines are
-    // kept whole: a line of another source left open is closed first.
+    // kept whole: a line of another source left open is closed first, and while the program log
+    // names its sources, a line of the shop goes there once it is closed, with all its text.
     void forward_to(RunLog* program_log, const QString& source);
     // Whether each line of a shop's log begins with the shop's name here: the program holds
     // several shops.
@@ -76,6 +77,8 @@ class RunLog final
     bool m_names_sources = false;
     RunLog* m_forward = nullptr;
     QString m_source;
+    // A shop's open line, held back until it closes while the program log names the shops.
+    std::string m_held;
 };
 
 // ">>", the stamp of the current local time, then the message (which begins with "：").

@@ -28,6 +28,45 @@ QString countdown_text(int seconds)
     return QStringLiteral("下次发券：%1分%2秒后").arg(seconds / 60).arg(seconds % 60);
 }
 
+// How many shops are in each state, in the states' order: "2 家发券中，1 家未在发券".
+QString state_counts(const std::vector<ShopDisplay>& shops)
+{
+    int running = 0;
+    int paused = 0;
+    int stopped = 0;
+    int login_lost = 0;
+    for (const ShopDisplay& shop : shops) {
+        if (shop.run.login_lost)
+            ++login_lost;
+        else if (shop.run.phase == TrayPhase::running)
+            ++running;
+        else if (shop.run.phase == TrayPhase::paused)
+            ++paused;
+        else
+            ++stopped;
+    }
+    const std::pair<int, QString> counts[] = {{running, QStringLiteral("发券中")},
+                                              {paused, QStringLiteral("已暂停发券")},
+                                              {stopped, QStringLiteral("未在发券")},
+                                              {login_lost, QStringLiteral("登陆已失效")}};
+    QStringList parts;
+    for (const auto& [count, state] : counts)
+        if (count > 0)
+            parts << QStringLiteral("%1 家").arg(count) + state;
+    return parts.isEmpty() ? state_text({}) : parts.join(QStringLiteral("，"));
+}
+
+QString successes_line(int successes)
+{
+    return QStringLiteral("今日成功发券：%1张").arg(successes);
+}
+
+// An entry's caption, naming the shop it acts on where there is one to name.
+QString entry_text(const QString& caption, const QString& shop)
+{
+    return shop.isEmpty() ? caption : caption + QStringLiteral("（%1）").arg(shop);
+}
+
 } // namespace
 
 TrayIcon::TrayIcon(QObject* parent)
@@ -85,17 +124,38 @@ void TrayIcon::show_shop_entries(bool shown)
     m_stop_all->setVisible(shown);
 }
 
-void TrayIcon::show_run(const RunDisplay& display, const QStringList& shop_lines)
+void TrayIcon::show_run(const RunDisplay& display)
 {
     m_display = display;
-    const bool run_on = display.phase != TrayPhase::stopped;
-    m_auto_send->setEnabled(!run_on);
+    show_entries(&display, QString());
+    m_tray->setIcon(tray_state_icon(display.phase, display.login_lost));
+    m_tray->setToolTip(tool_tip_for(display));
+}
+
+void TrayIcon::show_shops(const RunDisplay& worst, const std::vector<ShopDisplay>& shops,
+                          int acted_on)
+{
+    m_display = worst;
+    const bool named = acted_on >= 0 && acted_on < static_cast<int>(shops.size());
+    const ShopDisplay* shop = named ? &shops[static_cast<std::size_t>(acted_on)] : nullptr;
+    show_entries(shop ? &shop->run : nullptr, shop ? shop->name : QString());
+    m_tray->setIcon(tray_state_icon(worst.phase, worst.login_lost));
+    m_tray->setToolTip(tool_tip_for(shops));
+}
+
+void TrayIcon::show_entries(const RunDisplay* run, const QString& shop)
+{
+    // As the window's buttons: a run that is on can be paused (or resumed) and stopped, one that
+    // is not can be started.
+    const bool run_on = run && run->phase != TrayPhase::stopped;
+    const bool resumes = run && (run->phase == TrayPhase::paused || run->pausing);
+    m_auto_send->setEnabled(run && !run_on);
     m_pause->setEnabled(run_on);
     m_stop->setEnabled(run_on);
-    m_pause->setText(display.phase == TrayPhase::paused ? QStringLiteral("恢复发券")
-                                                        : QStringLiteral("暂停发券"));
-    m_tray->setIcon(tray_state_icon(display.phase, display.login_lost));
-    m_tray->setToolTip(tool_tip_for(display, shop_lines));
+    m_auto_send->setText(entry_text(QStringLiteral("自动发券"), shop));
+    m_pause->setText(
+        entry_text(resumes ? QStringLiteral("恢复发券") : QStringLiteral("暂停发券"), shop));
+    m_stop->setText(entry_text(QStringLiteral("停止发券"), shop));
 }
 
 QString TrayIcon::tool_tip() const
@@ -103,23 +163,25 @@ QString TrayIcon::tool_tip() const
     return m_tray->toolTip();
 }
 
-QString TrayIcon::tool_tip_for(const RunDisplay& display, const QStringList& shop_lines)
+QString TrayIcon::tool_tip_for(const RunDisplay& display)
 {
     QStringList lines{program_name() + QStringLiteral("：") + state_text(display)};
-    if (!shop_lines.isEmpty()) {
-        lines << shop_lines;
-        lines << QStringLiteral("今日成功发券：%1张").arg(display.successes_today);
-        return lines.join(QLatin1Char('\n'));
-    }
     if (display.phase == TrayPhase::running && display.seconds_to_next_cycle >= 0)
         lines << countdown_text(display.seconds_to_next_cycle);
-    lines << QStringLiteral("今日成功发券：%1张").arg(display.successes_today);
+    lines << successes_line(display.successes_today);
     return lines.join(QLatin1Char('\n'));
 }
 
-QString TrayIcon::shop_line(const QString& name, const RunDisplay& display)
+QString TrayIcon::tool_tip_for(const std::vector<ShopDisplay>& shops)
 {
-    return name + QStringLiteral("：") + state_line(display);
+    QStringList lines{program_name() + QStringLiteral("：") + state_counts(shops)};
+    int successes = 0;
+    for (const ShopDisplay& shop : shops) {
+        lines << shop.name + QStringLiteral("：") + state_line(shop.run);
+        successes += shop.run.successes_today;
+    }
+    lines << successes_line(successes);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString TrayIcon::state_line(const RunDisplay& display)

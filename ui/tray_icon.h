@@ -6,15 +6,24 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
+// One shop's name and run, for the tray of a program that holds several.
+struct ShopDisplay
+{
+    QString name;
+    RunDisplay run;
+};
+
 // The program's icon in the desktop's tray: its icon and tooltip show the run's state, the next
 // cycle's countdown and today's successful sends, and its menu asks for what the window's buttons
 // do. It shows values it is given and emits a signal for each menu entry; it acts on nothing
-// itself.
+// itself. Its 自动发券, 暂停发券 and 停止发券 entries are on exactly when the same button for the
+// run they act on would do something.
 class TrayIcon final : public QObject
 {
     Q_OBJECT
@@ -30,8 +39,12 @@ class TrayIcon final : public QObject
     // Whether the icon is in the tray now: what MinimizeToTray asks before it hides the window.
     bool shown() const;
 
-    // Shows a run's state, or the worst of several shops' with a line for each in the tooltip.
-    void show_run(const RunDisplay& display, const QStringList& shop_lines = {});
+    // Shows a run's state; the entries act on that run.
+    void show_run(const RunDisplay& display);
+    // Shows several shops: the icon the worst of them (`worst`, as RunOutsideWindow reckons it),
+    // the tooltip how many are in each state and a line for each. The entries act on the shop at
+    // `acted_on` and name it; with none there (-1) they are off.
+    void show_shops(const RunDisplay& worst, const std::vector<ShopDisplay>& shops, int acted_on);
     // 全部开始 and 全部停止 are in the menu while the program holds several shops.
     void show_shop_entries(bool shown);
     const RunDisplay& shown_run() const { return m_display; }
@@ -47,10 +60,10 @@ class TrayIcon final : public QObject
     QAction* start_all_action() const { return m_start_all; }
     QAction* stop_all_action() const { return m_stop_all; }
 
-    // The tooltip's text for a run, or for several shops with a line for each.
-    static QString tool_tip_for(const RunDisplay& display, const QStringList& shop_lines = {});
-    // A shop's line in that tooltip, and the same without the name.
-    static QString shop_line(const QString& name, const RunDisplay& display);
+    // The tooltip's text for a run, and for several shops.
+    static QString tool_tip_for(const RunDisplay& display);
+    static QString tool_tip_for(const std::vector<ShopDisplay>& shops);
+    // A shop's state, countdown and sends of the day, as its line in that tooltip shows them.
     static QString state_line(const RunDisplay& display);
 
   signals:
@@ -63,6 +76,9 @@ class TrayIcon final : public QObject
     void quit_requested();        // 退出软件
 
   private:
+    // The entries act on `run`, named `shop` in them unless that is empty; none with no run.
+    void show_entries(const RunDisplay* run, const QString& shop);
+
     std::unique_ptr<QMenu> m_menu; // a menu has no parent object, so the tray owns it
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_show_window = nullptr;

@@ -327,3 +327,19 @@ TEST_F(HistoryPageTest, ALargeHistoryIsFetchedAsTheTableScrolls)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HistoryPageTest, TabLeavesTheRecordsTableForTheNextControl)
+{
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_EQ(model()->rowCount(), 3);
+    table()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table()->hasFocus());
+    // Not from record to record: the records are many, and Tab would not get out of them.
+    QTest::keyClick(table(), Qt::Key_Tab);
+    EXPECT_FALSE(table()->hasFocus());
+}
+
+} // namespace

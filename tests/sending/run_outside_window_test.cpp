@@ -66,6 +66,11 @@ TEST_F(RunOutsideWindowTest, TheTrayShowsTheRunAndItsEntriesDoWhatTheButtonsDo)
 
     m_outside->tray().pause_action()->trigger();
     EXPECT_EQ(shown_now().phase, TrayPhase::paused);
+    // One shop: the entries name none.
+    EXPECT_EQ(m_outside->tray().pause_action()->text(), QStringLiteral("恢复发券"));
+    EXPECT_EQ(m_outside->tray().stop_action()->text(), QStringLiteral("停止发券"));
+    EXPECT_EQ(m_outside->tray().auto_send_action()->text(), QStringLiteral("自动发券"));
+    EXPECT_FALSE(m_outside->tray().auto_send_action()->isEnabled());
     m_outside->tray().stop_action()->trigger();
     EXPECT_EQ(shown_now().phase, TrayPhase::stopped);
     EXPECT_FALSE(control<QPushButton>("按钮_停止发券")->isEnabled());

@@ -108,6 +108,16 @@ bool ThreeShopsFixture::wait_until(const std::function<bool()>& condition, int t
     return QTest::qWaitFor(condition, timeout_ms);
 }
 
+bool ThreeShopsFixture::every_shop_reaches(int cycles)
+{
+    return wait_until([this, cycles] {
+        for (int index = 0; index < kShops; ++index)
+            if (m_cycles_done[index] < cycles)
+                return false;
+        return true;
+    });
+}
+
 void ThreeShopsFixture::stop_all_and_settle()
 {
     for (int index = 0; index < m_roster->count(); ++index)

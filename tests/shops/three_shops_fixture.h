@@ -43,6 +43,8 @@ class ThreeShopsFixture
     std::size_t grants(int index);
     // Waits, handling events, until `condition` holds; false when it did not within `timeout_ms`.
     static bool wait_until(const std::function<bool()>& condition, int timeout_ms = 30000);
+    // Waits until every shop has done `cycles` cycles since the fixture began.
+    bool every_shop_reaches(int cycles);
     // Stops every run and waits until no cycle is under way, so that the shops may go.
     void stop_all_and_settle();
 

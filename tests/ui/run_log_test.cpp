@@ -154,3 +154,108 @@ TEST_F(RunLogTest, ALongRunKeepsTheNewestLinesAndEveryLineInTheDaysFile)
 }
 
 } // namespace
+
+namespace {
+
+// Two shops' logs forwarding to the program's log, which the window's box and a day's file show.
+class ShopLogsTest : public RunLogTest
+{
+  protected:
+    ShopLogsTest()
+    {
+        set_local_clock([] { return LocalDateTime{2015, 1, 30, 9, 5, 7}; });
+        log.attach_file(&file);
+        log.append(QStringLiteral("青禾助手已启动"), true);
+        first.forward_to(&log, QStringLiteral("店铺1"));
+        second.forward_to(&log, QStringLiteral("店铺2"));
+    }
+    ~ShopLogsTest() override
+    {
+        log.attach_file(nullptr);
+        set_local_clock({});
+    }
+    QString file_text() const
+    {
+        QFile day(file.path_for(QDate(2015, 1, 30)));
+        return day.open(QIODevice::ReadOnly) ? QString::fromUtf8(day.readAll()) : QString();
+    }
+    // What the window, the day's file and the log itself hold, each as lines ended by "\n".
+    void expect_everywhere(const QString& lines) const
+    {
+        EXPECT_EQ(box_text().toStdString(), lines.toStdString());
+        EXPECT_EQ(file_text().toStdString(), lines.toStdString());
+        EXPECT_EQ(added(),
+                  to_local(QString(lines).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+    }
+
+    QTemporaryDir folder;
+    DailyLogFile file{folder.path()};
+    RunLog first;
+    RunLog second;
+};
+
+TEST_F(ShopLogsTest, EachShopsLineIsWrittenWholeWhileShopsWriteSideBySide)
+{
+    log.name_sources(true);
+    const QString fetching = stamped_log_text(QStringLiteral("：正在刷新旺旺列表..."));
+    const QString sending = stamped_log_text(QStringLiteral("：正在发送优惠券..."));
+    first.append(fetching);
+    second.append(fetching);
+    EXPECT_FALSE(first.line_closed());
+    EXPECT_EQ(box_text().toStdString(), "青禾助手已启动\n")
+        << "a line goes to the window once it is whole";
+    second.append(QStringLiteral("本次刷新已完成！"), true);
+    // The program's own line comes between the shops' open lines and is left whole as well.
+    log.append(QStringLiteral("正在退出软件"), true);
+    second.append(sending);
+    first.append(QStringLiteral("本次刷新已完成！"), true);
+    first.append(sending);
+    first.append(QStringLiteral("本次发券已完成！"), true);
+    // A stop closes the line left open with nothing more.
+    second.append(RunLogEntry{QString(), false, true});
+    EXPECT_TRUE(second.line_closed());
+    // An entry that only closes a line closed already writes nothing.
+    second.append(std::string(), true);
+
+    expect_everywhere(QStringLiteral("青禾助手已启动\n"
+                                     "【店铺2】>>2015年1月30日9时5分7秒：正在刷新旺旺列表..."
+                                     "本次刷新已完成！\n"
+                                     "正在退出软件\n"
+                                     "【店铺1】>>2015年1月30日9时5分7秒：正在刷新旺旺列表..."
+                                     "本次刷新已完成！\n"
+                                     "【店铺1】>>2015年1月30日9时5分7秒：正在发送优惠券..."
+                                     "本次发券已完成！\n"
+                                     "【店铺2】>>2015年1月30日9时5分7秒：正在发送优惠券...\n"));
+}
+
+TEST_F(ShopLogsTest, OneShopsOpenLineIsShownAtOnceAsEver)
+{
+    // One shop: its lines are not named, and an open one is in the window at once.
+    first.append(QStringLiteral("正在刷新优惠券信息..."));
+    EXPECT_EQ(box_text().toStdString(), "青禾助手已启动\n正在刷新优惠券信息...");
+    EXPECT_EQ(file_text().toStdString(), "青禾助手已启动\n正在刷新优惠券信息...");
+    first.append(QStringLiteral("完成！"), true);
+    first.append(stamped_log_text(QStringLiteral("：正在刷新旺旺列表...")));
+    first.append(RunLogEntry{QString(), false, true});
+    expect_everywhere(QStringLiteral("青禾助手已启动\n"
+                                     "正在刷新优惠券信息...完成！\n"
+                                     ">>2015年1月30日9时5分7秒：正在刷新旺旺列表...\n"));
+}
+
+TEST_F(ShopLogsTest, ALineBegunBesideAnotherShopEndsWholeWhenTheShopsBecomeOne)
+{
+    log.name_sources(true);
+    first.append(QStringLiteral("正在刷新优惠券信息..."));
+    // The second shop is removed: the first is the only one from now on.
+    log.name_sources(false);
+    log.append(QStringLiteral("正在退出软件"), true);
+    first.append(QStringLiteral("完成！"), true);
+    first.append(QStringLiteral("正在刷新优惠券信息..."));
+    // Written once the shops are one, its line is not named.
+    EXPECT_EQ(box_text().toStdString(), "青禾助手已启动\n"
+                                        "正在退出软件\n"
+                                        "正在刷新优惠券信息...完成！\n"
+                                        "正在刷新优惠券信息...");
+}
+
+} // namespace

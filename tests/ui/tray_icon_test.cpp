@@ -1,3 +1,4 @@
+#include "tests/ui/tray_entries.h"
 #include "ui/minimize_to_tray.h"
 #include "ui/program_icon.h"
 #include "ui/tray_icon.h"
@@ -55,6 +56,81 @@ TEST(TrayIcon, ShowsTheRunInTooltipAndMenu)
         EXPECT_TRUE(tray.show_window_action()->isEnabled());
         EXPECT_TRUE(tray.quit_action()->isEnabled());
     }
+}
+
+TEST(TrayIcon, APauseThatWaitsOffersToResumeAsThePauseButtonDoes)
+{
+    TrayIcon tray;
+    tray.show_run({TrayPhase::running, false, -1, 0, true});
+    EXPECT_EQ(tray.pause_action()->text(), QStringLiteral("恢复发券"));
+    EXPECT_TRUE(tray.pause_action()->isEnabled());
+    EXPECT_TRUE(tray.stop_action()->isEnabled());
+    EXPECT_FALSE(tray.auto_send_action()->isEnabled());
+}
+
+TEST(TrayIcon, SeveralShopsAreCountedByStateAndTheEntriesNameTheShopTheyActOn)
+{
+    const RunDisplay running{TrayPhase::running, false, 75, 2};
+    const RunDisplay paused{TrayPhase::paused, false, -1, 1};
+    const RunDisplay stopped{TrayPhase::stopped, false, -1, 0};
+    const RunDisplay lost{TrayPhase::running, true, -1, 4};
+    const RunDisplay pausing{TrayPhase::running, false, -1, 0, true};
+    const struct
+    {
+        std::vector<RunDisplay> shops;
+        int acted_on;
+        const char* first_line;
+        // What 自动发券, 暂停发券 and 停止发券 read, "" for one that is off.
+        std::array<std::string, 3> entries;
+    } cases[] = {
+        {{running, running, stopped},
+         0,
+         "青禾助手：2 家发券中，1 家未在发券",
+         {"", "暂停发券（店铺1）", "停止发券（店铺1）"}},
+        {{running, running, stopped},
+         2,
+         "青禾助手：2 家发券中，1 家未在发券",
+         {"自动发券（店铺3）", "", ""}},
+        {{paused, paused},
+         1,
+         "青禾助手：2 家已暂停发券",
+         {"", "恢复发券（店铺2）", "停止发券（店铺2）"}},
+        {{stopped, lost, paused, running},
+         1,
+         "青禾助手：1 家发券中，1 家已暂停发券，1 家未在发券，1 家登陆已失效",
+         {"", "暂停发券（店铺2）", "停止发券（店铺2）"}},
+        {{pausing, stopped},
+         0,
+         "青禾助手：1 家发券中，1 家未在发券",
+         {"", "恢复发券（店铺1）", "停止发券（店铺1）"}},
+        // No shop shown: nothing for the entries to act on.
+        {{running, stopped}, -1, "青禾助手：1 家发券中，1 家未在发券", {"", "", ""}},
+    };
+    TrayIcon tray;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first_line);
+        SCOPED_TRACE(c.acted_on);
+        std::vector<ShopDisplay> shops;
+        for (const RunDisplay& run : c.shops)
+            shops.push_back({QStringLiteral("店铺%1").arg(shops.size() + 1), run});
+        tray.show_shops(stopped, shops, c.acted_on);
+        const QStringList lines = tray.tool_tip().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.front().toStdString(), c.first_line);
+        ASSERT_EQ(lines.size(), static_cast<qsizetype>(c.shops.size() + 2));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("店铺1："))) << lines[1].toStdString();
+        int successes = 0;
+        for (const RunDisplay& run : c.shops)
+            successes += run.successes_today;
+        EXPECT_EQ(lines.back(), QStringLiteral("今日成功发券：%1张").arg(successes));
+        EXPECT_EQ(tray_entries(tray), c.entries);
+    }
+    EXPECT_EQ(TrayIcon::tool_tip_for(std::vector<ShopDisplay>{{QStringLiteral("店铺1"), running},
+                                                              {QStringLiteral("店铺2"), lost}})
+                  .toStdString(),
+              "青禾助手：1 家发券中，1 家登陆已失效\n"
+              "店铺1：自动发券中，下次发券：1分15秒后，今日2张\n"
+              "店铺2：登陆已失效，请重新登陆，今日4张\n"
+              "今日成功发券：6张");
 }
 
 TEST(TrayIcon, EachStateHasAnIconOfItsOwn)
