@@ -56,6 +56,31 @@ std::optional<std::string> numbered_account(const std::vector<std::string>& acco
     return accounts[static_cast<std::size_t>(*count) - 1];
 }
 
+// A control request: the value its `parameter` names, applied to every shop or, with "shop=N", to
+// the shop numbered N.
+template <typename Value, typename Apply>
+void apply_control(const httplib::Request& request, httplib::Response& response,
+                   const std::vector<std::string>& accounts, const SimNames<Value>& names,
+                   const char* parameter, Apply apply)
+{
+    const auto value = sim_value_named(names, request.get_param_value(parameter));
+    if (!value) {
+        response.status = 400;
+        response.set_content(std::string("unknown ") + parameter + "\n", "text/plain");
+        return;
+    }
+    if (!request.has_param("shop")) {
+        apply(*value, std::nullopt);
+    } else if (const auto account = numbered_account(accounts, request.get_param_value("shop"))) {
+        apply(*value, account);
+    } else {
+        response.status = 400;
+        response.set_content("unknown shop\n", "text/plain");
+        return;
+    }
+    response.set_content("ok\n", "text/plain");
+}
+
 } // namespace
 
 std::string SimulatedMarketplace::issue_session_token(const std::string& account)
@@ -235,12 +260,14 @@ void SimulatedMarketplace::serve_session_control()
     // `curl -X POST` sends) before any route sees it, and the control reads only its query.
     m_server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
-            if (request.path != "/sim/session")
+            if (request.path != "/sim/session" && request.path != "/sim/fault")
                 return httplib::Server::HandlerResponse::Unhandled;
             if (request.method != "POST")
                 response.status = 405;
-            else
+            else if (request.path == "/sim/session")
                 control_session(request, response);
+            else
+                control_fault(request, response);
             return httplib::Server::HandlerResponse::Handled;
         });
 }
@@ -248,21 +275,23 @@ void SimulatedMarketplace::serve_session_control()
 void SimulatedMarketplace::control_session(const httplib::Request& request,
                                            httplib::Response& response)
 {
-    const auto event = sim_value_named(sim_session_event_names(), request.get_param_value("event"));
-    if (!event) {
-        response.status = 400;
-        response.set_content("unknown session event\n", "text/plain");
-        return;
-    }
-    if (!request.has_param("shop")) {
-        apply_session_event(*event);
-    } else if (const auto account =
-                   numbered_account(shop_accounts(), request.get_param_value("shop"))) {
-        apply_session_event(*event, *account);
-    } else {
-        response.status = 400;
-        response.set_content("unknown shop\n", "text/plain");
-        return;
-    }
-    response.set_content("ok\n", "text/plain");
+    apply_control(request, response, shop_accounts(), sim_session_event_names(), "event",
+                  [this](SimSessionEvent event, const std::optional<std::string>& account) {
+                      if (account)
+                          apply_session_event(event, *account);
+                      else
+                          apply_session_event(event);
+                  });
+}
+
+void SimulatedMarketplace::control_fault(const httplib::Request& request,
+                                         httplib::Response& response)
+{
+    apply_control(request, response, shop_accounts(), sim_fault_names(), "name",
+                  [this](SimFault fault, const std::optional<std::string>& account) {
+                      if (account)
+                          set_fault(*account, fault);
+                      else
+                          set_fault(fault);
+                  });
 }

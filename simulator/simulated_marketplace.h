@@ -65,8 +65,11 @@ struct RecordedRequest
 // account of a shop the marketplace does not hold uses the first shop. "POST
 // /sim/session?event=NAME" (NAME from sim_session_event_names) applies a session event while it
 // runs, to every login or, with "&shop=N", to the logins of the shop numbered N (1 first, in the
-// order shop_accounts lists them); such a request is not recorded. Each connection is served on a
-// thread of its own, so a slow or stalled call holds no other. The destructor stops the server.
+// order shop_accounts lists them); "POST /sim/fault?name=NAME" (NAME from sim_fault_names) answers
+// every later service call with that fault, or only the calls of the shop numbered N with
+// "&shop=N" ("name=none" answers them as usual again). Such a request is not recorded. Each
+// connection is served on a thread of its own, so a slow or stalled call holds no other. The
+// destructor stops the server.
 class SimulatedMarketplace final
 {
   public:
@@ -168,6 +171,7 @@ class SimulatedMarketplace final
     void serve_session_control();
     // Applies the session event that a control request names, to the shop it names if any.
     void control_session(const httplib::Request& request, httplib::Response& response);
+    void control_fault(const httplib::Request& request, httplib::Response& response);
     // Waits for `duration` or until the server stops; false when it stopped.
     bool wait_unless_stopping(std::chrono::milliseconds duration);
 

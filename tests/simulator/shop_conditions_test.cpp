@@ -233,4 +233,38 @@ TEST(ShopConditions, ControlPathEndsTheSessionsOfTheShopItNames)
     }
 }
 
+// A fault set while the marketplace runs meets every later call, or the named shop's; "none" ends
+// it. The controls apply in order.
+TEST(ShopConditions, ControlPathSetsAndEndsAFault)
+{
+    const struct
+    {
+        std::vector<std::string> queries;
+        int last_status;
+        std::vector<Answer> answers; // of shops 1, 2 and 3 afterwards
+    } cases[] = {
+        {{"name=error-page"}, 200, {Answer::error_page, Answer::error_page, Answer::error_page}},
+        {{"name=error-page&shop=2"}, 200, {Answer::usual, Answer::error_page, Answer::usual}},
+        {{"name=error-page", "name=none"}, 200, {Answer::usual, Answer::usual, Answer::usual}},
+        {{"name=error-page&shop=3", "name=none&shop=3"},
+         200,
+         {Answer::usual, Answer::usual, Answer::usual}},
+        {{"name=melt"}, 400, {Answer::usual, Answer::usual, Answer::usual}},
+        {{"name=error-page&shop=4"}, 400, {Answer::usual, Answer::usual, Answer::usual}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queries.back());
+        ThreeShops shops;
+        httplib::Client client("127.0.0.1", shops.marketplace().port());
+        httplib::Result control;
+        for (const std::string& query : c.queries)
+            control = client.Post(("/sim/fault?" + query).c_str(), "", "text/plain");
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->status, c.status);
+        EXPECT_TRUE(shops.marketplace().requests().empty());
+        EXPECT_EQ((std::vector<Answer>{shops.answer(1), shops.answer(2), shops.answer(3)}),
+                  c.answers);
+    }
+}
+
 } // namespace
