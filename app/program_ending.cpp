@@ -1,5 +1,6 @@
 #include "app/program_ending.h"
 
+#include "coupons/create_coupon_window.h"
 #include "history/history_recorder.h"
 #include "sending/shop_run.h"
 #include "session/login_browser_window.h"
@@ -8,6 +9,8 @@
 #include "ui/program_end.h"
 #include "ui/run_log.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <algorithm>
 #include <thread>
@@ -20,6 +23,23 @@ constexpr int kStepCheckMs = 10;
 constexpr std::chrono::seconds kSendGrace{5};
 // A history that cannot write within this long is left as it is; its file stays whole.
 constexpr std::chrono::seconds kHistoryLimit{10};
+// A read of a stopped cycle is abandoned within milliseconds; a cycle still awaiting a reply this
+// long after the stop awaits a coupon send, which runs to its reply.
+constexpr std::chrono::milliseconds kReadsAbandonedWithin{200};
+
+// Every box and window of ours that waits on the seller closes as if cancelled: the handler
+// beneath a box, or a cycle, goes on, and nothing holds the ending.
+void close_open_boxes()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->done(QDialog::Rejected);
+        else if (qobject_cast<CreateCouponWindow*>(widget))
+            widget->close();
+    }
+}
 
 } // namespace
 
@@ -61,6 +81,13 @@ bool ProgramEnding::cycle_running() const
                        [](const Shop& shop) { return shop.run->state().cycle_running; });
 }
 
+bool ProgramEnding::reply_awaited() const
+{
+    return std::any_of(m_shops.begin(), m_shops.end(), [](const Shop& shop) {
+        return shop.run->state().cycle_running && shop.run->state().request_in_flight;
+    });
+}
+
 void ProgramEnding::request()
 {
     switch (m_step) {
@@ -76,16 +103,27 @@ void ProgramEnding::request()
     }
     for (const Shop& shop : m_shops)
         shop.run->stop_for_ending();
+    close_open_boxes();
     if (!cycle_running()) {
         write_history();
         return;
     }
     // The cycle returns once the send's reply is shown and recorded; the window answers meanwhile.
     m_step = Step::awaiting_send;
+    m_send_told = false;
+    m_step_begun = std::chrono::steady_clock::now();
+    m_step_deadline = m_step_begun + m_exchange_limit + kSendGrace;
+    m_step_timer->start(kStepCheckMs);
+}
+
+void ProgramEnding::tell_send_awaited()
+{
+    if (m_send_told || std::chrono::steady_clock::now() - m_step_begun < kReadsAbandonedWithin ||
+        !reply_awaited())
+        return;
+    m_send_told = true;
     m_log.append(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
                  true);
-    m_step_deadline = std::chrono::steady_clock::now() + m_exchange_limit + kSendGrace;
-    m_step_timer->start(kStepCheckMs);
 }
 
 void ProgramEnding::write_history()
@@ -104,10 +142,14 @@ void ProgramEnding::write_history()
 
 void ProgramEnding::check_step()
 {
+    // A box opened by a handler that went on after the ending began closes too.
+    close_open_boxes();
     const bool time_up = std::chrono::steady_clock::now() >= m_step_deadline;
     if (m_step == Step::awaiting_send) {
         if (!cycle_running() || time_up)
             write_history();
+        else
+            tell_send_awaited();
         return;
     }
     if (m_history_written->load() || time_up) {
