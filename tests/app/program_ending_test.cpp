@@ -8,6 +8,8 @@
 #include "tests/app/ending_checks.h"
 #include "tests/app/probed_program.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -139,5 +141,59 @@ TEST(ProgramEndingAtStart, EndsByItselfBeforeTheBrowserStarts)
     EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
     EXPECT_TRUE(marketplace.requests().empty());
 }
+
+// What the program's daily log files hold, all days together.
+QString daily_logs(const ProbedProgram& program)
+{
+    QString text;
+    const QDir logs(QFileInfo(program.history_path()).dir().filePath(QStringLiteral("logs")));
+    for (const QFileInfo& file : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+    }
+    return text;
+}
+
+// SIGTERM while a box of ours waits on the seller: the ending closes it and ends at once, well
+// within the time a send could take, and says nothing of a send it does not wait for.
+class EndingWithABoxOpen : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(EndingWithABoxOpen, EndsByItselfWithoutWaitingOnTheBox)
+{
+    SimulatedMarketplace marketplace;
+    load_demo_shop(marketplace.shop());
+    ProbedProgram program(marketplace);
+    ASSERT_TRUE(program.start(QStringLiteral("box-") + QString::fromUtf8(GetParam())));
+    ASSERT_TRUE(program.wait_for_line("box-open", kLoginPatienceMs))
+        << program.error_output().toStdString();
+
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+
+    // Less than a send's exchange limit (90 s): an ending held by the box would outlast it.
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << program.error_output().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+    EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
+    const QString logged = daily_logs(program);
+    EXPECT_FALSE(logged.isEmpty());
+    EXPECT_FALSE(logged.contains(QStringLiteral("等待发出中的优惠券的回复")))
+        << logged.toStdString();
+    for (const RecordedRequest& request : marketplace.requests())
+        EXPECT_NE(request.path, kSendPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBox, EndingWithABoxOpen,
+                         ::testing::Values("exit-question", "refusal", "create-coupon"),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (*c != '-')
+                                     name += *c;
+                             return name;
+                         });
 
 } // namespace
