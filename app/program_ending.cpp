@@ -23,10 +23,6 @@ constexpr int kStepCheckMs = 10;
 constexpr std::chrono::seconds kSendGrace{5};
 // A history that cannot write within this long is left as it is; its file stays whole.
 constexpr std::chrono::seconds kHistoryLimit{10};
-// A read of a stopped cycle is abandoned within milliseconds; a cycle still awaiting a reply this
-// long after the stop awaits a coupon send, which runs to its reply.
-constexpr std::chrono::milliseconds kReadsAbandonedWithin{200};
-
 // Every box and window of ours that waits on the seller closes as if cancelled: the handler
 // beneath a box, or a cycle, goes on, and nothing holds the ending.
 void close_open_boxes()
@@ -81,10 +77,11 @@ bool ProgramEnding::cycle_running() const
                        [](const Shop& shop) { return shop.run->state().cycle_running; });
 }
 
-bool ProgramEnding::reply_awaited() const
+bool ProgramEnding::send_in_flight() const
 {
     return std::any_of(m_shops.begin(), m_shops.end(), [](const Shop& shop) {
-        return shop.run->state().cycle_running && shop.run->state().request_in_flight;
+        const RunState& state = shop.run->state();
+        return state.cycle_running && state.sending && state.request_in_flight;
     });
 }
 
@@ -109,17 +106,17 @@ void ProgramEnding::request()
         return;
     }
     // The cycle returns once the send's reply is shown and recorded; the window answers meanwhile.
+    // A read it awaits is abandoned at once, a renewal ends within its own bound: the log tells
+    // only of a send.
     m_step = Step::awaiting_send;
-    m_send_told = false;
-    m_step_begun = std::chrono::steady_clock::now();
-    m_step_deadline = m_step_begun + m_exchange_limit + kSendGrace;
+    m_step_deadline = std::chrono::steady_clock::now() + m_exchange_limit + kSendGrace;
+    tell_send_awaited();
     m_step_timer->start(kStepCheckMs);
 }
 
 void ProgramEnding::tell_send_awaited()
 {
-    if (m_send_told || std::chrono::steady_clock::now() - m_step_begun < kReadsAbandonedWithin ||
-        !reply_awaited())
+    if (m_send_told || !send_in_flight())
         return;
     m_send_told = true;
     m_log.append(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),

@@ -69,9 +69,9 @@ class ProgramEnding final : public QObject
         LoginSession* login_session = nullptr;
     };
     bool cycle_running() const;
-    // A stopped cycle still awaits the reply of a request of its own.
-    bool reply_awaited() const;
-    // The log says that the ending waits for a send, once only a send can be what it waits for.
+    // A stopped cycle awaits the reply of a coupon send.
+    bool send_in_flight() const;
+    // The log says once that the ending waits for a send, when it does.
     void tell_send_awaited();
 
     std::vector<Shop> m_shops;
@@ -80,7 +80,6 @@ class ProgramEnding final : public QObject
     RunLog& m_log;
     QTimer* m_step_timer;
     Step m_step = Step::running;
-    std::chrono::steady_clock::time_point m_step_begun;
     std::chrono::steady_clock::time_point m_step_deadline;
     bool m_send_told = false;
     std::shared_ptr<std::atomic<bool>> m_history_written;

@@ -71,6 +71,7 @@ SendCycle::~SendCycle()
         m_shop.abort_exchanges();
     m_cycles.reset();
     m_run.cycle_running = false;
+    m_run.sending = false;
     m_run.pending_start.reset();
 }
 
@@ -354,7 +355,10 @@ Task<> SendCycle::run_cycle(FetchMode mode, bool renewed)
     emit progress({ProgressStage::fetch, 100});
     log(QStringLiteral("本次刷新已完成！"), true);
 
-    if (!co_await send_to_visitors(visitors, *rules, ticket))
+    m_run.sending = true;
+    const bool sent = co_await send_to_visitors(visitors, *rules, ticket);
+    m_run.sending = false;
+    if (!sent)
         co_return;
 
     m_countdown.resume(m_run.phase);

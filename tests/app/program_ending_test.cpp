@@ -25,6 +25,21 @@ constexpr std::chrono::milliseconds kServiceLatency{400};
 // Bounds for a machine under load; a broken ending fails instead of hanging.
 constexpr int kLoginPatienceMs = 90000;
 constexpr int kEndingPatienceMs = 60000;
+// What the log says while the ending waits for a send's reply.
+const QString kAwaitingSend = QStringLiteral("正在退出软件，等待发出中的优惠券的回复");
+
+// What the program's daily log files hold, all days together.
+QString daily_logs(const ProbedProgram& program)
+{
+    QString text;
+    const QDir logs(QFileInfo(program.history_path()).dir().filePath(QStringLiteral("logs")));
+    for (const QFileInfo& file : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+    }
+    return text;
+}
 
 enum class Moment
 {
@@ -120,6 +135,35 @@ TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
     const KeptHistory kept = read_kept_history(m_program.history_path());
     EXPECT_EQ(kept.integrity, QStringLiteral("ok"));
     EXPECT_EQ(kept.sent_visitors, sent);
+    // Idle or fetching, nothing was sent when the ending came: it waited for no send.
+    if (ending.moment != Moment::send_flight) {
+        EXPECT_FALSE(daily_logs(m_program).contains(kAwaitingSend));
+    }
+}
+
+// A send that stalls when the ending comes: the ending waits for its reply, which the log says,
+// and the send is recorded.
+TEST(ProgramEndingWithAStalledSend, SaysItWaitsForTheReplyAndRecordsTheSend)
+{
+    SimulatedMarketplace marketplace;
+    load_demo_shop(marketplace.shop());
+    ProbedProgram program(marketplace);
+    ASSERT_TRUE(program.start(QStringLiteral("button")));
+    ASSERT_TRUE(program.wait_for_line("logged-in", kLoginPatienceMs))
+        << program.error_output().toStdString();
+    marketplace.set_stall_duration(std::chrono::seconds(3));
+    marketplace.set_path_fault(kSendPath, SimFault::stalled_response);
+    ASSERT_TRUE(wait_for_request_to(marketplace, kSendPath, kLoginPatienceMs));
+
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << program.error_output().toStdString();
+    EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+    EXPECT_TRUE(daily_logs(program).contains(kAwaitingSend));
+    const std::vector<std::string> sent = sent_visitors(marketplace);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(read_kept_history(program.history_path()).sent_visitors, sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramEndingTest, ::testing::ValuesIn(all_cases()),
@@ -140,19 +184,6 @@ TEST(ProgramEndingAtStart, EndsByItselfBeforeTheBrowserStarts)
     EXPECT_FALSE(QFileInfo::exists(program.browser_profile_path()));
     EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
     EXPECT_TRUE(marketplace.requests().empty());
-}
-
-// What the program's daily log files hold, all days together.
-QString daily_logs(const ProbedProgram& program)
-{
-    QString text;
-    const QDir logs(QFileInfo(program.history_path()).dir().filePath(QStringLiteral("logs")));
-    for (const QFileInfo& file : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
-        QFile log(file.filePath());
-        if (log.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(log.readAll());
-    }
-    return text;
 }
 
 // SIGTERM while a box of ours waits on the seller: the ending closes it and ends at once, well
