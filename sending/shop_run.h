@@ -103,6 +103,7 @@ class ShopRun final : public QObject
     void phase_changed();
     // The stop control has stopped the run.
     void stopped();
+    // The seller's own start did not begin: the page answers it with a box.
     void start_refused(StartRefusal reason);
     void rows_cleared();
     void row_added(int index);
