@@ -131,6 +131,7 @@ void ShopRun::auto_send(StartedBy by)
 
 void ShopRun::resume_run()
 {
+    m_resumption_awaited = false;
     if (m_ending || m_starting || m_state.phase != RunPhase::idle)
         return;
     // Its mark is kept from the last start: the seller did not stop it.

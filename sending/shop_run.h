@@ -47,9 +47,11 @@ class ShopRun final : public QObject
     // seller is told by a box, the program's start in the log, and only the seller's click marks
     // the run to go on after a restart all the same.
     void auto_send(StartedBy by = StartedBy::seller);
-    // A run that was on when the program ended goes on, once its kept login is found: it runs from
-    // now on whatever its first cycle finds, and a coupon list that has not come yet is asked for
-    // again at each due time.
+    // A run that was on when the program ended goes on once its kept login is found: from the
+    // moment it is awaited, what the login brings is the program's, told in the log.
+    void await_resumption() { m_resumption_awaited = true; }
+    // The kept login is found: the run is on from now, whatever its first cycle finds, and a coupon
+    // list that has not come yet is asked for again at each due time.
     void resume_run();
     void countdown_tick();
     // The seller edits the frequency: the countdown starts over, and a text that gives a frequency
@@ -80,7 +82,10 @@ class ShopRun final : public QObject
     RunPhase phase() const { return m_state.phase; }
     // The run is on by the program's own start, which no seller waits on: what it finds goes to
     // the log, never into a box.
-    bool on_by_program() const { return m_state.phase != RunPhase::idle && m_by_program; }
+    bool on_by_program() const
+    {
+        return m_resumption_awaited || (m_state.phase != RunPhase::idle && m_by_program);
+    }
     Countdown& countdown() { return m_countdown; }
     const Countdown& countdown() const { return m_countdown; }
     // What the countdown has left before the next cycle, by the seller's frequency.
@@ -149,6 +154,7 @@ class ShopRun final : public QObject
     bool m_run_mark = false;
     // Whether the run on now, or the start awaiting the coupon list, is the program's own.
     bool m_by_program = false;
+    bool m_resumption_awaited = false;
     QString m_frequency_text;
     Countdown m_countdown;
     CouponList m_coupons;

@@ -187,33 +187,38 @@ TEST_F(CouponListRunTest, AStopWhileTheListIsAskedForEndsTheRun)
 // coupon list at each due time and sends once the service is back.
 TEST_F(CouponListRunTest, AResumedRunWhoseServiceFailsAtStartGoesOnAndSendsOnceItIsBack)
 {
+    // Each service call fails, or the coupon list comes back empty (the service half up), and the
+    // first log tells which.
     const struct
     {
         const char* name;
         SimFault fault;
-        const char* reason;
+        const char* told;
     } cases[] = {
-        {"error page", SimFault::error_page, "服务器返回错误，状态码500"},
-        {"empty reply", SimFault::empty_body, "服务器回复的内容无法识别"},
+        {"error page", SimFault::error_page, "优惠券刷新失败！（服务器返回错误，状态码500）"},
+        {"empty reply", SimFault::empty_body, "优惠券刷新失败！（服务器回复的内容无法识别）"},
+        {"empty list", SimFault::none, "正在刷新优惠券信息...店铺没有可用优惠券为空，请先创建！"},
     };
     std::size_t granted = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         run().coupons().set_coupons({});
         marketplace().set_fault(c.fault);
+        if (c.fault == SimFault::none)
+            marketplace().set_canned_reply(kCouponList, R"({"coupons": [], "total": 0})");
         marketplace().clear_requests();
         const qsizetype logged = log_added().size();
 
-        // What the kept login's capture at start does: the login is completed, and the run the
-        // seller left on goes on.
+        // What a start with a run to resume does once the kept login is captured: the login is
+        // completed, and the run the seller left on goes on.
+        run().await_resumption();
         complete_login(run(), run_log());
         run().resume_run();
         EXPECT_EQ(run().phase(), RunPhase::running) << "on from the moment its login is found";
         await_rest();
         expect_a_live_run();
         const QString first = log_added().mid(logged);
-        EXPECT_TRUE(first.contains(QStringLiteral("优惠券刷新失败！（") + c.reason))
-            << first.toStdString();
+        EXPECT_TRUE(first.contains(QString::fromUtf8(c.told))) << first.toStdString();
         EXPECT_TRUE(first.contains(QStringLiteral("店铺没有可用优惠券，本次不发券")))
             << first.toStdString();
 
@@ -233,6 +238,7 @@ TEST_F(CouponListRunTest, AResumedRunWhoseServiceFailsAtStartGoesOnAndSendsOnceI
         // The service is back: the next due time reads the list and sends to uv2 and uv4, then
         // counts down to the next cycle.
         marketplace().set_fault(SimFault::none);
+        marketplace().clear_canned_replies();
         count_down_to_the_next_cycle();
         await_rest();
         EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
@@ -246,7 +252,7 @@ TEST_F(CouponListRunTest, AResumedRunWhoseServiceFailsAtStartGoesOnAndSendsOnceI
         click("按钮_停止发券");
         await_rest();
         add_visitor(c.name);
-        add_visitor("again");
+        add_visitor((std::string(c.name) + " again").c_str());
     }
 }
 
