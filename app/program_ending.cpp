@@ -1,5 +1,6 @@
 #include "app/program_ending.h"
 
+#include "coupons/create_coupon_window.h"
 #include "history/history_recorder.h"
 #include "sending/shop_run.h"
 #include "session/login_browser_window.h"
@@ -8,6 +9,8 @@
 #include "ui/program_end.h"
 #include "ui/run_log.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <algorithm>
 #include <thread>
@@ -20,6 +23,19 @@ constexpr int kStepCheckMs = 10;
 constexpr std::chrono::seconds kSendGrace{5};
 // A history that cannot write within this long is left as it is; its file stays whole.
 constexpr std::chrono::seconds kHistoryLimit{10};
+// Every box and window of ours that waits on the seller closes as if cancelled: the handler
+// beneath a box, or a cycle, goes on, and nothing holds the ending.
+void close_open_boxes()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->done(QDialog::Rejected);
+        else if (qobject_cast<CreateCouponWindow*>(widget))
+            widget->close();
+    }
+}
 
 } // namespace
 
@@ -61,6 +77,14 @@ bool ProgramEnding::cycle_running() const
                        [](const Shop& shop) { return shop.run->state().cycle_running; });
 }
 
+bool ProgramEnding::send_in_flight() const
+{
+    return std::any_of(m_shops.begin(), m_shops.end(), [](const Shop& shop) {
+        const RunState& state = shop.run->state();
+        return state.cycle_running && state.sending && state.request_in_flight;
+    });
+}
+
 void ProgramEnding::request()
 {
     switch (m_step) {
@@ -76,16 +100,27 @@ void ProgramEnding::request()
     }
     for (const Shop& shop : m_shops)
         shop.run->stop_for_ending();
+    close_open_boxes();
     if (!cycle_running()) {
         write_history();
         return;
     }
     // The cycle returns once the send's reply is shown and recorded; the window answers meanwhile.
+    // A read it awaits is abandoned at once, a renewal ends within its own bound: the log tells
+    // only of a send.
     m_step = Step::awaiting_send;
+    m_step_deadline = std::chrono::steady_clock::now() + m_exchange_limit + kSendGrace;
+    tell_send_awaited();
+    m_step_timer->start(kStepCheckMs);
+}
+
+void ProgramEnding::tell_send_awaited()
+{
+    if (m_send_told || !send_in_flight())
+        return;
+    m_send_told = true;
     m_log.append(stamped_log_text(QStringLiteral("：正在退出软件，等待发出中的优惠券的回复……")),
                  true);
-    m_step_deadline = std::chrono::steady_clock::now() + m_exchange_limit + kSendGrace;
-    m_step_timer->start(kStepCheckMs);
 }
 
 void ProgramEnding::write_history()
@@ -104,10 +139,14 @@ void ProgramEnding::write_history()
 
 void ProgramEnding::check_step()
 {
+    // A box opened by a handler that went on after the ending began closes too.
+    close_open_boxes();
     const bool time_up = std::chrono::steady_clock::now() >= m_step_deadline;
     if (m_step == Step::awaiting_send) {
         if (!cycle_running() || time_up)
             write_history();
+        else
+            tell_send_awaited();
         return;
     }
     if (m_history_written->load() || time_up) {

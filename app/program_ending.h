@@ -14,11 +14,12 @@ class ShopRun;
 class SessionState;
 
 // Ends the program in order, whichever way the seller or the system asks: every shop's run stops
-// and starts nothing more; a coupon send in flight runs to its reply, which is shown and recorded,
-// while the window answers; the history writes every row handed to it and its thread ends; each
-// login browser's profile is shut down; the sessions are emptied; then the process ends. Every wait
-// is bounded, so the whole ending lasts at most the exchange limit and a few seconds. A second
-// request while the ending waits for a send ends as soon as the history is written.
+// and starts nothing more; every box of ours that is open closes as if cancelled; a coupon send in
+// flight runs to its reply, which is shown and recorded, while the window answers; the history
+// writes every row handed to it and its thread ends; each login browser's profile is shut down; the
+// sessions are emptied; then the process ends. Every wait is bounded, so the whole ending lasts at
+// most the exchange limit and a few seconds. A second request while the ending waits for a send
+// ends as soon as the history is written.
 class ProgramEnding final : public QObject
 {
     Q_OBJECT
@@ -68,6 +69,10 @@ class ProgramEnding final : public QObject
         LoginSession* login_session = nullptr;
     };
     bool cycle_running() const;
+    // A stopped cycle awaits the reply of a coupon send.
+    bool send_in_flight() const;
+    // The log says once that the ending waits for a send, when it does.
+    void tell_send_awaited();
 
     std::vector<Shop> m_shops;
     HistoryRecorder& m_history;
@@ -76,5 +81,6 @@ class ProgramEnding final : public QObject
     QTimer* m_step_timer;
     Step m_step = Step::running;
     std::chrono::steady_clock::time_point m_step_deadline;
+    bool m_send_told = false;
     std::shared_ptr<std::atomic<bool>> m_history_written;
 };

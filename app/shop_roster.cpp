@@ -182,7 +182,9 @@ void ShopRoster::let_removed_go()
 
 void ShopRoster::start_all()
 {
-    for_each_shop_later([](ShopRun& run) { run.auto_send(); });
+    // The program's start for every shop, the shown one too: a shop that cannot start says why in
+    // the log under its name, and no box holds the others' starts.
+    for_each_shop_later([](ShopRun& run) { run.auto_send(ShopRun::StartedBy::program); });
 }
 
 void ShopRoster::stop_all()

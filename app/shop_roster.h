@@ -47,7 +47,9 @@ class ShopRoster final : public QObject
     void rename(int index, const QString& name);
     // The seller has confirmed; the last shop is never removed.
     void remove(int index);
-    // 全部开始 and 全部停止: what each shop's own buttons do.
+    // 全部开始 and 全部停止: what each shop's own buttons do, except that a shop that cannot start
+    // (no login, no coupons) is told in the log, not in a box, and is not marked to go on after a
+    // restart.
     void start_all();
     void stop_all();
 

@@ -70,6 +70,8 @@ struct RunState
     // The cycle awaits the reply of a request of its own (the count, a page fetched on the window
     // thread, a send): a pause clicked meanwhile settles when the cycle next looks.
     bool request_in_flight = false;
+    // The cycle is in its sending phase: the request it awaits there is a coupon send.
+    bool sending = false;
     // One cycle at a time: a start that arrives while one runs waits here until it returns.
     bool cycle_running = false;
     std::optional<FetchMode> pending_start;

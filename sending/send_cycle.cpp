@@ -72,10 +72,11 @@ SendCycle::~SendCycle()
         m_shop.abort_exchanges();
     m_cycles.reset();
     m_run.cycle_running = false;
+    m_run.sending = false;
     m_run.pending_start.reset();
 }
 
-void SendCycle::start(FetchMode mode, StartedBy by)
+void SendCycle::start(FetchMode mode)
 {
     if (m_run.cycle_running) {
         // Never beside the running cycle: it starts once that one has ended.
@@ -84,17 +85,15 @@ void SendCycle::start(FetchMode mode, StartedBy by)
         return;
     }
     m_run.cycle_running = true;
-    m_cycles = run_cycles(mode, by);
+    m_cycles = run_cycles(mode);
     m_cycles.start();
 }
 
-Task<> SendCycle::run_cycles(FetchMode mode, StartedBy by)
+Task<> SendCycle::run_cycles(FetchMode mode)
 {
     FetchMode next = mode;
     for (;;) {
-        co_await run_cycle(next, by, false);
-        // A start kept for later is the program's, not a click the seller waits on.
-        by = StartedBy::program;
+        co_await run_cycle(next, false);
         // A pause clicked during the cycle's last request leaves the run paused, not pausing.
         settle_pause();
         if (!m_run.pending_start)
@@ -330,7 +329,7 @@ void SendCycle::ask_for_coupons(FetchMode mode)
         if (ticket.stopped() || m_run.phase != RunPhase::running)
             return;
         if (!m_coupons.empty()) {
-            start(mode, StartedBy::program);
+            start(mode);
             return;
         }
         log(stamped_log_text(QStringLiteral("：店铺没有可用优惠券，本次不发券")), true);
@@ -348,14 +347,10 @@ Task<bool> SendCycle::renew_refused_session()
     co_return renewed;
 }
 
-Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
+Task<> SendCycle::run_cycle(FetchMode mode, bool renewed)
 {
     m_countdown.disarm();
     if (!m_session.logged_in) {
-        if (by == StartedBy::seller) {
-            emit start_refused(StartRefusal::login_required);
-            co_return;
-        }
         // The run goes on while the login is lost: nothing is sent, the countdown brings the next
         // cycle, and a new login lets it send again.
         log(stamped_log_text(QStringLiteral("：登陆已失效，本次不发券，请重新登陆")), true);
@@ -363,10 +358,6 @@ Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
         co_return;
     }
     if (m_coupons.empty()) {
-        if (by == StartedBy::seller) {
-            emit start_refused(StartRefusal::no_coupons);
-            co_return;
-        }
         ask_for_coupons(mode);
         co_return;
     }
@@ -405,7 +396,7 @@ Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
             const bool fresh_session = co_await renew_refused_session();
             if (fresh_session) {
                 if (!ticket.stopped())
-                    co_await run_cycle(mode, by, true);
+                    co_await run_cycle(mode, true);
                 co_return;
             }
         }
@@ -421,7 +412,10 @@ Task<> SendCycle::run_cycle(FetchMode mode, StartedBy by, bool renewed)
     emit progress({ProgressStage::fetch, 100});
     log(QStringLiteral("本次刷新已完成！"), true);
 
-    if (!co_await send_to_visitors(visitors, *rules, ticket))
+    m_run.sending = true;
+    const bool sent = co_await send_to_visitors(visitors, *rules, ticket);
+    m_run.sending = false;
+    if (!sent)
         co_return;
 
     m_countdown.resume(m_run.phase);

@@ -45,15 +45,10 @@ class SendCycle final : public QObject
               CouponRefresher& refresher, QObject* parent = nullptr);
     ~SendCycle() override;
 
-    // Who started a cycle: only the seller's own click may be refused with a message.
-    enum class StartedBy
-    {
-        seller,
-        program,
-    };
     // Begins a cycle and returns at its first wait; the run state's cycle_running says when it has
-    // ended.
-    void start(FetchMode mode, StartedBy by = StartedBy::seller);
+    // ended. A cycle opens no box: what keeps it from sending (no login, no coupon list yet) goes
+    // to the log, and the countdown brings the next try.
+    void start(FetchMode mode);
     // Where a cycle whose requests the marketplace refuses turns for a fresh session; may be
     // missing.
     void set_session_renewal(SessionRenewal* renewal) { m_renewal = renewal; }
@@ -70,7 +65,6 @@ class SendCycle final : public QObject
     CycleCounts& counts() { return m_counts; }
 
   signals:
-    void start_refused(StartRefusal reason);
     // The run's phase moved.
     void phase_changed();
     // A cycle that fetches has begun: the last cycle's rows and counts are gone.
@@ -90,8 +84,8 @@ class SendCycle final : public QObject
 
   private:
     // The cycle started, then the ones started while it ran.
-    Task<> run_cycles(FetchMode mode, StartedBy by);
-    Task<> run_cycle(FetchMode mode, StartedBy by, bool renewed);
+    Task<> run_cycles(FetchMode mode);
+    Task<> run_cycle(FetchMode mode, bool renewed);
     // A run that lacks only its coupon list asks for it again: the cycle starts once it is back;
     // without it the log says so and the countdown brings the next try.
     void ask_for_coupons(FetchMode mode);

@@ -6,10 +6,12 @@
 #include "rules/daily_budget.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
+#include "ui/run_log.h"
 #include "ui/run_resumption_settings.h"
 #include "ui/send_frequency.h"
 #include "ui/settings_store.h"
 
+#include <optional>
 #include <utility>
 
 ShopRun::ShopRun(const ShopClient& shop, SendHistory& history, ShopScope scope, QObject* parent)
@@ -34,7 +36,6 @@ ShopRun::~ShopRun() = default;
 void ShopRun::connect_cycle()
 {
     connect(&m_cycle, &SendCycle::phase_changed, this, &ShopRun::phase_changed);
-    connect(&m_cycle, &SendCycle::start_refused, this, &ShopRun::start_refused);
     connect(&m_cycle, &SendCycle::logged, this, &ShopRun::logged);
     connect(&m_cycle, &SendCycle::began, this, [this] {
         m_rows.clear();
@@ -85,25 +86,62 @@ void ShopRun::show_progress(CycleProgress progress)
     emit progress_changed();
 }
 
-bool ShopRun::may_start_now()
+bool ShopRun::may_start_now(StartedBy by)
 {
     if (m_ending || m_starting || m_state.phase != RunPhase::idle)
         return false;
-    // The coupon list is being refilled: the cycle starts once it holds the shop's coupons.
+    // The coupon list is being refilled: the start comes once it holds the shop's coupons.
     m_state.start_after_refresh = m_refresher.refreshing();
+    m_by_program = by == StartedBy::program;
     return !m_state.start_after_refresh;
 }
 
-void ShopRun::auto_send()
+bool ShopRun::refuse_start(StartedBy by)
 {
-    if (!m_start.done() || !may_start_now())
+    std::optional<StartRefusal> refusal;
+    if (!m_shop.session().logged_in)
+        refusal = StartRefusal::login_required;
+    else if (m_coupons.empty())
+        refusal = StartRefusal::no_coupons;
+    if (!refusal)
+        return false;
+    m_countdown.disarm();
+    if (by == StartedBy::seller) {
+        emit start_refused(*refusal);
+        return true;
+    }
+    const QString why = *refusal == StartRefusal::login_required
+                            ? QStringLiteral("：未登陆淘宝账号，未开始发券")
+                            : QStringLiteral("：店铺没有可用优惠券，未开始发券");
+    emit logged({stamped_log_text(why), true, false});
+    return true;
+}
+
+void ShopRun::auto_send(StartedBy by)
+{
+    if (!m_start.done() || !may_start_now(by))
+        return;
+    // The program marks only a run it starts; the seller's click is marked as the seller's wish
+    // even when it is refused, and a stop clears it.
+    if (by == StartedBy::program && refuse_start(by))
         return;
     m_starting = true;
-    m_start = start_once_marked();
+    m_start = start_once_marked(by);
     m_start.start();
 }
 
-Task<> ShopRun::start_once_marked()
+void ShopRun::resume_run()
+{
+    m_resumption_awaited = false;
+    if (m_ending || m_starting || m_state.phase != RunPhase::idle)
+        return;
+    // Its mark is kept from the last start: the seller did not stop it.
+    m_by_program = true;
+    apply(RunEvent::start);
+    m_cycle.start(FetchMode::pooled);
+}
+
+Task<> ShopRun::start_once_marked(StartedBy by)
 {
     const StopTicket ticket(m_state);
     mark_run_was_on(true);
@@ -111,8 +149,14 @@ Task<> ShopRun::start_once_marked()
     m_starting = false;
     // The window answered while the mark was written: a stop or a refresh it handled has the last
     // word.
-    if (!ticket.stopped() && may_start_now())
-        m_cycle.start(FetchMode::pooled);
+    if (ticket.stopped() || !may_start_now(by))
+        co_return;
+    if (refuse_start(by)) {
+        if (by == StartedBy::program)
+            mark_run_was_on(false);
+        co_return;
+    }
+    m_cycle.start(FetchMode::pooled);
 }
 
 void ShopRun::mark_run_was_on(bool on)
@@ -138,8 +182,8 @@ Task<> ShopRun::write_run_marks()
 
 void ShopRun::start_after_refresh()
 {
-    if (std::exchange(m_state.start_after_refresh, false) && !m_ending)
-        m_cycle.start(FetchMode::pooled);
+    if (std::exchange(m_state.start_after_refresh, false))
+        auto_send(m_by_program ? StartedBy::program : StartedBy::seller);
 }
 
 void ShopRun::countdown_tick()
@@ -149,7 +193,7 @@ void ShopRun::countdown_tick()
     // An empty coupon list does not hold the countdown: the cycle it starts asks for the list.
     if (m_countdown.tick() == 0) {
         m_countdown.restart();
-        m_cycle.start(FetchMode::pooled, SendCycle::StartedBy::program);
+        m_cycle.start(FetchMode::pooled);
     }
 }
 

@@ -35,9 +35,24 @@ class ShopRun final : public QObject
             QObject* parent = nullptr);
     ~ShopRun() override;
 
+    // Who asks for a start. A box answers only the seller's own click; what the program starts by
+    // itself (全部开始 for each shop) is told in the log, as no one may be there to close a box.
+    enum class StartedBy
+    {
+        seller,
+        program,
+    };
     // Auto-send: the first cycle now, the next ones by the countdown. Does nothing while a run is
-    // on, as the button then does.
-    void auto_send();
+    // on, as the button then does. A shop without a login or without coupons starts nothing: the
+    // seller is told by a box, the program's start in the log, and only the seller's click marks
+    // the run to go on after a restart all the same.
+    void auto_send(StartedBy by = StartedBy::seller);
+    // A run that was on when the program ended goes on once its kept login is found: from the
+    // moment it is awaited, what the login brings is the program's, told in the log.
+    void await_resumption() { m_resumption_awaited = true; }
+    // The kept login is found: the run is on from now, whatever its first cycle finds, and a coupon
+    // list that has not come yet is asked for again at each due time.
+    void resume_run();
     void countdown_tick();
     // The seller edits the frequency: the countdown starts over, and a text that gives a frequency
     // becomes the frequency at once; any other is left as typed until the edit ends.
@@ -65,6 +80,12 @@ class ShopRun final : public QObject
     RunState& state() { return m_state; }
     const RunState& state() const { return m_state; }
     RunPhase phase() const { return m_state.phase; }
+    // The run is on by the program's own start, which no seller waits on: what it finds goes to
+    // the log, never into a box.
+    bool on_by_program() const
+    {
+        return m_resumption_awaited || (m_state.phase != RunPhase::idle && m_by_program);
+    }
     Countdown& countdown() { return m_countdown; }
     const Countdown& countdown() const { return m_countdown; }
     // What the countdown has left before the next cycle, by the seller's frequency.
@@ -87,6 +108,7 @@ class ShopRun final : public QObject
     void phase_changed();
     // The stop control has stopped the run.
     void stopped();
+    // The seller's own start did not begin: the page answers it with a box.
     void start_refused(StartRefusal reason);
     void rows_cleared();
     void row_added(int index);
@@ -102,11 +124,13 @@ class ShopRun final : public QObject
 
   private:
     void start_after_refresh();
-    // Whether a click on auto-send starts a cycle now; during a refresh of the coupon list it
-    // starts one once the list is back.
-    bool may_start_now();
+    // Whether a start starts a cycle now; during a refresh of the coupon list it starts one once
+    // the list is back.
+    bool may_start_now(StartedBy by);
+    // Why a start cannot begin now, told as `by` is told; none when it can.
+    bool refuse_start(StartedBy by);
     // Marks the run as on, then starts its first cycle unless a stop came meanwhile.
-    Task<> start_once_marked();
+    Task<> start_once_marked(StartedBy by);
     // Keeps whether the run is on for the next start. The settings file is synced to disk off the
     // window thread, which a busy disk makes longer than a frame; a mark asked for while another
     // is written follows it, so that the file keeps the last one.
@@ -128,6 +152,9 @@ class ShopRun final : public QObject
     // A click on auto-send is marking the run as on; clicks meanwhile start nothing more.
     bool m_starting = false;
     bool m_run_mark = false;
+    // Whether the run on now, or the start awaiting the coupon list, is the program's own.
+    bool m_by_program = false;
+    bool m_resumption_awaited = false;
     QString m_frequency_text;
     Countdown m_countdown;
     CouponList m_coupons;

@@ -5,9 +5,13 @@
 // its question answered), "close" (a close request on the window) or "tray" (the tray's 退出软件,
 // its question answered). An ending by a signal is the test's own: it sends the signal. With
 // QINGHE_PROBE_ENDING "at-start" the program is asked to end (a close request) as its window is
-// shown, before the window's first paint.
+// shown, before the window's first paint. With QINGHE_PROBE_ENDING "box-exit-question",
+// "box-refusal" or "box-create-coupon" it opens that box instead of sending, once the login browser
+// is up: the exit question (退出软件), the refusal of 自动发券 without a login, or, once logged in,
+// the create-coupon window; it says "box-open" once the box is shown, and the test ends it.
 
 #include "app/application.h"
+#include "coupons/create_coupon_window.h"
 #include "tests/qt_support/find_control.h"
 #include "tests/qt_support/fontconfig_leak_suppression.h"
 #include "ui/main_window.h"
@@ -91,6 +95,30 @@ void end_as_asked()
     }
 }
 
+// The box the probe was asked to open, if any: "exit-question", "refusal" or "create-coupon".
+QByteArray box_asked()
+{
+    const QByteArray ending = qgetenv("QINGHE_PROBE_ENDING");
+    return ending.startsWith("box-") ? ending.mid(4) : QByteArray();
+}
+
+bool box_shown()
+{
+    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        return true;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<CreateCouponWindow*>(widget) && widget->isVisible())
+            return true;
+    return false;
+}
+
+// Clicks from the event loop, not from the step: the box's own loop then runs beneath the click.
+void click_later(MainWindow& window, const char* button)
+{
+    QTimer::singleShot(0, &window,
+                       [&window, button] { control<QPushButton>(window, button)->click(); });
+}
+
 // The seller's steps, each taken once the program has reached the state it needs.
 class SellerScript final : public QObject
 {
@@ -121,6 +149,11 @@ class SellerScript final : public QObject
         case 0:
             if (!log_holds(*window, QStringLiteral("正在打开【淘宝官方登陆页面】...成功！")))
                 return;
+            if (m_box == "exit-question" || m_box == "refusal") {
+                click_later(*window, m_box == "refusal" ? "按钮_自动发券" : "超级按钮_退出软件");
+                m_stage = 3;
+                return;
+            }
             control<QPushButton>(*window, "按钮_登陆")->click();
             m_stage = 1;
             return;
@@ -133,6 +166,11 @@ class SellerScript final : public QObject
                 return;
             }
             say("logged-in");
+            if (m_box == "create-coupon") {
+                click_later(*window, "按钮_优惠券_创建");
+                m_stage = 3;
+                return;
+            }
             control<QPushButton>(*window, "按钮_自动发券")->click();
             m_stage = 2;
             return;
@@ -140,6 +178,13 @@ class SellerScript final : public QObject
             if (!log_holds(*window, QStringLiteral("本次发券已完成！")))
                 return;
             say("cycle-done");
+            m_step.stop();
+            return;
+        case 3:
+            // Looked at from inside the box's own loop, where the step goes on.
+            if (!box_shown())
+                return;
+            say("box-open");
             m_step.stop();
             return;
         }
@@ -154,6 +199,7 @@ class SellerScript final : public QObject
                                "document.getElementById('login-box').submit();"));
     }
 
+    const QByteArray m_box = box_asked();
     QTimer m_step;
     int m_stage = 0;
     int m_ticks = 0;

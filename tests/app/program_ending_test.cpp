@@ -8,6 +8,8 @@
 #include "tests/app/ending_checks.h"
 #include "tests/app/probed_program.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -23,6 +25,21 @@ constexpr std::chrono::milliseconds kServiceLatency{400};
 // Bounds for a machine under load; a broken ending fails instead of hanging.
 constexpr int kLoginPatienceMs = 90000;
 constexpr int kEndingPatienceMs = 60000;
+// What the log says while the ending waits for a send's reply.
+const QString kAwaitingSend = QStringLiteral("正在退出软件，等待发出中的优惠券的回复");
+
+// What the program's daily log files hold, all days together.
+QString daily_logs(const ProbedProgram& program)
+{
+    QString text;
+    const QDir logs(QFileInfo(program.history_path()).dir().filePath(QStringLiteral("logs")));
+    for (const QFileInfo& file : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+        QFile log(file.filePath());
+        if (log.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(log.readAll());
+    }
+    return text;
+}
 
 enum class Moment
 {
@@ -118,6 +135,35 @@ TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
     const KeptHistory kept = read_kept_history(m_program.history_path());
     EXPECT_EQ(kept.integrity, QStringLiteral("ok"));
     EXPECT_EQ(kept.sent_visitors, sent);
+    // Idle or fetching, nothing was sent when the ending came: it waited for no send.
+    if (ending.moment != Moment::send_flight) {
+        EXPECT_FALSE(daily_logs(m_program).contains(kAwaitingSend));
+    }
+}
+
+// A send that stalls when the ending comes: the ending waits for its reply, which the log says,
+// and the send is recorded.
+TEST(ProgramEndingWithAStalledSend, SaysItWaitsForTheReplyAndRecordsTheSend)
+{
+    SimulatedMarketplace marketplace;
+    load_demo_shop(marketplace.shop());
+    ProbedProgram program(marketplace);
+    ASSERT_TRUE(program.start(QStringLiteral("button")));
+    ASSERT_TRUE(program.wait_for_line("logged-in", kLoginPatienceMs))
+        << program.error_output().toStdString();
+    marketplace.set_stall_duration(std::chrono::seconds(3));
+    marketplace.set_path_fault(kSendPath, SimFault::stalled_response);
+    ASSERT_TRUE(wait_for_request_to(marketplace, kSendPath, kLoginPatienceMs));
+
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << program.error_output().toStdString();
+    EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+    EXPECT_TRUE(daily_logs(program).contains(kAwaitingSend));
+    const std::vector<std::string> sent = sent_visitors(marketplace);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(read_kept_history(program.history_path()).sent_visitors, sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ProgramEndingTest, ::testing::ValuesIn(all_cases()),
@@ -139,5 +185,46 @@ TEST(ProgramEndingAtStart, EndsByItselfBeforeTheBrowserStarts)
     EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
     EXPECT_TRUE(marketplace.requests().empty());
 }
+
+// SIGTERM while a box of ours waits on the seller: the ending closes it and ends at once, well
+// within the time a send could take, and says nothing of a send it does not wait for.
+class EndingWithABoxOpen : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(EndingWithABoxOpen, EndsByItselfWithoutWaitingOnTheBox)
+{
+    SimulatedMarketplace marketplace;
+    load_demo_shop(marketplace.shop());
+    ProbedProgram program(marketplace);
+    ASSERT_TRUE(program.start(QStringLiteral("box-") + QString::fromUtf8(GetParam())));
+    ASSERT_TRUE(program.wait_for_line("box-open", kLoginPatienceMs))
+        << program.error_output().toStdString();
+
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+
+    // Less than a send's exchange limit (90 s): an ending held by the box would outlast it.
+    ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
+        << "the program did not end: " << program.error_output().toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
+    EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
+    const QString logged = daily_logs(program);
+    EXPECT_FALSE(logged.isEmpty());
+    EXPECT_FALSE(logged.contains(QStringLiteral("等待发出中的优惠券的回复")))
+        << logged.toStdString();
+    for (const RecordedRequest& request : marketplace.requests())
+        EXPECT_NE(request.path, kSendPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBox, EndingWithABoxOpen,
+                         ::testing::Values("exit-question", "refusal", "create-coupon"),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (*c != '-')
+                                     name += *c;
+                             return name;
+                         });
 
 } // namespace

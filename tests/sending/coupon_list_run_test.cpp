@@ -4,6 +4,7 @@
 #include "ui/notice_channel.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -67,6 +68,12 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
         EXPECT_EQ(shown.phase, TrayPhase::running);
         EXPECT_FALSE(shown.login_lost);
         EXPECT_GE(shown.seconds_to_next_cycle, 0) << "the tray shows the countdown";
+    }
+
+    // Waits until nothing of the run is under way: its cycle and the coupon refresh it asked for.
+    void await_rest()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !run().busy(); }, 60000));
     }
 
     void add_visitor(const char* uv)
@@ -173,6 +180,81 @@ TEST_F(CouponListRunTest, AStopWhileTheListIsAskedForEndsTheRun)
     EXPECT_FALSE(control<QTimer>("时钟_倒计时")->isActive());
     EXPECT_TRUE(control<QPushButton>("按钮_自动发券")->isEnabled());
     EXPECT_EQ(m_outside->display().phase, TrayPhase::stopped);
+}
+
+// A restart while the marketplace answers every service call with an error (a machine whose
+// network comes up after the desktop): the run the program resumed by itself is on from the
+// moment its kept login is found, tells in the log why it sends nothing, opens no box, asks for its
+// coupon list at each due time and sends once the service is back.
+TEST_F(CouponListRunTest, AResumedRunWhoseServiceFailsAtStartGoesOnAndSendsOnceItIsBack)
+{
+    // Each service call fails, or the coupon list comes back empty (the service half up), and the
+    // first log tells which.
+    const struct
+    {
+        const char* name;
+        SimFault fault;
+        const char* told;
+    } cases[] = {
+        {"error page", SimFault::error_page, "优惠券刷新失败！（服务器返回错误，状态码500）"},
+        {"empty reply", SimFault::empty_body, "优惠券刷新失败！（服务器回复的内容无法识别）"},
+        {"empty list", SimFault::none, "正在刷新优惠券信息...店铺没有可用优惠券为空，请先创建！"},
+    };
+    std::size_t granted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run().coupons().set_coupons({});
+        marketplace().set_fault(c.fault);
+        if (c.fault == SimFault::none)
+            marketplace().set_canned_reply(kCouponList, R"({"coupons": [], "total": 0})");
+        marketplace().clear_requests();
+        const qsizetype logged = log_added().size();
+
+        // What a start with a run to resume does once the kept login is captured: the login is
+        // completed, and the run the seller left on goes on.
+        run().await_resumption();
+        complete_login(run(), run_log());
+        run().resume_run();
+        EXPECT_EQ(run().phase(), RunPhase::running) << "on from the moment its login is found";
+        await_rest();
+        expect_a_live_run();
+        const QString first = log_added().mid(logged);
+        EXPECT_TRUE(first.contains(QString::fromUtf8(c.told))) << first.toStdString();
+        EXPECT_TRUE(first.contains(QStringLiteral("店铺没有可用优惠券，本次不发券")))
+            << first.toStdString();
+
+        // Each due time asks for the list again and says why nothing is sent.
+        for (int due = 0; due < 2; ++due) {
+            const std::size_t asked = requests_to(kCouponList).size();
+            const qsizetype before = log_added().size();
+            count_down_to_the_next_cycle();
+            await_rest();
+            EXPECT_GT(requests_to(kCouponList).size(), asked);
+            EXPECT_TRUE(
+                log_added().mid(before).contains(QStringLiteral("店铺没有可用优惠券，本次不发券")));
+            expect_a_live_run();
+        }
+        EXPECT_TRUE(sends().empty());
+
+        // The service is back: the next due time reads the list and sends to uv2 and uv4, then
+        // counts down to the next cycle.
+        marketplace().set_fault(SimFault::none);
+        marketplace().clear_canned_replies();
+        count_down_to_the_next_cycle();
+        await_rest();
+        EXPECT_EQ(control<QTreeWidget>("超级列表框_优惠券")->topLevelItemCount(), 2);
+        EXPECT_EQ(sends().size(), 2u);
+        granted += 2;
+        EXPECT_EQ(marketplace().shop().grants().size(), granted);
+        expect_a_live_run();
+        EXPECT_TRUE(messages().empty()) << messages().front().text.toStdString();
+
+        // The seller's stop ends it, as any run; the next case resumes it anew with new visitors.
+        click("按钮_停止发券");
+        await_rest();
+        add_visitor(c.name);
+        add_visitor((std::string(c.name) + " again").c_str());
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "sending/run_outside_window.h"
 #include "tests/qt_support/find_control.h"
 #include "tests/shops/three_shops_fixture.h"
+#include "ui/message_box.h"
 #include "ui/notice_channel.h"
+#include "ui/run_resumption_settings.h"
 #include "ui/text_bridge.h"
 
 #include <QLabel>
@@ -125,6 +127,74 @@ TEST_F(ThreeShopsTest, ALostLoginIsToldForItsShopOnlyAndTheOthersKeepSending)
     EXPECT_TRUE(tip.contains(QStringLiteral("店铺2：登陆已失效"))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("店铺1：自动发券中"))) << tip.toStdString();
     EXPECT_TRUE(cycles_reach({0, 2}, 3)) << "the other shops keep sending";
+}
+
+// 全部开始 starts every shop it can; a shop it cannot start says why in the log under its name,
+// opens no box (not even the shown shop's), is not marked to go on after a restart and stays
+// stopped, while the others send.
+TEST_F(ThreeShopsTest, StartAllMarksOnlyTheShopsItStartsAndLogsEachRefusalByName)
+{
+    std::vector<ShownMessage> boxes;
+    set_message_handler([&boxes](const ShownMessage& box) {
+        boxes.push_back(box);
+        return MessageAnswer::Ok;
+    });
+    const struct
+    {
+        const char* name;
+        int refused;
+        int shown;
+        bool logged_out;
+        const char* why;
+    } cases[] = {
+        {"not logged in, another shop shown", 1, 0, true, "未登陆淘宝账号，未开始发券"},
+        {"not logged in and shown", 0, 0, true, "未登陆淘宝账号，未开始发券"},
+        {"no coupons, another shop shown", 2, 1, false, "店铺没有可用优惠券，未开始发券"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop_all_and_settle();
+        for (int index = 0; index < kShops; ++index)
+            write_run_was_on(shop(index).run().scope(), false);
+        HeldShop& refused = shop(c.refused);
+        const int logged_in = refused.session().logged_in;
+        const std::vector<CouponRecord> coupons = refused.run().coupons().coupons();
+        if (c.logged_out)
+            refused.session().logged_in = 0;
+        else
+            refused.run().coupons().set_coupons({});
+        roster().select(c.shown);
+        const qsizetype before = to_qstring(log().since(0)).size();
+
+        roster().start_all();
+        std::vector<int> started;
+        for (int index = 0; index < kShops; ++index)
+            if (index != c.refused)
+                started.push_back(index);
+        ASSERT_TRUE(wait_until([&] {
+            for (int index : started)
+                if (shop(index).run().phase() != RunPhase::running ||
+                    !shop(index).run().run_mark_written())
+                    return false;
+            return true;
+        }));
+
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+        EXPECT_EQ(refused.run().phase(), RunPhase::idle);
+        EXPECT_FALSE(read_run_was_on(refused.run().scope()));
+        for (int index : started)
+            EXPECT_TRUE(read_run_was_on(shop(index).run().scope())) << index;
+        const QString added = to_qstring(log().since(0)).mid(before);
+        const QString told = QStringLiteral("【%1】>>").arg(refused.entry().name);
+        const qsizetype line = added.indexOf(told);
+        ASSERT_GE(line, 0) << added.toStdString();
+        const QString refusal = added.mid(line, added.indexOf(QStringLiteral("\r\n"), line) - line);
+        EXPECT_TRUE(refusal.endsWith(QString::fromUtf8(c.why))) << refusal.toStdString();
+
+        refused.session().logged_in = logged_in;
+        refused.run().coupons().set_coupons(coupons);
+    }
+    set_message_handler([](const ShownMessage&) { return MessageAnswer::Ok; });
 }
 
 } // namespace
