@@ -256,11 +256,13 @@ TEST(ShopConditions, ControlPathSetsAndEndsAFault)
         SCOPED_TRACE(c.queries.back());
         ThreeShops shops;
         httplib::Client client("127.0.0.1", shops.marketplace().port());
-        httplib::Result control;
-        for (const std::string& query : c.queries)
-            control = client.Post(("/sim/fault?" + query).c_str(), "", "text/plain");
-        ASSERT_TRUE(control);
-        EXPECT_EQ(control->status, c.status);
+        int last_status = 0;
+        for (const std::string& query : c.queries) {
+            const auto control = client.Post(("/sim/fault?" + query).c_str(), "", "text/plain");
+            ASSERT_TRUE(control);
+            last_status = control->status;
+        }
+        EXPECT_EQ(last_status, c.last_status);
         EXPECT_TRUE(shops.marketplace().requests().empty());
         EXPECT_EQ((std::vector<Answer>{shops.answer(1), shops.answer(2), shops.answer(3)}),
                   c.answers);
