@@ -198,7 +198,9 @@ void print_shop_sim_usage(std::FILE* out, const char* program)
         "                  browser's long-lived login cookie\n"
         "  normal          refused sessions are accepted again\n"
         "and a fault (as --fault names them; none ends it) from the next service call on by\n"
-        "  curl -X POST 'http://127.0.0.1:PORT/sim/fault?name=NAME[&shop=N]'\n",
+        "  curl -X POST 'http://127.0.0.1:PORT/sim/fault?name=NAME[&shop=N]'\n"
+        "and each shop's coupons granted so far are listed by\n"
+        "  curl 'http://127.0.0.1:PORT/sim/grants'\n",
         program, sim_numbered_account(1).c_str(), sim_numbered_account(2).c_str(),
         joined(sim_fault_names()).c_str(), joined(sim_reply_form_names()).c_str(),
         joined(sim_session_event_names()).c_str());

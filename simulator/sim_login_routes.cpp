@@ -260,6 +260,10 @@ void SimulatedMarketplace::serve_session_control()
     // `curl -X POST` sends) before any route sees it, and the control reads only its query.
     m_server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/sim/grants" && request.method == "GET") {
+                response.set_content(grants_text(), "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (request.path != "/sim/session" && request.path != "/sim/fault")
                 return httplib::Server::HandlerResponse::Unhandled;
             if (request.method != "POST")
@@ -282,6 +286,16 @@ void SimulatedMarketplace::control_session(const httplib::Request& request,
                       else
                           apply_session_event(event);
                   });
+}
+
+std::string SimulatedMarketplace::grants_text()
+{
+    std::string text;
+    int number = 0;
+    for (const std::string& account : shop_accounts())
+        text += "shop " + std::to_string(++number) + " " + account + " " +
+                std::to_string(shop(account).grants().size()) + "\n";
+    return text;
 }
 
 void SimulatedMarketplace::control_fault(const httplib::Request& request,

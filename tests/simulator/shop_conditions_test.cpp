@@ -67,6 +67,16 @@ class ThreeShops
 
     Answer answer(int number) { return answer_of(call(number)); }
 
+    // Sends `coupon_id` to `uv` with the login of the shop numbered `number`.
+    void send(int number, long long coupon_id, const std::string& uv)
+    {
+        httplib::Client client("127.0.0.1", m_marketplace.port());
+        client.set_read_timeout(kPatience);
+        const std::string path =
+            "/rest/coupon-toolkit/sendlive?id=" + std::to_string(coupon_id) + "&uv=" + uv;
+        ASSERT_TRUE(client.Get(path, {{"Cookie", m_cookies.at(number - 1)}}));
+    }
+
   private:
     SimulatedMarketplace m_marketplace;
     std::vector<std::string> m_accounts;
@@ -267,6 +277,27 @@ TEST(ShopConditions, ControlPathSetsAndEndsAFault)
         EXPECT_EQ((std::vector<Answer>{shops.answer(1), shops.answer(2), shops.answer(3)}),
                   c.answers);
     }
+}
+
+// What each shop was granted, listed by shop in the marketplace's order, without being recorded.
+TEST(ShopConditions, GrantsAreListedPerShop)
+{
+    ThreeShops shops;
+    const long long coupon = shops.marketplace().shop(shops.account(2)).add_coupon({});
+    for (const char* uv : {"visitor-a", "visitor-b"}) {
+        SimVisitor visitor;
+        visitor.uv = uv;
+        shops.marketplace().shop(shops.account(2)).add_visitor(visitor);
+        shops.send(2, coupon, uv);
+    }
+    const std::size_t requests = shops.marketplace().requests().size();
+    httplib::Client client("127.0.0.1", shops.marketplace().port());
+    const auto listed = client.Get("/sim/grants");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->status, 200);
+    EXPECT_EQ(listed->body, "shop 1 " + shops.account(1) + " 0\nshop 2 " + shops.account(2) +
+                                " 2\nshop 3 " + shops.account(3) + " 0\n");
+    EXPECT_EQ(shops.marketplace().requests().size(), requests);
 }
 
 } // namespace
