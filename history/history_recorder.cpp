@@ -112,12 +112,6 @@ SettledSends HistoryRecorder::settle_earlier_sends(
             m_writer.hand_over(done);
         return true;
     });
-    if (settled.succeeded > 0)
-        log_line(QStringLiteral("重启前发出的优惠券已确认发放成功（%1张），计入当天的发券数。")
-                     .arg(settled.succeeded));
-    if (settled.failed > 0)
-        log_line(QStringLiteral("重启前发出的优惠券有 %1 张未能确认发放，记为发券失败。")
-                     .arg(settled.failed));
     if (settled.succeeded + settled.failed > 0)
         emit recorded();
     return settled;

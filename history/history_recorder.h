@@ -38,7 +38,6 @@ class HistoryRecorder final : public QObject, public SendHistory
     // a daily count is exact at any moment and holds while the history is unavailable.
     int successes_on(QDate day, const QString& shop) override;
     bool counts_earlier_runs() const override { return available(); }
-    // The run log tells how they were settled.
     SettledSends settle_earlier_sends(
         const QString& shop,
         const std::function<bool(const QString& uv, const QString& coupon_id)>& served) override;

@@ -312,11 +312,22 @@ void SendCycle::settle_earlier_sends(const std::vector<VisitorRecord>& visitors)
     for (const VisitorRecord& visitor : visitors)
         if (visitor.cstatus == "2")
             served.insert(to_qstring(visitor.uv), to_qstring(visitor.couponId));
-    m_history.settle_earlier_sends(
+    const SettledSends settled = m_history.settle_earlier_sends(
         m_scope.record_key(), [&served](const QString& uv, const QString& coupon_id) {
             const auto found = served.constFind(uv);
             return found != served.constEnd() && (found->isEmpty() || *found == coupon_id);
         });
+    // In the shop's own log, so that the line names its shop while there are several.
+    if (settled.succeeded > 0)
+        log(stamped_log_text(
+                QStringLiteral("：重启前发出的优惠券已确认发放成功（%1张），计入当天的发券数。")
+                    .arg(settled.succeeded)),
+            true);
+    if (settled.failed > 0)
+        log(stamped_log_text(
+                QStringLiteral("：重启前发出的优惠券有 %1 张未能确认发放，记为发券失败。")
+                    .arg(settled.failed)),
+            true);
 }
 
 void SendCycle::ask_for_coupons(FetchMode mode)

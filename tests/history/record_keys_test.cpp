@@ -171,7 +171,6 @@ struct SettlingCase
     const char* name;
     bool served;
     SendOutcome settled_as;
-    const char* log_holds;
 };
 
 void PrintTo(const SettlingCase& c, std::ostream* out)
@@ -210,8 +209,6 @@ TEST_P(SettlingTest, ASendLeftUnderWayIsSettledByWhatTheMarketplaceSays)
         EXPECT_EQ(settled.succeeded, c.served ? 1 : 0);
         EXPECT_EQ(settled.failed, c.served ? 0 : 1);
         EXPECT_EQ(recorder.successes_on(kDay, QStringLiteral("shop1")), successes);
-        const QString logged = to_qstring(m_log.since(0));
-        EXPECT_TRUE(logged.contains(QString::fromUtf8(c.log_holds))) << logged.toStdString();
         // Settled once: a later cycle finds nothing left.
         const SettledSends again = recorder.settle_earlier_sends(
             QStringLiteral("shop1"), [](const QString&, const QString&) { return true; });
@@ -239,10 +236,8 @@ TEST_P(SettlingTest, ASendLeftUnderWayIsSettledByWhatTheMarketplaceSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SettlingTest,
-    ::testing::Values(SettlingCase{"ServedIsASuccess", true, SendOutcome::succeeded,
-                                   "重启前发出的优惠券已确认发放成功（1张）"},
-                      SettlingCase{"NotServedIsAFailure", false, SendOutcome::failed,
-                                   "重启前发出的优惠券有 1 张未能确认发放，记为发券失败。"}),
+    ::testing::Values(SettlingCase{"ServedIsASuccess", true, SendOutcome::succeeded},
+                      SettlingCase{"NotServedIsAFailure", false, SendOutcome::failed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
