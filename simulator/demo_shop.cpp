@@ -30,18 +30,26 @@ void load_demo_shop(SimShop& shop)
     shop.add_coupon({"满百立减", 100, 10, today, local_date(30), 500, 0});
     shop.add_coupon({"年货节大额券", 300, 50, local_date(-2), local_date(14), 200, 0});
 
+    add_demo_visitors(shop, 36);
+}
+
+void add_demo_visitors(SimShop& shop, int count)
+{
+    const std::string today = local_date(0);
     const char* const cities[] = {"杭州", "上海", "北京", "广州", "深圳", "成都", "武汉", "苏州"};
     const char* const referrers[] = {"搜索", "直通车", "收藏夹", "购物车", "店铺首页"};
     const char* const items[] = {"青禾有机大米 5kg", "手工红糖 500g", "高山绿茶礼盒", "五常稻花香"};
-    for (int i = 0; i < 36; ++i) {
+    // Numbered on from the visitors the shop has, so that each is a new one.
+    const int first = static_cast<int>(shop.visitors().size());
+    for (int i = first; i < first + count; ++i) {
         SimVisitor visitor;
         visitor.uv = "uv" + std::to_string(100000 + i * 37);
         visitor.cstatus = i % 4; // 0 blocked, 1 and 3 eligible, 2 already served
         visitor.location_name = cities[i % 8];
         visitor.ref_type = referrers[i % 5];
-        visitor.ip = "115.236." + std::to_string(i % 200) + "." + std::to_string(10 + i);
+        visitor.ip = "115.236." + std::to_string(i % 200) + "." + std::to_string(10 + i % 200);
         visitor.cnt = 1 + i % 6;
-        visitor.log_time = (i < 10 ? "09:0" : "09:") + std::to_string(i % 60) + ":15";
+        visitor.log_time = (i % 60 < 10 ? "09:0" : "09:") + std::to_string(i % 60) + ":15";
         visitor.day = today;
         for (int k = 0; k < i % 3; ++k)
             visitor.viewed_items.push_back(items[(i + k) % 4]);

@@ -199,6 +199,8 @@ void print_shop_sim_usage(std::FILE* out, const char* program)
         "  normal          refused sessions are accepted again\n"
         "and a fault (as --fault names them; none ends it) from the next service call on by\n"
         "  curl -X POST 'http://127.0.0.1:PORT/sim/fault?name=NAME[&shop=N]'\n"
+        "N new visitors (of every coupon status, as --demo's) come by\n"
+        "  curl -X POST 'http://127.0.0.1:PORT/sim/visitors?count=N[&shop=N]'\n"
         "and each shop's coupons granted so far are listed by\n"
         "  curl 'http://127.0.0.1:PORT/sim/grants'\n",
         program, sim_numbered_account(1).c_str(), sim_numbered_account(2).c_str(),

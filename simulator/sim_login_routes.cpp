@@ -1,4 +1,5 @@
 #include "simulator/command_line.h"
+#include "simulator/demo_shop.h"
 #include "simulator/sim_accounts.h"
 #include "simulator/sim_names.h"
 #include "simulator/sim_pages.h"
@@ -264,14 +265,17 @@ void SimulatedMarketplace::serve_session_control()
                 response.set_content(grants_text(), "text/plain");
                 return httplib::Server::HandlerResponse::Handled;
             }
-            if (request.path != "/sim/session" && request.path != "/sim/fault")
+            if (request.path != "/sim/session" && request.path != "/sim/fault" &&
+                request.path != "/sim/visitors")
                 return httplib::Server::HandlerResponse::Unhandled;
             if (request.method != "POST")
                 response.status = 405;
             else if (request.path == "/sim/session")
                 control_session(request, response);
-            else
+            else if (request.path == "/sim/fault")
                 control_fault(request, response);
+            else
+                control_visitors(request, response);
             return httplib::Server::HandlerResponse::Handled;
         });
 }
@@ -286,6 +290,30 @@ void SimulatedMarketplace::control_session(const httplib::Request& request,
                       else
                           apply_session_event(event);
                   });
+}
+
+void SimulatedMarketplace::control_visitors(const httplib::Request& request,
+                                            httplib::Response& response)
+{
+    const auto count = whole_number_option(request.get_param_value("count").c_str());
+    if (!count || *count < 1 || *count > 1000) {
+        response.status = 400;
+        response.set_content("unknown count\n", "text/plain");
+        return;
+    }
+    std::vector<std::string> accounts = shop_accounts();
+    if (request.has_param("shop")) {
+        const auto account = numbered_account(accounts, request.get_param_value("shop"));
+        if (!account) {
+            response.status = 400;
+            response.set_content("unknown shop\n", "text/plain");
+            return;
+        }
+        accounts = {*account};
+    }
+    for (const std::string& account : accounts)
+        add_demo_visitors(shop(account), static_cast<int>(*count));
+    response.set_content("ok\n", "text/plain");
 }
 
 std::string SimulatedMarketplace::grants_text()

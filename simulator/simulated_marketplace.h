@@ -67,10 +67,11 @@ struct RecordedRequest
 // runs, to every login or, with "&shop=N", to the logins of the shop numbered N (1 first, in the
 // order shop_accounts lists them); "POST /sim/fault?name=NAME" (NAME from sim_fault_names) answers
 // every later service call with that fault, or only the calls of the shop numbered N with
-// "&shop=N" ("name=none" answers them as usual again); "GET /sim/grants" lists each shop's coupons
-// granted so far. Such a request is not recorded. Each
-// connection is served on a thread of its own, so a slow or stalled call holds no other. The
-// destructor stops the server.
+// "&shop=N" ("name=none" answers them as usual again); "POST /sim/visitors?count=N" gives every
+// shop (or the one "&shop=N" numbers) N visitors it has not had, as the demo's; "GET /sim/grants"
+// lists each shop's coupons granted so far. Such a request is not recorded. Each connection is
+// served on a thread of its own, so a slow or stalled call holds no other. The destructor stops the
+// server.
 class SimulatedMarketplace final
 {
   public:
@@ -173,6 +174,7 @@ class SimulatedMarketplace final
     // Applies the session event that a control request names, to the shop it names if any.
     void control_session(const httplib::Request& request, httplib::Response& response);
     void control_fault(const httplib::Request& request, httplib::Response& response);
+    void control_visitors(const httplib::Request& request, httplib::Response& response);
     // A line per shop, in the order shop_accounts lists them: "shop N ACCOUNT GRANTS".
     std::string grants_text();
     // Waits for `duration` or until the server stops; false when it stopped.

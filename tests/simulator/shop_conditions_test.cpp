@@ -6,6 +6,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,42 @@ TEST(ShopConditions, GrantsAreListedPerShop)
     EXPECT_EQ(listed->body, "shop 1 " + shops.account(1) + " 0\nshop 2 " + shops.account(2) +
                                 " 2\nshop 3 " + shops.account(3) + " 0\n");
     EXPECT_EQ(shops.marketplace().requests().size(), requests);
+}
+
+// New visitors come to every shop or to the one named, each a visitor the shop has not had.
+TEST(ShopConditions, ControlPathBringsNewVisitors)
+{
+    const struct
+    {
+        std::string query;
+        int status;
+        std::vector<std::size_t> visitors; // of shops 1, 2 and 3 afterwards
+    } cases[] = {
+        {"count=4", 200, {4, 4, 4}},        {"count=3&shop=2", 200, {0, 3, 0}},
+        {"count=0", 400, {0, 0, 0}},        {"count=many", 400, {0, 0, 0}},
+        {"count=2&shop=5", 400, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        ThreeShops shops;
+        httplib::Client client("127.0.0.1", shops.marketplace().port());
+        for (int round = 0; round < 2; ++round) {
+            const auto control =
+                client.Post(("/sim/visitors?" + c.query).c_str(), "", "text/plain");
+            ASSERT_TRUE(control);
+            EXPECT_EQ(control->status, c.status);
+        }
+        EXPECT_TRUE(shops.marketplace().requests().empty());
+        for (int number = 1; number <= 3; ++number) {
+            const std::vector<SimVisitor> visitors =
+                shops.marketplace().shop(shops.account(number)).visitors();
+            EXPECT_EQ(visitors.size(), 2 * c.visitors[static_cast<std::size_t>(number - 1)]);
+            std::set<std::string> uvs;
+            for (const SimVisitor& visitor : visitors)
+                uvs.insert(visitor.uv);
+            EXPECT_EQ(uvs.size(), visitors.size());
+        }
+    }
 }
 
 } // namespace
