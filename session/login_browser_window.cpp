@@ -219,8 +219,11 @@ bool LoginBrowserWindow::on_window_thread(const std::function<void()>& call)
 
 void LoginBrowserWindow::open_login_page()
 {
-    if (!on_window_thread(
-            [this] { m_log.append(QStringLiteral("正在打开【淘宝官方登陆页面】..."), false); }) ||
+    std::size_t opened_at = 0;
+    if (!on_window_thread([this, &opened_at] {
+            m_log.append(QStringLiteral("正在打开【淘宝官方登陆页面】..."), false);
+            opened_at = m_log.entries();
+        }) ||
         !on_window_thread([this] { navigate(m_seller_page); }))
         return;
     for (;;) {
@@ -231,7 +234,12 @@ void LoginBrowserWindow::open_login_page()
         if (loaded)
             break;
     }
-    if (!on_window_thread([this] { m_log.append(QStringLiteral("成功！"), true); }))
+    // A kept login may have been captured before the page finished loading, and its line closed
+    // this one: the word then belongs to no line, and would close another's open step.
+    if (!on_window_thread([this, opened_at] {
+            if (m_log.entries() == opened_at)
+                m_log.append(QStringLiteral("成功！"), true);
+        }))
         return;
     if (m_session.logged_in == 0)
         on_window_thread([this] {

@@ -29,6 +29,7 @@ bool on_window_thread()
 
 void RunLog::append_on_window_thread(const std::string& local_text, bool end_line)
 {
+    ++m_entries;
     if (m_forward) {
         m_line_closed = end_line;
         // Shops write side by side while the program log names them: a shop's line goes there

@@ -44,6 +44,9 @@ class RunLog final
 
     // True once the last entry closed its line, false while a line is open.
     bool line_closed() const { return m_line_closed; }
+    // How many entries the log has taken: a writer that left its line open sees by it whether
+    // anything else has written since.
+    std::size_t entries() const { return m_entries; }
 
     // The main window's log box shows the log from now on; null detaches it. The box holds the
     // newest lines only.
@@ -72,6 +75,7 @@ class RunLog final
     DailyLogFile* m_file = nullptr;
     // Window thread only: entries are carried out there.
     bool m_line_closed = false;
+    std::size_t m_entries = 0;
     // The source whose line is open; empty for this log's own entries.
     QString m_open_source;
     bool m_names_sources = false;
