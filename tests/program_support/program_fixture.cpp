@@ -4,6 +4,7 @@
 #include "coupons/coupon_buttons.h"
 #include "coupons/coupon_refresher.h"
 #include "engine/local_clock.h"
+#include "tests/program_support/run_when.h"
 #include "ui/text_bridge.h"
 
 #include <QDir>
@@ -126,15 +127,7 @@ void ProgramFixture::click_when(const char* button, std::function<bool()> reache
 
 void ProgramFixture::when(std::function<bool()> reached, std::function<void()> action)
 {
-    auto* poll = new QTimer(m_window.get());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, reached, action] {
-        if (!reached())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action();
-    });
-    poll->start(5);
+    run_when(*m_window, std::move(reached), std::move(action));
 }
 
 void ProgramFixture::add_visitors(int count, const std::function<int(int)>& cstatus_of)

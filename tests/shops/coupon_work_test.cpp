@@ -7,6 +7,7 @@
 #include "coupons/coupon_refresher.h"
 #include "coupons/create_coupon_window.h"
 #include "sending/login_completion.h"
+#include "tests/program_support/run_when.h"
 #include "tests/shops/three_shops_fixture.h"
 #include "ui/message_box.h"
 #include "ui/text_bridge.h"
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -75,19 +75,10 @@ class CouponWorkProgram : public ThreeShopsFixture
                           Qt::LeftButton);
     }
 
-    // Runs `action` on the window thread as soon as `reached` holds, looking every few
-    // milliseconds.
+    // Runs `action` on the window thread as soon as `reached` holds.
     void when(std::function<bool()> reached, std::function<void()> action)
     {
-        auto* poll = new QTimer(&window());
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, reached, action] {
-            if (!reached())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            action();
-        });
-        poll->start(5);
+        run_when(window(), std::move(reached), std::move(action));
     }
 
     std::vector<QString> told;
