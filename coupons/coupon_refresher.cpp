@@ -55,7 +55,8 @@ Task<> CouponRefresher::run_refreshes()
             emit logged({stamped_log_text(QStringLiteral("：优惠券刷新失败！（%1）")
                                               .arg(failure_reason(coupons.failure()))),
                          true, true});
-            outcome = CouponRefresh::failed;
+            outcome =
+                coupons.failure().no_reply() ? CouponRefresh::unreachable : CouponRefresh::failed;
         }
     } while (m_asked_again);
     // Told from the event loop once this task has returned: what the waiting ones do (start a

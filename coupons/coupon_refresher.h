@@ -15,7 +15,10 @@ class ShopClient;
 enum class CouponRefresh
 {
     listed,
+    // A reply came, but no coupon list in it.
     failed,
+    // No reply came at all: the service could not be reached.
+    unreachable,
 };
 
 // Refills the coupon list with the shop's live coupons, one refresh at a time; a refresh asked for

@@ -336,13 +336,16 @@ void SendCycle::ask_for_coupons(FetchMode mode)
     // The window's event loop, other shops' cycles and every click go on while the list is asked
     // for, or while a refresh that runs already brings it: a stop or a pause meanwhile has the
     // last word.
-    m_refresher.refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh) {
+    m_refresher.refresh([this, mode, ticket = StopTicket(m_run)](CouponRefresh outcome) {
         if (ticket.stopped() || m_run.phase != RunPhase::running)
             return;
         if (!m_coupons.empty()) {
             start(mode);
             return;
         }
+        // A due cycle that could not reach the service for its list counts as one that could not
+        // reach it for its visitors: a run resumed while the network is down is told of too.
+        emit count_done(outcome == CouponRefresh::unreachable);
         log(stamped_log_text(QStringLiteral("：店铺没有可用优惠券，本次不发券")), true);
         m_countdown.resume(m_run.phase);
     });

@@ -75,9 +75,9 @@ class SendCycle final : public QObject
     void row_done(int index, SendOutcome outcome);
     void successes_counted(int successes);
     void logged(const RunLogEntry& entry);
-    // For the notices outside the window: a visitor count came back (`unreachable`: no reply at
-    // all), a send came back (`failed`: not answered, or answered with the login page), the day's
-    // budget was reached.
+    // For the notices outside the window: a visitor count came back, or the coupon list that a
+    // run without one asked for at its due time (`unreachable`: no reply at all), a send came back
+    // (`failed`: not answered, or answered with the login page), the day's budget was reached.
     void count_done(bool unreachable);
     void send_done(bool failed);
     void budget_reached();

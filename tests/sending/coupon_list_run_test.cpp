@@ -1,23 +1,29 @@
 #include "sending/login_completion.h"
 #include "sending/run_outside_window.h"
 #include "tests/program_support/program_fixture.h"
+#include "ui/desktop_notifier.h"
 #include "ui/notice_channel.h"
 
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
 const std::string kCouponList = "/rest/coupon-toolkit/livecoupons";
 
-class SilentNotices final : public NoticeChannel
+// The desktop notices the seller would see, kept.
+class RecordedNotices final : public NoticeChannel
 {
   public:
-    void show(const QString&, const QString&) override {}
+    void show(const QString&, const QString& text) override { texts.push_back(text); }
+
+    std::vector<QString> texts;
 };
 
 // A run whose coupon list goes missing or cannot be read, with the tray the seller sees outside
@@ -84,7 +90,7 @@ class CouponListRunTest : public ::testing::Test, public ProgramFixture
         marketplace().shop().add_visitor(visitor);
     }
 
-    SilentNotices m_notices;
+    RecordedNotices m_notices;
     std::optional<RunOutsideWindow> m_outside;
 };
 
@@ -255,6 +261,36 @@ TEST_F(CouponListRunTest, AResumedRunWhoseServiceFailsAtStartGoesOnAndSendsOnceI
         add_visitor(c.name);
         add_visitor((std::string(c.name) + " again").c_str());
     }
+}
+
+// A run resumed while the network is down gets no reply for its coupon list at any due time: after
+// three in a row the seller is told that the service cannot be reached, once, as a run whose
+// visitor counts get no reply is.
+TEST_F(CouponListRunTest, AResumedRunThatCannotReachTheServiceForItsListIsToldOfIt)
+{
+    run().coupons().set_coupons({});
+    marketplace().set_fault(SimFault::truncated_body);
+    run().await_resumption();
+    complete_login(run(), run_log());
+    run().resume_run();
+    await_rest();
+    const QString unreachable = DesktopNotifier::text_of(NoticeKind::service_unreachable);
+    const auto told = [&] {
+        return std::count(m_notices.texts.begin(), m_notices.texts.end(), unreachable);
+    };
+    // The resumed start was the first try without a reply; two due times more make three.
+    EXPECT_EQ(told(), 0);
+    count_down_to_the_next_cycle();
+    await_rest();
+    EXPECT_EQ(told(), 0);
+    count_down_to_the_next_cycle();
+    await_rest();
+    EXPECT_EQ(told(), 1);
+    count_down_to_the_next_cycle();
+    await_rest();
+    EXPECT_EQ(told(), 1) << "once an hour";
+    expect_a_live_run();
+    EXPECT_TRUE(sends().empty());
 }
 
 } // namespace
