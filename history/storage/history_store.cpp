@@ -17,6 +17,12 @@
 
 namespace {
 
+// A send's record under way and the record of its reply share it.
+QString under_way_key(const SendRecord& record)
+{
+    return record.shop + QChar(0x1f) + record.coupon_id + QChar(0x1f) + record.visitor_uv;
+}
+
 bool run(QSqlDatabase& db, const QString& statement, QString& error)
 {
     QSqlQuery query(db);
@@ -188,17 +194,15 @@ bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
     }
     BatchStatements statements{QSqlQuery(db), QSqlQuery(db), QSqlQuery(db), QSqlQuery(db),
                                QSqlQuery(db)};
+    // What the batch does to the sends under way goes with it if it is rolled back.
+    const QHash<QString, qint64> under_way_before = m_sends_under_way;
     statements.seen_again.prepare(QStringLiteral(
         "UPDATE records SET count = count + 1, last_seen = ?, reply = ?"
         " WHERE id = (SELECT id FROM records WHERE time / 86400 = ? AND visitor_uv = ?"
         " AND coupon_id = ? AND outcome = ? AND sent = 0 AND shop = ? AND shop_account = ?"
         " ORDER BY id DESC LIMIT 1)"));
-    // The shop's records of the last day come off the shop's index.
-    statements.complete.prepare(QStringLiteral(
-        "UPDATE records SET outcome = ?, reply = ?"
-        " WHERE id = (SELECT id FROM records WHERE shop = ? AND time >= ? AND visitor_uv = ?"
-        " AND coupon_id = ? AND outcome IN (SELECT id FROM texts WHERE text = ?)"
-        " ORDER BY id DESC LIMIT 1)"));
+    statements.complete_known.prepare(
+        QStringLiteral("UPDATE records SET outcome = ?, reply = ? WHERE id = ? AND outcome = ?"));
     statements.insert.prepare(QStringLiteral(
         "INSERT INTO records (time, shop, shop_account, coupon_id, coupon_text, visitor_uv, city,"
         " outcome, sent, reply) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -207,6 +211,7 @@ bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
     for (const SendRecord& record : records) {
         if (!write(statements, record)) {
             rollback(db);
+            m_sends_under_way = under_way_before;
             return false;
         }
     }
@@ -214,6 +219,7 @@ bool HistoryStore::append_batch(const std::vector<SendRecord>& records)
         return true;
     m_error = db.lastError().text();
     rollback(db);
+    m_sends_under_way = under_way_before;
     return false;
 }
 
@@ -259,20 +265,27 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
     }
     const auto& [shop, account, coupon_id, coupon_text, city, outcome, reply] = ids;
     const QString visitor = record.visitor_uv.isNull() ? QStringLiteral("") : record.visitor_uv;
+    const QString send_key = under_way_key(record);
     // The values are bound, never spliced into the statement.
     if (record.sent && record.outcome != SendOutcome::under_way) {
-        QSqlQuery& complete = statements.complete;
-        for (const QVariant& value :
-             {QVariant(*outcome), QVariant(*reply), QVariant(*shop),
-              QVariant(seconds - kSecondsPerDay), QVariant(visitor), QVariant(*coupon_id),
-              QVariant(outcome_caption(SendOutcome::under_way))})
-            complete.addBindValue(value);
-        if (!complete.exec()) {
-            m_error = complete.lastError().text();
-            return false;
+        const auto known = m_sends_under_way.constFind(send_key);
+        if (known != m_sends_under_way.constEnd()) {
+            const std::optional<qint64> under_way =
+                text_id(statements, outcome_caption(SendOutcome::under_way));
+            if (!under_way)
+                return false;
+            QSqlQuery& complete_known = statements.complete_known;
+            for (const QVariant& value :
+                 {QVariant(*outcome), QVariant(*reply), QVariant(*known), QVariant(*under_way)})
+                complete_known.addBindValue(value);
+            if (!complete_known.exec()) {
+                m_error = complete_known.lastError().text();
+                return false;
+            }
+            m_sends_under_way.erase(known);
+            if (complete_known.numRowsAffected() > 0)
+                return true;
         }
-        if (complete.numRowsAffected() > 0)
-            return true;
     }
     if (!record.sent) {
         QSqlQuery& seen_again = statements.seen_again;
@@ -294,10 +307,13 @@ bool HistoryStore::write(BatchStatements& statements, const SendRecord& record)
           QVariant(*coupon_text), QVariant(visitor), QVariant(*city), QVariant(*outcome),
           QVariant(record.sent ? 1 : 0), QVariant(*reply)})
         insert.addBindValue(value);
-    if (insert.exec())
-        return true;
-    m_error = insert.lastError().text();
-    return false;
+    if (!insert.exec()) {
+        m_error = insert.lastError().text();
+        return false;
+    }
+    if (record.outcome == SendOutcome::under_way)
+        m_sends_under_way.insert(send_key, insert.lastInsertId().toLongLong());
+    return true;
 }
 
 std::optional<qint64> HistoryStore::next_record_id()
@@ -319,7 +335,7 @@ std::vector<SendRecord> HistoryStore::sends_under_way()
     QSqlQuery query(QSqlDatabase::database(m_connection_name, false));
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT time, shop, shop_account, coupon_id, coupon_text,"
-                                 " visitor_uv, city, reply FROM record_texts WHERE outcome = ?"
+                                 " visitor_uv, city, reply, id FROM record_texts WHERE outcome = ?"
                                  " ORDER BY id"));
     query.addBindValue(outcome_caption(SendOutcome::under_way));
     if (!query.exec()) {
@@ -335,6 +351,7 @@ std::vector<SendRecord> HistoryStore::sends_under_way()
             *fields[i] = query.value(i).toString();
         record.outcome = SendOutcome::under_way;
         record.sent = true;
+        m_sends_under_way.insert(under_way_key(record), query.value(8).toLongLong());
         found.push_back(std::move(record));
     }
     return found;

@@ -61,7 +61,8 @@ class HistoryStore final
     // and last_seen) instead.
     bool append_batch(const std::vector<SendRecord>& records);
     // The records of sends still under way, oldest first: those a program that ended without
-    // their reply left.
+    // their reply left. Asked once as the file is opened, before any batch: from then on a record
+    // of one of them where the send went out completes it.
     std::vector<SendRecord> sends_under_way();
     // The id the next new record gets: records of earlier runs lie below it.
     std::optional<qint64> next_record_id();
@@ -83,7 +84,7 @@ class HistoryStore final
     struct BatchStatements
     {
         QSqlQuery seen_again;
-        QSqlQuery complete;
+        QSqlQuery complete_known;
         QSqlQuery insert;
         QSqlQuery add_text;
         QSqlQuery find_text;
@@ -103,4 +104,8 @@ class HistoryStore final
     QString m_error;
     // Ids of texts known to be in the file, as of the last committed batch.
     QHash<QString, qint64> m_text_ids;
+    // The ids of the records of sends under way, by shop, coupon and visitor (under_way_key), as of
+    // the last committed batch: those the file held when it was opened and those written since.
+    // Each send's reply completes its own record by its id, without a search of the records.
+    QHash<QString, qint64> m_sends_under_way;
 };
