@@ -144,7 +144,9 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     const std::string token = marketplace_session.session_state().session_token;
     EXPECT_EQ(login_back.count(), 0) << "a first login is no login back";
 
-    // The shop has no coupon: the login stands, the seller is told, the refresh line stays open.
+    // The shop has no coupon: the login stands, the seller is told once the refresh's reply is in,
+    // the refresh line stays open.
+    ASSERT_TRUE(wait_until([this] { return !messages.empty(); }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("店铺没有可用优惠券为空，请先创建！"));
     EXPECT_EQ(messages[0].title, QStringLiteral("错误信息"));
