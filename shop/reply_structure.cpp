@@ -3,7 +3,9 @@
 #include "text/code_units.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 namespace {
 
@@ -15,121 +17,141 @@ struct Frame
     std::size_t open;
     char bracket;
     // The key whose value the bracket opens; nothing for an element of an array or the top level.
-    std::optional<std::string_view> key;
+    std::optional<std::string> key;
 };
 using Stack = std::vector<Frame>;
 
-bool is_space(char c)
+// A value as the parser hands it over: its text lasts only as long as the call.
+struct ValueView
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+    Value::Kind kind = Value::Kind::other;
+    std::string_view text;
+};
 
-std::size_t skip_space(std::string_view text, std::size_t at)
+Value kept(const ValueView& value)
 {
-    while (at < text.size() && is_space(text[at]))
-        ++at;
-    return at;
-}
-
-// The offset of the quote that ends the string whose content begins at `begin`, or the text's
-// size when the text ends inside it. A backslash escapes the character after it.
-std::size_t string_end(std::string_view text, std::size_t begin)
-{
-    std::size_t at = begin;
-    while (at < text.size() && text[at] != '"') {
-        if (text[at] == '\\' && at + 1 < text.size())
-            ++at;
-        at += gbk_char_length(text, at);
-    }
-    return std::min(at, text.size());
-}
-
-// The bytes a walk has to look at: quotes, brackets, and the bytes that may lead a double-byte
-// character, whose second byte may be a bracket.
-constexpr std::array<bool, 256> kWalkStops = [] {
-    std::array<bool, 256> stops{};
-    for (const char c : {'"', '[', ']', '{', '}'})
-        stops[static_cast<unsigned char>(c)] = true;
-    for (std::size_t lead = 0x81; lead <= 0xFE; ++lead)
-        stops[lead] = true;
-    return stops;
-}();
-
-// The offset of the first byte from `at` on that a walk has to look at, or the text's size.
-std::size_t next_stop(std::string_view text, std::size_t at)
-{
-    while (at < text.size() && !kWalkStops[static_cast<unsigned char>(text[at])])
-        ++at;
-    return at;
+    return {value.kind, std::string(value.text)};
 }
 
 // What a walk tells its handler; each call returns whether the walk goes on. The stack's last
-// frame is the bracket just opened, the one about to close, or the object that holds the key.
+// frame is the bracket just opened, the one about to close, or the object that holds the member.
+// A member is told once its value has begun, before the bracket it opens, if any; `key_end` is
+// the offset just after its key.
 struct WalkHandler
 {
     bool open(const Stack&) { return true; }
     bool close(const Stack&, std::size_t) { return true; }
-    bool key(const Stack&, std::string_view, std::size_t) { return true; }
+    bool member(const Stack&, std::string_view, std::size_t, const ValueView&) { return true; }
 };
 
-// Walks the reply's structure once, front to back; false when it nests deeper than the limit.
-template <typename Handler> bool walk(std::string_view text, Handler& handler)
+// The parser's events as a walk's calls, with the offsets of brackets and keys in the text read.
+template <typename Handler> class Events
 {
-    Stack stack;
-    std::optional<std::string_view> last_key;
-    std::size_t last_value_at = npos;
-    std::size_t at = 0;
-    while ((at = next_stop(text, at)) < text.size()) {
-        if (gbk_char_length(text, at) == 2) {
-            at += 2;
-            continue;
-        }
-        const char c = text[at];
-        if (c == '"') {
-            const std::size_t begin = at + 1;
-            const std::size_t end = string_end(text, begin);
-            at = end + 1;
-            if (end >= text.size() || stack.empty() || stack.back().bracket != '{')
-                continue;
-            const std::size_t colon = skip_space(text, at);
-            if (colon >= text.size() || text[colon] != ':')
-                continue;
-            const std::string_view key = text.substr(begin, end - begin);
-            const std::size_t value_at = skip_space(text, colon + 1);
-            if (!handler.key(stack, key, value_at))
-                return true;
-            last_key = key;
-            last_value_at = value_at;
-            at = colon + 1;
-            continue;
-        }
-        if (c == '[' || c == '{') {
-            if (stack.size() == kMaxReplyDepth)
-                return false;
-            stack.push_back({at, c, at == last_value_at ? last_key : std::nullopt});
-            if (!handler.open(stack))
-                return true;
-        } else if ((c == ']' || c == '}') && !stack.empty()) {
-            if (!handler.close(stack, at))
-                return true;
-            stack.pop_back();
-        }
-        ++at;
+  public:
+    Events(Handler& handler, const rapidjson::MemoryStream& stream, std::size_t base)
+        : m_handler(handler), m_stream(stream), m_base(base)
+    {}
+
+    bool Null() { return scalar({}); }
+    bool Bool(bool) { return scalar({}); }
+    // Numbers arrive as written (RawNumber); the parser still asks for these to exist.
+    bool Int(int) { return scalar({}); }
+    bool Uint(unsigned) { return scalar({}); }
+    bool Int64(std::int64_t) { return scalar({}); }
+    bool Uint64(std::uint64_t) { return scalar({}); }
+    bool Double(double) { return scalar({}); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        return scalar({Value::Kind::number, {text, length}});
     }
-    return true;
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        return scalar({Value::Kind::text, {text, length}});
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        m_key.assign(text, length);
+        m_key_end = offset();
+        m_has_key = true;
+        return true;
+    }
+    bool StartObject() { return start('{'); }
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool StartArray() { return start('['); }
+    bool EndArray(rapidjson::SizeType) { return end(); }
+
+    bool too_deep() const { return m_too_deep; }
+
+  private:
+    std::size_t offset() const { return m_base + m_stream.Tell(); }
+
+    bool scalar(const ValueView& value)
+    {
+        if (!m_has_key)
+            return true;
+        m_has_key = false;
+        return m_handler.member(m_stack, m_key, m_key_end, value);
+    }
+
+    // The parser has just taken the bracket.
+    bool start(char bracket)
+    {
+        std::optional<std::string> key;
+        if (m_has_key) {
+            m_has_key = false;
+            if (!m_handler.member(m_stack, m_key, m_key_end, {}))
+                return false;
+            key = m_key;
+        }
+        if (m_stack.size() == kMaxReplyDepth) {
+            m_too_deep = true;
+            return false;
+        }
+        m_stack.push_back({offset() - 1, bracket, std::move(key)});
+        return m_handler.open(m_stack);
+    }
+
+    bool end()
+    {
+        if (!m_handler.close(m_stack, offset() - 1))
+            return false;
+        m_stack.pop_back();
+        return true;
+    }
+
+    Handler& m_handler;
+    const rapidjson::MemoryStream& m_stream;
+    std::size_t m_base;
+    Stack m_stack;
+    std::string m_key;
+    std::size_t m_key_end = 0;
+    bool m_has_key = false;
+    bool m_too_deep = false;
+};
+
+// Walks the reply's structure once, front to back, as far as it is JSON; false when it nests
+// deeper than the limit. `base` is the offset of `text` in the whole reply.
+template <typename Handler> bool walk(std::string_view text, Handler& handler, std::size_t base = 0)
+{
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    Events<Handler> events(handler, stream, base);
+    rapidjson::Reader reader;
+    reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, events);
+    return !events.too_deep();
 }
 
 // The shallowest of the places offered, each with a value; the first value offered for a place
-// is kept. Two different places equally shallow leave no unique one.
-class ShallowestPick
+// is kept. Two different places equally shallow leave no unique one. A value is made only when
+// its place is taken.
+template <typename V> class ShallowestPick
 {
   public:
-    void offer(std::size_t depth, std::size_t place, std::size_t value)
+    template <typename Make> void offer(std::size_t depth, std::size_t place, Make make)
     {
         if (!m_place || depth < m_depth) {
             m_depth = depth;
             m_place = place;
-            m_value = value;
+            m_value = make();
             m_close = npos;
             m_tied = false;
         } else if (depth == m_depth && place != *m_place) {
@@ -144,7 +166,7 @@ class ShallowestPick
             m_close = at;
     }
     bool offered() const { return m_place.has_value(); }
-    std::optional<std::size_t> unique() const
+    std::optional<V> unique() const
     {
         return m_place && !m_tied ? std::optional(m_value) : std::nullopt;
     }
@@ -157,9 +179,14 @@ class ShallowestPick
   private:
     std::size_t m_depth = 0;
     std::optional<std::size_t> m_place;
-    std::size_t m_value = 0;
+    V m_value{};
     std::size_t m_close = npos;
     bool m_tied = false;
+};
+
+// The place of an array offered to a pick of brackets.
+struct Place
+{
 };
 
 // A "uv" key of an object that is an element of an array: the key of a visitor in a list.
@@ -174,27 +201,38 @@ bool inside_an_array(const Stack& stack)
                        [](const Frame& frame) { return frame.bracket == '['; });
 }
 
+constexpr auto no_value = [] { return Place{}; };
+
 } // namespace
 
 bool key_is(std::string_view key, std::string_view name)
 {
-    // A lead byte is never ASCII, so a double-byte character never equals a letter.
     return key.size() == name.size() &&
            std::equal(key.begin(), key.end(), name.begin(),
                       [](char a, char b) { return fold_ascii(a) == fold_ascii(b); });
+}
+
+std::string_view leading_digits(const Value& value)
+{
+    if (value.kind != Value::Kind::number)
+        return {};
+    const std::string_view text = value.text;
+    const auto end =
+        std::find_if(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; });
+    return text.substr(0, static_cast<std::size_t>(end - text.begin()));
 }
 
 std::optional<Brackets> visitor_list_brackets(std::string_view text)
 {
     struct Handler : WalkHandler
     {
-        ShallowestPick with_visitor;
-        ShallowestPick any_array;
+        ShallowestPick<Place> with_visitor;
+        ShallowestPick<Place> any_array;
         bool open(const Stack& stack)
         {
             const Frame& top = stack.back();
             if (top.bracket == '[')
-                any_array.offer(stack.size(), top.open, top.open);
+                any_array.offer(stack.size(), top.open, no_value);
             return true;
         }
         bool close(const Stack& stack, std::size_t at)
@@ -203,18 +241,16 @@ std::optional<Brackets> visitor_list_brackets(std::string_view text)
             any_array.closed(stack.back().open, at);
             return true;
         }
-        bool key(const Stack& stack, std::string_view key, std::size_t)
+        bool member(const Stack& stack, std::string_view key, std::size_t, const ValueView&)
         {
-            if (visitor_key(stack, key)) {
-                const Frame& list = stack[stack.size() - 2];
-                with_visitor.offer(stack.size() - 1, list.open, list.open);
-            }
+            if (visitor_key(stack, key))
+                with_visitor.offer(stack.size() - 1, stack[stack.size() - 2].open, no_value);
             return true;
         }
     } handler;
     if (!walk(text, handler))
         return std::nullopt;
-    const ShallowestPick& pick =
+    const ShallowestPick<Place>& pick =
         handler.with_visitor.offered() ? handler.with_visitor : handler.any_array;
     return pick.unique_brackets();
 }
@@ -224,7 +260,7 @@ bool holds_visitor_objects(std::string_view text)
     struct Handler : WalkHandler
     {
         bool found = false;
-        bool key(const Stack& stack, std::string_view key, std::size_t)
+        bool member(const Stack& stack, std::string_view key, std::size_t, const ValueView&)
         {
             found = visitor_key(stack, key);
             return !found;
@@ -234,15 +270,15 @@ bool holds_visitor_objects(std::string_view text)
     return handler.found;
 }
 
-std::optional<std::size_t> count_outside_arrays(std::string_view text)
+std::optional<Value> count_outside_arrays(std::string_view text)
 {
     struct Handler : WalkHandler
     {
-        ShallowestPick count;
-        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        ShallowestPick<Value> count;
+        bool member(const Stack& stack, std::string_view key, std::size_t, const ValueView& value)
         {
             if (key_is(key, "cnt") && !inside_an_array(stack))
-                count.offer(stack.size(), stack.back().open, value_at);
+                count.offer(stack.size(), stack.back().open, [&] { return kept(value); });
             return true;
         }
     } handler;
@@ -251,26 +287,24 @@ std::optional<std::size_t> count_outside_arrays(std::string_view text)
     return handler.count.unique();
 }
 
-std::optional<std::string_view> shallowest_quoted_value(std::string_view text, std::string_view key)
+std::optional<std::string> shallowest_text_value(std::string_view text, std::string_view key)
 {
     struct Handler : WalkHandler
     {
-        std::string_view text;
         std::string_view wanted;
-        ShallowestPick value;
-        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        ShallowestPick<std::string> value;
+        bool member(const Stack& stack, std::string_view key, std::size_t, const ValueView& found)
         {
-            if (key_is(key, wanted) && quoted_value_at(text, value_at))
-                value.offer(stack.size(), stack.back().open, value_at);
+            if (found.kind == Value::Kind::text && key_is(key, wanted))
+                value.offer(stack.size(), stack.back().open,
+                            [&] { return std::string(found.text); });
             return true;
         }
     } handler;
-    handler.text = text;
     handler.wanted = key;
     if (!walk(text, handler))
         return std::nullopt;
-    const auto value_at = handler.value.unique();
-    return value_at ? quoted_value_at(text, *value_at) : std::nullopt;
+    return handler.value.unique();
 }
 
 std::optional<Brackets> keyed_array(std::string_view text, std::string_view key)
@@ -278,12 +312,12 @@ std::optional<Brackets> keyed_array(std::string_view text, std::string_view key)
     struct Handler : WalkHandler
     {
         std::string_view wanted;
-        ShallowestPick array;
+        ShallowestPick<Place> array;
         bool open(const Stack& stack)
         {
             const Frame& top = stack.back();
             if (top.bracket == '[' && top.key == wanted)
-                array.offer(stack.size(), top.open, top.open);
+                array.offer(stack.size(), top.open, no_value);
             return true;
         }
         bool close(const Stack& stack, std::size_t at)
@@ -303,7 +337,6 @@ std::vector<Members> element_objects(std::string_view text, Brackets list)
     // Walked on its own, the list is the first frame and its elements the second.
     struct Handler : WalkHandler
     {
-        std::size_t offset = 0;
         std::vector<Members> objects;
         Members members;
         bool open(const Stack& stack)
@@ -318,31 +351,29 @@ std::vector<Members> element_objects(std::string_view text, Brackets list)
                 objects.push_back(std::move(members));
             return true;
         }
-        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        bool member(const Stack& stack, std::string_view key, std::size_t, const ValueView& value)
         {
             if (stack.size() == 2)
-                members.push_back({key, offset + value_at});
+                members.push_back({std::string(key), kept(value)});
             return true;
         }
     } handler;
     if (!list.closed())
         return {};
-    handler.offset = list.open;
-    walk(text.substr(list.open, list.close + 1 - list.open), handler);
+    walk(text.substr(list.open, list.close + 1 - list.open), handler, list.open);
     return std::move(handler.objects);
 }
 
-std::optional<std::size_t> total_count_at(std::string_view text, Brackets list)
+std::optional<Value> total_count_at(std::string_view text, Brackets list)
 {
     struct Candidate
     {
         std::size_t depth;
         std::size_t object;
-        std::size_t value_at;
+        Value value;
     };
     struct Handler : WalkHandler
     {
-        std::string_view text;
         Brackets list;
         std::vector<std::size_t> around; // the objects around the list, outermost first
         std::vector<Candidate> candidates;
@@ -356,54 +387,31 @@ std::optional<std::size_t> total_count_at(std::string_view text, Brackets list)
             }
             return true;
         }
-        bool key(const Stack& stack, std::string_view key, std::size_t value_at)
+        bool member(const Stack& stack, std::string_view key, std::size_t key_end,
+                    const ValueView& value)
         {
-            const auto key_at = static_cast<std::size_t>(key.data() - text.data());
-            const bool in_list = key_at > list.open && key_at < list.close;
+            const bool in_list = key_end > list.open && key_end < list.close;
             if (!in_list && key_is(key, "cnt"))
-                candidates.push_back({stack.size(), stack.back().open, value_at});
+                candidates.push_back({stack.size(), stack.back().open, kept(value)});
             return true;
         }
     } handler;
-    handler.text = text;
     handler.list = list;
     if (!list.closed() || !walk(text, handler))
         return std::nullopt;
 
     const Candidate* innermost_around = nullptr;
-    ShallowestPick elsewhere;
+    ShallowestPick<const Value*> elsewhere;
     for (const Candidate& candidate : handler.candidates) {
         if (std::binary_search(handler.around.begin(), handler.around.end(), candidate.object)) {
             if (!innermost_around || candidate.depth > innermost_around->depth)
                 innermost_around = &candidate;
         } else {
-            elsewhere.offer(candidate.depth, candidate.object, candidate.value_at);
+            elsewhere.offer(candidate.depth, candidate.object, [&] { return &candidate.value; });
         }
     }
     if (innermost_around)
-        return innermost_around->value_at;
-    return elsewhere.unique();
-}
-
-std::optional<std::string_view> quoted_value_at(std::string_view text, std::size_t at)
-{
-    // Neither a quote nor a line feed is ever the second byte of a double-byte character.
-    if (at >= text.size() || text[at] != '"')
-        return std::nullopt;
-    const std::size_t end = text.find('"', at + 1);
-    if (end == npos)
-        return std::nullopt;
-    const std::string_view value = text.substr(at + 1, end - at - 1);
-    if (value.find('\n') != npos)
-        return std::nullopt;
-    return value;
-}
-
-std::string_view digits_at(std::string_view text, std::size_t at)
-{
-    const std::size_t begin = std::min(at, text.size());
-    std::size_t end = begin;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    return text.substr(begin, end - begin);
+        return innermost_around->value;
+    const auto picked = elsewhere.unique();
+    return picked ? std::optional(**picked) : std::nullopt;
 }

@@ -1,8 +1,9 @@
 #include "shop/response_parsers.h"
 
+#include "shop/json_repair.h"
 #include "shop/local_literal.h"
 #include "shop/reply_structure.h"
-#include "text/code_units.h"
+#include "text/code_page.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,26 +13,24 @@ namespace {
 
 const std::string list_marker = "-----";
 
-// The value of the first of an object's keys named `name` whose value is a quoted text; empty when
-// there is none.
-std::string quoted_member(std::string_view text, const Members& members, std::string_view name)
+// The value of the first of an object's keys named `name` whose value is a string, as a local
+// text; empty when there is none.
+std::string text_member(const Members& members, std::string_view name)
 {
     for (const Member& member : members) {
-        if (!key_is(member.key, name))
-            continue;
-        if (const auto value = quoted_value_at(text, member.value_at))
-            return std::string(*value);
+        if (key_is(member.key, name) && member.value.kind == Value::Kind::text)
+            return utf8_to_local(member.value.text);
     }
     return {};
 }
 
-// The digits that directly follow the first of an object's keys named `name`; empty when there is
-// no such key or its value is not a number.
-std::string digits_member(std::string_view text, const Members& members, std::string_view name)
+// The digits that begin the first of an object's keys named `name`; empty when there is no such
+// key or its value is not a number.
+std::string digits_member(const Members& members, std::string_view name)
 {
     for (const Member& member : members) {
         if (key_is(member.key, name))
-            return std::string(digits_at(text, member.value_at));
+            return std::string(leading_digits(member.value));
     }
     return {};
 }
@@ -64,10 +63,10 @@ bool reads_as_no_visitors(std::string_view reply)
 {
     if (holds_visitor_objects(reply))
         return false;
-    const auto count_at = count_outside_arrays(reply);
-    if (!count_at)
+    const auto count = count_outside_arrays(reply);
+    if (!count)
         return false;
-    const std::string digits(digits_at(reply, *count_at));
+    const std::string digits(leading_digits(*count));
     return !digits.empty() && count_from_digits(digits) == 0;
 }
 
@@ -80,21 +79,21 @@ std::optional<std::vector<CouponRecord>> parse_coupons(const std::string& text)
     static const std::string minus = local_literal("-减");
     static const std::string until = local_literal("至");
 
-    const std::string_view reply = until_nul(text);
+    const std::string reply = repaired_json(text);
     const auto array = keyed_array(reply, "coupons");
     if (!array || !array->closed())
         return std::nullopt;
     std::vector<CouponRecord> coupons;
     for (const Members& coupon : element_objects(reply, *array)) {
         CouponRecord record;
-        record.name = quoted_member(reply, coupon, "name");
-        const std::string fee = digits_member(reply, coupon, "startfee");
+        record.name = text_member(coupon, "name");
+        const std::string fee = digits_member(coupon, "startfee");
         record.condition = fee == "0" ? no_threshold : at_least + fee;
-        record.condition += minus + digits_member(reply, coupon, "discount");
-        record.validity = quoted_member(reply, coupon, "start_time");
-        record.validity += until + quoted_member(reply, coupon, "end_time");
-        record.left_num = digits_member(reply, coupon, "left_num");
-        record.id = digits_member(reply, coupon, "id");
+        record.condition += minus + digits_member(coupon, "discount");
+        record.validity = text_member(coupon, "start_time");
+        record.validity += until + text_member(coupon, "end_time");
+        record.left_num = digits_member(coupon, "left_num");
+        record.id = digits_member(coupon, "id");
         coupons.push_back(std::move(record));
     }
     return coupons;
@@ -102,25 +101,25 @@ std::optional<std::vector<CouponRecord>> parse_coupons(const std::string& text)
 
 std::string rewrite_list_brackets(const std::string& text)
 {
-    const auto list = visitor_list_brackets(until_nul(text));
-    std::string rewritten = text;
+    std::string rewritten = repaired_json(text);
+    const auto list = visitor_list_brackets(rewritten);
     if (!list)
-        return rewritten;
+        return utf8_to_local(rewritten);
     // The closing bracket first, so that the opening one's offset still holds.
     if (list->closed())
         rewritten.replace(list->close, 1, list_marker);
     rewritten.replace(list->open, 1, list_marker);
-    return rewritten;
+    return utf8_to_local(rewritten);
 }
 
 std::optional<int> parse_visitor_count(const std::string& text)
 {
-    const std::string_view reply = until_nul(text);
+    const std::string reply = repaired_json(text);
     const auto list = readable_visitor_list(reply);
     if (!list)
         return reads_as_no_visitors(reply) ? std::optional(0) : std::nullopt;
-    const auto count_at = total_count_at(reply, *list);
-    return count_at ? count_from_digits(std::string(digits_at(reply, *count_at))) : 0;
+    const auto count = total_count_at(reply, *list);
+    return count ? count_from_digits(std::string(leading_digits(*count))) : 0;
 }
 
 int page_count_for(int count)
@@ -130,7 +129,7 @@ int page_count_for(int count)
 
 std::optional<std::vector<VisitorRecord>> parse_visitor_page(const std::string& text)
 {
-    const std::string_view reply = until_nul(text);
+    const std::string reply = repaired_json(text);
     const auto list = readable_visitor_list(reply);
     if (!list) {
         if (reads_as_no_visitors(reply))
@@ -140,16 +139,16 @@ std::optional<std::vector<VisitorRecord>> parse_visitor_page(const std::string& 
     std::vector<VisitorRecord> visitors;
     for (const Members& visitor : element_objects(reply, *list)) {
         VisitorRecord record;
-        record.uv = quoted_member(reply, visitor, "uv");
-        record.cstatus = digits_member(reply, visitor, "cstatus");
-        record.couponId = digits_member(reply, visitor, "couponid");
-        record.locationName = quoted_member(reply, visitor, "locationname");
-        record.refType = quoted_member(reply, visitor, "reftype");
-        record.ip = quoted_member(reply, visitor, "ip");
-        record.cnt = digits_member(reply, visitor, "cnt");
-        record.time_text = quoted_member(reply, visitor, "logtime");
+        record.uv = text_member(visitor, "uv");
+        record.cstatus = digits_member(visitor, "cstatus");
+        record.couponId = digits_member(visitor, "couponid");
+        record.locationName = text_member(visitor, "locationname");
+        record.refType = text_member(visitor, "reftype");
+        record.ip = text_member(visitor, "ip");
+        record.cnt = digits_member(visitor, "cnt");
+        record.time_text = text_member(visitor, "logtime");
         record.time_text.push_back(' ');
-        record.time_text += quoted_member(reply, visitor, "day");
+        record.time_text += text_member(visitor, "day");
         visitors.push_back(std::move(record));
     }
     return visitors;
@@ -157,6 +156,6 @@ std::optional<std::vector<VisitorRecord>> parse_visitor_page(const std::string& 
 
 std::optional<std::string> parse_message(const std::string& text)
 {
-    const auto message = shallowest_quoted_value(until_nul(text), "message");
-    return message ? std::optional<std::string>(*message) : std::nullopt;
+    const auto message = shallowest_text_value(repaired_json(text), "message");
+    return message ? std::optional(utf8_to_local(*message)) : std::nullopt;
 }

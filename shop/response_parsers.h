@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-// The parsing half of the shop client's operations: pure functions of a response that has
-// already been converted to a local text, so they can be tested and fuzzed without a network.
+// The parsing half of the shop client's operations: pure functions of a reply's body as the
+// service sends it (UTF-8 JSON, see repaired_json for the bytes JSON does not allow), so they can
+// be tested and fuzzed without a network. The texts they give are local texts.
 
 // Every coupon object of the reply's "coupons" array, in order; what a coupon nests is not read.
 // Nothing when the reply has no such array (an error reply), as against an empty one.
 std::optional<std::vector<CouponRecord>> parse_coupons(const std::string& text);
 
 // The brackets of the reply's visitor list (see visitor_list_brackets) each become "-----": the
-// form in which the reply is handed back and kept in the error report. A list that the reply ends
-// inside keeps only its opening marker.
+// form in which the reply is handed back and kept in the error report, as a local text. A list that
+// the reply ends inside keeps only its opening marker.
 std::string rewrite_list_brackets(const std::string& text);
 
 // The total visitor count of a reply, read outside its visitor list (see total_count_at); 0 when
@@ -40,6 +41,6 @@ int page_count_for(int count);
 // can be read.
 std::optional<std::vector<VisitorRecord>> parse_visitor_page(const std::string& text);
 
-// The service's message: the value of the shallowest key "message" (any case, blanks around the
-// colon as anywhere) whose value is a quoted text. Nothing when there is none.
+// The service's message: the value of the shallowest key "message" (any case) whose value is a
+// string. Nothing when there is none.
 std::optional<std::string> parse_message(const std::string& text);

@@ -142,9 +142,8 @@ ShopResult<std::vector<CouponRecord>> ShopClient::fetch_coupons(std::string* coo
     const HttpResult reply = call_service(
         "/rest/coupon-toolkit/livecoupons?limit=5&offset=0&r=0.707" + millis_timestamp(false),
         sent_cookie);
-    const std::string text = utf8_to_local(reply.body);
-    store(response, text);
-    return outcome_of(reply, parse_coupons(text), "no coupon list in the reply");
+    store(response, utf8_to_local(reply.body));
+    return outcome_of(reply, parse_coupons(reply.body), "no coupon list in the reply");
 }
 
 ShopResult<std::string> ShopClient::send_coupon(const std::string& coupon_id,
@@ -156,9 +155,8 @@ ShopResult<std::string> ShopClient::send_coupon(const std::string& coupon_id,
         call_service("/rest/coupon-toolkit/sendlive?id=" + encode_query_value(coupon_id) +
                          "&uv=" + encode_query_value(visitor),
                      sent_cookie, nullptr, ServiceCall::changes);
-    const std::string text = utf8_to_local(reply.body);
-    store(response, text);
-    return outcome_of(reply, parse_message(text), "no message in the reply");
+    store(response, utf8_to_local(reply.body));
+    return outcome_of(reply, parse_message(reply.body), "no message in the reply");
 }
 
 ShopResult<std::string> ShopClient::cancel_coupon(const std::string& coupon_id, std::string* cookie,
@@ -168,8 +166,8 @@ ShopResult<std::string> ShopClient::cancel_coupon(const std::string& coupon_id, 
     const HttpResult reply =
         call_service("/rest/coupon-toolkit/cancellivecoupon?id=" + encode_query_value(coupon_id),
                      sent_cookie, nullptr, ServiceCall::changes);
-    const std::string text = url_decode(reply.body, true);
-    store(response, text);
+    const std::string text = url_decode(reply.body);
+    store(response, utf8_to_local(text));
     return outcome_of(reply, parse_message(text), "no message in the reply");
 }
 
@@ -184,21 +182,20 @@ ShopResult<std::string> ShopClient::add_coupon(const std::string& name,
     const std::string sent_cookie = cookie_to_send(cookie);
     const HttpResult reply =
         call_service("/rest/coupon-toolkit/add", sent_cookie, &form, ServiceCall::changes);
-    const std::string text = utf8_to_local(reply.body);
-    store(response, text);
-    return outcome_of(reply, parse_message(text), "no message in the reply");
+    store(response, utf8_to_local(reply.body));
+    return outcome_of(reply, parse_message(reply.body), "no message in the reply");
 }
 
 ShopResult<VisitorCount> ShopClient::fetch_visitor_count(std::string* cookie,
                                                          std::string* response) const
 {
     const HttpResult reply = visitor_page_exchange(1, cookie_to_send(cookie));
-    const std::string text = utf8_to_local(reply.body);
-    const auto count = parse_visitor_count(text);
+    const auto count = parse_visitor_count(reply.body);
     // The rewritten reply only for whoever reads it: the caller, or the report of a failure.
     const auto failure = exchange_failure(reply);
     const bool failed = failure || !count;
-    const std::string rewritten = response || failed ? rewrite_list_brackets(text) : std::string();
+    const std::string rewritten =
+        response || failed ? rewrite_list_brackets(reply.body) : std::string();
     store(response, rewritten);
     if (failed) {
         ShopFailure why =
@@ -235,8 +232,7 @@ ShopResult<std::vector<VisitorRecord>>
 ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/, std::string* response) const
 {
     const HttpResult reply = visitor_page_exchange(page == 0 ? 1 : page, m_session.cookie_header());
-    const std::string text = utf8_to_local(reply.body);
     if (response)
-        *response = rewrite_list_brackets(text);
-    return outcome_of(reply, parse_visitor_page(text), "no visitor list in the reply");
+        *response = rewrite_list_brackets(reply.body);
+    return outcome_of(reply, parse_visitor_page(reply.body), "no visitor list in the reply");
 }

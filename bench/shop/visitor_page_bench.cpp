@@ -1,12 +1,11 @@
 // Reading one visitor page as the client does: ten visitor objects with auctionInfo arrays, about
-// 8 KB of UTF-8 in a reply, converted to the local code page, its list brackets rewritten, and the
-// page parsed into records (the list found, each visitor's own members, nine fields). Then the
+// 8 KB of UTF-8 in a reply, its list brackets rewritten (as a local text), and the page parsed
+// into records (the list found, each visitor's own members, nine fields, each a local text). Then the
 // parsers alone on the hostile replies of 5 MB (hostile_replies.h), each read for its count and for
 // its page; hostile_reply_bench times the client's whole path for them, conversion included.
 
 #include "bench/shop/hostile_replies.h"
 #include "shop/response_parsers.h"
-#include "text/code_page.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -56,9 +55,8 @@ void BM_VisitorPageParse(benchmark::State& state)
     state.counters["reply_bytes_utf8"] = static_cast<double>(reply.size());
     std::size_t visitors = 0;
     for (auto _ : state) {
-        const std::string text = utf8_to_local(reply);
-        benchmark::DoNotOptimize(rewrite_list_brackets(text));
-        const auto records = parse_visitor_page(text);
+        benchmark::DoNotOptimize(rewrite_list_brackets(reply));
+        const auto records = parse_visitor_page(reply);
         visitors = records ? records->size() : 0;
         benchmark::DoNotOptimize(records);
     }

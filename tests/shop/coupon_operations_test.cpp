@@ -158,7 +158,7 @@ TEST_F(CouponOperationsTest, MessagesAreReadByTheOneRuleForEveryKey)
         {R"({"Message":"发放成功"})", "发放成功"},
         {R"({"data":{"message":"inner"},"message":"outer"})", "outer"},
         {R"({"message":12,"data":{"message":"inner"}})", "inner"},
-        {R"({"message":"say \"hi\""})", "say \\"},
+        {R"({"message":"say \"hi\""})", "say \"hi\""},
         {R"({"note":"\"message\":\"x\""})", std::nullopt},
         {R"({"a":{"message":"x"},"b":{"message":"y"}})", std::nullopt},
         {R"({"success":false})", std::nullopt},

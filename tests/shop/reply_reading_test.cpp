@@ -13,19 +13,19 @@
 #include <vector>
 
 // The reading of the service's replies without a network: the same functions the shop client
-// runs on each reply once it is a local text.
+// runs on each reply's body (UTF-8) as the service sends it.
 
 namespace {
 
 TEST(ReplyReading, CouponsAreReadFromTheCouponsArrayWhateverTheKeyOrder)
 {
-    const std::string reply = local_literal(
+    const std::string reply =
         R"({"total":2, "coupons" : [ {"id":12,"name":"新客券","startfee":0,"discount":5,)"
         R"("start_time":"2015-01-01","end_time":"2015-02-01","left_num":30,)"
         R"("items":[{"id":99,"name":"不是券"}]},)"
         "\r\n"
         R"({"left_num":7,"end_time":"2015-03-01","start_time":"2015-02-01","discount":20,)"
-        R"("startfee":199,"name":"满减券","id":34}]})");
+        R"("startfee":199,"name":"满减券","id":34}]})";
     const auto parsed = parse_coupons(reply);
     ASSERT_TRUE(parsed);
     const std::vector<CouponRecord>& coupons = *parsed;
@@ -44,13 +44,13 @@ TEST(ReplyReading, CouponsAreReadFromTheCouponsArrayWhateverTheKeyOrder)
 
 TEST(ReplyReading, VisitorPageGivesEachVisitorItsOwnFields)
 {
-    const std::string reply = local_literal(
+    const std::string reply =
         R"({"data":{"cnt":12,"uvs":[)"
         R"({"uv":"buyer-1","cstatus":0,"couponId":0,"locationName":"浙江杭州","refType":"搜索",)"
         R"("ip":"10.0.0.1","cnt":3,"logTime":"09:05:07","day":"2015-01-30",)"
         R"("auctionInfo":[{"uv":"商品","cnt":99,"ip":"x"}]},)"
         R"({"day":"2015-01-29","logTime":"23:59:59","cnt":1,"ip":"10.0.0.2","refType":"直通车",)"
-        R"("locationName":"江苏苏州","couponId":77,"cstatus":1,"uv":"buyer-2"}]}})");
+        R"("locationName":"江苏苏州","couponId":77,"cstatus":1,"uv":"buyer-2"}]}})";
     const auto parsed = parse_visitor_page(reply);
     ASSERT_TRUE(parsed);
     const std::vector<VisitorRecord>& visitors = *parsed;
@@ -96,19 +96,21 @@ TEST(ReplyReading, VisitorCountAndTheRewrittenList)
     EXPECT_EQ(page_count_for(PAGE_SIZE + 1), 2);
 }
 
-TEST(ReplyReading, DoubleByteCharactersNeverEndAQuotedValue)
+TEST(ReplyReading, CharactersWithBracketBytesInTheLocalCodePageAreReadWhole)
 {
-    // 0x5C ("\") and 0x5D ("]") are trail bytes of these characters in the local code page.
-    const std::string place = local_literal("北京市朝阳区");
-    const std::string odd = std::string("\x95\x5C") + "\x81\x5D";
+    // 嘯 (87 5B) and 塢 (89 5D) end in "[" and "]" in the local code page; 0x95 and 0x81 are not
+    // UTF-8 and are replaced as any conversion replaces them, never ending the value.
+    const std::string place = "北京市朝阳区";
+    const std::string odd = "嘯\x95塢\x81";
     const std::string reply =
         R"({"list":[{"uv":")" + odd + R"(","locationName":")" + place + R"(","cnt":2}],"cnt":1})";
     const auto parsed = parse_visitor_page(reply);
     ASSERT_TRUE(parsed);
     const std::vector<VisitorRecord>& visitors = *parsed;
     ASSERT_EQ(visitors.size(), 1u);
-    EXPECT_EQ(visitors[0].uv, odd);
-    EXPECT_EQ(visitors[0].locationName, place);
+    EXPECT_EQ(visitors[0].uv, utf8_to_local(odd));
+    EXPECT_EQ(visitors[0].uv.find('\x95'), std::string::npos);
+    EXPECT_EQ(visitors[0].locationName, local_literal("北京市朝阳区"));
     EXPECT_EQ(parse_visitor_count(reply), 1);
 }
 
