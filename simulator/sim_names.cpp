@@ -37,6 +37,7 @@ const SimNames<bool SimReplyForm::*>& sim_reply_form_names()
         {"alphabetical-keys", &SimReplyForm::alphabetical_keys},
         {"pretty-printed", &SimReplyForm::pretty_printed},
         {"status-lists", &SimReplyForm::status_lists},
+        {"escaped", &SimReplyForm::escaped},
     };
     return names;
 }

@@ -118,10 +118,13 @@ std::string visitor_json(const SimVisitor& visitor, const SimReplyForm& form)
 std::string as_written(const std::string& reply, const SimReplyForm& form)
 {
     const int indent = form.pretty_printed ? 2 : -1;
-    // nlohmann::json keeps an object's keys sorted, ordered_json in the order they came.
+    // nlohmann::json keeps an object's keys sorted, ordered_json in the order they came; with
+    // ensure_ascii every other character is written as an escape.
     if (form.alphabetical_keys)
-        return nlohmann::json::parse(reply).dump(indent);
-    return form.pretty_printed ? nlohmann::ordered_json::parse(reply).dump(indent) : reply;
+        return nlohmann::json::parse(reply).dump(indent, ' ', form.escaped);
+    return form.pretty_printed || form.escaped
+               ? nlohmann::ordered_json::parse(reply).dump(indent, ' ', form.escaped)
+               : reply;
 }
 
 } // namespace

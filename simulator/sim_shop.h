@@ -62,6 +62,9 @@ struct SimReplyForm
     // The lists of errors and warnings a service may add beside its data (empty), and a notice of
     // dashes ("-----") among the visitor reply's own keys.
     bool status_lists = false;
+    // Every character outside ASCII written as a \uXXXX escape (a pair of them beyond the BMP), as
+    // many serializers write JSON by default.
+    bool escaped = false;
 };
 
 // The simulated shop's data and the traffic-tool service's answers to it, as UTF-8 JSON texts.
