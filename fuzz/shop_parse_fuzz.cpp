@@ -1,28 +1,28 @@
+#include "fuzz/reference_reading.h"
 #include "shop/response_parsers.h"
-#include "text/code_page.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
-// Arbitrary converted replies through every parser of the shop client. Where the input is JSON,
-// its meaning must not depend on how it is written: the reply written compactly in its own key
-// order and the same reply written with every object's keys in another order and other whitespace
-// between its tokens must give the same count, visitors, coupons and message (what a send, a
-// creation or a cancellation reply says).
+// Arbitrary reply bodies through every parser of the shop client. Where the input is JSON, its
+// meaning must not depend on how it is written: the reply written compactly in its own key order,
+// the same reply with every object's keys in another order and other whitespace between its
+// tokens, and both with their texts escaped (every character outside ASCII and some others as
+// \u escapes) must give the same count, visitors, coupons and message (what a send, a creation or
+// a cancellation reply says); and that meaning must be the one the reading rules give for the
+// parsed reply itself (reference_reading).
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Deeper replies are only read, not rewritten: the writer below recurses.
 constexpr int kMaxRewrittenDepth = 64;
@@ -33,12 +33,37 @@ void check(bool condition)
         std::abort();
 }
 
-// Writes a JSON value with keys in a shuffled order and random whitespace between tokens; false
+// The UTF-16 code units of a valid UTF-8 text (as the JSON parser leaves its texts), NULs kept.
+std::u16string utf16_units(const std::string& text)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        if (code >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return units;
+}
+
+// Writes a JSON value, shuffled: with keys in a shuffled order and random whitespace between
+// tokens; escaped: with every text's characters outside ASCII as \u escapes (pairs beyond the
+// BMP), and some ASCII ones too, but never a dash, which the reading looks for as written. False
 // when the value nests too deeply to rewrite.
 class ReplyWriter
 {
   public:
-    ReplyWriter(std::uint64_t seed, bool shuffled) : m_random(seed), m_shuffled(shuffled) {}
+    ReplyWriter(std::uint64_t seed, bool shuffled, bool escaped = false)
+        : m_random(seed), m_shuffled(shuffled), m_escaped(escaped)
+    {}
 
     bool write(const Json& value, std::string& out, int depth = 0)
     {
@@ -53,7 +78,7 @@ class ReplyWriter
             out += '{';
             for (std::size_t i = 0; i < members.size(); ++i) {
                 out += (i ? "," : "") + space();
-                out += Json(members[i].first).dump(-1, ' ', false, Json::error_handler_t::replace);
+                out += quoted(members[i].first);
                 out += space() + ":" + space();
                 if (!write(*members[i].second, out, depth + 1))
                     return false;
@@ -73,11 +98,32 @@ class ReplyWriter
             out += ']';
             return true;
         }
-        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += value.is_string() ? quoted(value.get<std::string>())
+                                 : value.dump(-1, ' ', false, Json::error_handler_t::replace);
         return true;
     }
 
   private:
+    std::string quoted(const std::string& text)
+    {
+        if (!m_escaped)
+            return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string out = "\"";
+        for (const char16_t unit : utf16_units(text)) {
+            const bool plain = unit >= 0x20 && unit < 0x7F && unit != '"' && unit != '\\' &&
+                               (unit == '-' || m_random() % 4 != 0);
+            if (plain) {
+                out += static_cast<char>(unit);
+            } else {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, m_random() % 2 ? "\\u%04x" : "\\u%04X",
+                              static_cast<unsigned>(unit));
+                out += escape;
+            }
+        }
+        return out + "\"";
+    }
+
     std::string space()
     {
         if (!m_shuffled)
@@ -88,15 +134,13 @@ class ReplyWriter
 
     std::mt19937_64 m_random;
     bool m_shuffled;
+    bool m_escaped;
 };
 
-using Meaning = std::tuple<std::optional<int>, std::optional<std::vector<VisitorRecord>>,
-                           std::optional<std::vector<CouponRecord>>, std::optional<std::string>>;
-
-Meaning meaning_of(const std::string& local_text)
+Meaning meaning_of(const std::string& body)
 {
-    return {parse_visitor_count(local_text), parse_visitor_page(local_text),
-            parse_coupons(local_text), parse_message(local_text)};
+    return {parse_visitor_count(body), parse_visitor_page(body), parse_coupons(body),
+            parse_message(body)};
 }
 
 bool same_records(const std::vector<VisitorRecord>& visitors_a,
@@ -151,14 +195,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         page_count_for(*count);
     }
 
-    const Json reply = Json::parse(local_to_utf8(text), nullptr, false);
+    const Json reply = Json::parse(text, nullptr, false);
     if (reply.is_discarded())
         return 0;
     std::string compact;
     if (!ReplyWriter(0, false).write(reply, compact))
         return 0;
-    std::string rewritten;
-    ReplyWriter(std::hash<std::string>{}(text), true).write(reply, rewritten);
-    check(same(meaning_of(utf8_to_local(compact)), meaning_of(utf8_to_local(rewritten))));
+    const Meaning meaning = meaning_of(compact);
+    const std::uint64_t seed = std::hash<std::string>{}(text);
+    for (const auto& [shuffled, escaped] :
+         {std::pair(true, false), std::pair(false, true), std::pair(true, true)}) {
+        std::string rewritten;
+        ReplyWriter(seed, shuffled, escaped).write(reply, rewritten);
+        check(same(meaning, meaning_of(rewritten)));
+    }
+    check(same(meaning, reference_reading(reply)));
     return 0;
 }
