@@ -1,11 +1,14 @@
+#include "shop/response_parsers.h"
 #include "simulator/sim_accounts.h"
 #include "simulator/sim_names.h"
 #include "text/url_coding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -284,6 +287,54 @@ TEST(ShopSimProgram, ServesTheShopsItWasGivenEachWithItsOwnLogin)
             const auto coupons = client.Get("/rest/coupon-toolkit/livecoupons", cookie);
             ASSERT_TRUE(coupons);
             EXPECT_NE(coupons->body.find("新客专享"), std::string::npos) << account;
+        }
+    }
+}
+
+// Every shop of the demo answers escaped with --shape escaped: texts outside ASCII as \u escapes,
+// the same replies otherwise, and the client reads from them what it reads from the plain ones.
+TEST(ShopSimProgram, ServesEscapedRepliesToEveryShopWithShapeEscaped)
+{
+    const std::vector<std::string> plain_options{"--shops", "3", "--demo"};
+    std::vector<std::string> escaped_options = plain_options;
+    escaped_options.insert(escaped_options.end(), {"--shape", "escaped"});
+    const std::string paths[] = {"/rest/coupon-toolkit/livecoupons", "/rest/uvinfo?page=1&sid=0"};
+    for (int shop = 1; shop <= 3; ++shop) {
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(std::to_string(shop) + " " + path);
+            const TimedReply plain =
+                timed_service_call(plain_options, path, sim_numbered_account(shop));
+            const TimedReply escaped =
+                timed_service_call(escaped_options, path, sim_numbered_account(shop));
+            ASSERT_EQ(plain.status, 200);
+            ASSERT_EQ(escaped.status, 200);
+            EXPECT_NE(escaped.body, plain.body);
+            EXPECT_NE(escaped.body.find("\\u"), std::string::npos);
+            EXPECT_TRUE(std::all_of(escaped.body.begin(), escaped.body.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+            EXPECT_EQ(nlohmann::ordered_json::parse(escaped.body),
+                      nlohmann::ordered_json::parse(plain.body));
+            const auto plain_coupons = parse_coupons(plain.body);
+            const auto escaped_coupons = parse_coupons(escaped.body);
+            ASSERT_EQ(escaped_coupons.has_value(), plain_coupons.has_value());
+            if (plain_coupons) {
+                ASSERT_EQ(escaped_coupons->size(), plain_coupons->size());
+                ASSERT_FALSE(plain_coupons->empty());
+                for (std::size_t i = 0; i < plain_coupons->size(); ++i)
+                    EXPECT_EQ((*escaped_coupons)[i].name, (*plain_coupons)[i].name);
+            }
+            const auto plain_visitors = parse_visitor_page(plain.body);
+            const auto escaped_visitors = parse_visitor_page(escaped.body);
+            ASSERT_EQ(escaped_visitors.has_value(), plain_visitors.has_value());
+            if (plain_visitors && path != paths[0]) {
+                ASSERT_EQ(escaped_visitors->size(), plain_visitors->size());
+                for (std::size_t i = 0; i < plain_visitors->size(); ++i) {
+                    EXPECT_EQ((*escaped_visitors)[i].uv, (*plain_visitors)[i].uv);
+                    EXPECT_EQ((*escaped_visitors)[i].locationName,
+                              (*plain_visitors)[i].locationName);
+                }
+                EXPECT_EQ(parse_visitor_count(escaped.body), parse_visitor_count(plain.body));
+            }
         }
     }
 }
