@@ -1,8 +1,8 @@
 // Times the shop client's whole path for hostile visitor replies of 5 MB: the simulated marketplace
 // on loopback answers the visitor service with the reply, and the client reads it as a cycle does,
-// for its count (fetch_visitor_count: the transfer, the conversion from UTF-8 to the local code
-// page, the count's parse, and for a reply that yields none the rewritten text in the error
-// report) and for its page (fetch_visitor_page: the transfer, the conversion, the page's parse).
+// for its count (fetch_visitor_count: the transfer, the count's parse of the UTF-8 body, and for a
+// reply that yields none the rewritten text in the error report, converted to the local code page)
+// and for its page (fetch_visitor_page: the transfer, the page's parse, the rewritten text).
 // The forms: one character repeated around and inside the list, and deep nesting. Each read runs
 // once to warm up and then seven times; one line per form and read with the minimum, median and
 // maximum. Goal: a median under 100 ms for every form and read; exits 1 when one misses it.
