@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 namespace {
@@ -35,8 +34,8 @@ Value kept(const ValueView& value)
 
 // What a walk tells its handler; each call returns whether the walk goes on. The stack's last
 // frame is the bracket just opened, the one about to close, or the object that holds the member.
-// A member is told once its value has begun, before the bracket it opens, if any; `key_end` is
-// the offset just after its key.
+// A member is told once its value has begun, before the bracket it opens, if any; `key_at` is
+// the offset of its key's opening quote.
 struct WalkHandler
 {
     bool open(const Stack&) { return true; }
@@ -44,11 +43,49 @@ struct WalkHandler
     bool member(const Stack&, std::string_view, std::size_t, const ValueView&) { return true; }
 };
 
-// The parser's events as a walk's calls, with the offsets of brackets and keys in the text read.
+// The text a walk reads, parsed in place: the parser decodes each string and takes each number
+// over its own bytes (a decoded string is never longer), so the walk parses a copy, and the
+// parser keeps nothing on a stack of its own. The text ends at its NUL; offsets count from its
+// start.
+class InPlaceStream
+{
+  public:
+    using Ch = char;
+    explicit InPlaceStream(char* text) : m_head(text), m_read(text) {}
+    Ch Peek() const { return *m_read; }
+    Ch Take() { return *m_read++; }
+    std::size_t Tell() const { return static_cast<std::size_t>(m_read - m_head); }
+    Ch* PutBegin() { return m_write = m_read; }
+    void Put(Ch c) { *m_write++ = c; }
+    std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(m_write - begin); }
+    void Flush() {}
+
+  private:
+    char* m_head;
+    char* m_read;
+    char* m_write = nullptr;
+};
+
+} // namespace
+
+// The parser reads a string or a number through a copy of the stream, which it gives back after
+// the token; brackets it reads through the stream itself.
+template <> struct rapidjson::StreamTraits<InPlaceStream>
+{
+    enum
+    {
+        copyOptimization = 1
+    };
+};
+
+namespace {
+
+// The parser's events as a walk's calls, with the offsets of brackets and keys in the text read:
+// while a key is told, the stream still stands at the key's opening quote.
 template <typename Handler> class Events
 {
   public:
-    Events(Handler& handler, const rapidjson::MemoryStream& stream, std::size_t base)
+    Events(Handler& handler, const InPlaceStream& stream, std::size_t base)
         : m_handler(handler), m_stream(stream), m_base(base)
     {}
 
@@ -71,7 +108,7 @@ template <typename Handler> class Events
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
         m_key.assign(text, length);
-        m_key_end = offset();
+        m_key_at = offset();
         m_has_key = true;
         return true;
     }
@@ -90,7 +127,7 @@ template <typename Handler> class Events
         if (!m_has_key)
             return true;
         m_has_key = false;
-        return m_handler.member(m_stack, m_key, m_key_end, value);
+        return m_handler.member(m_stack, m_key, m_key_at, value);
     }
 
     // The parser has just taken the bracket.
@@ -99,7 +136,7 @@ template <typename Handler> class Events
         std::optional<std::string> key;
         if (m_has_key) {
             m_has_key = false;
-            if (!m_handler.member(m_stack, m_key, m_key_end, {}))
+            if (!m_handler.member(m_stack, m_key, m_key_at, {}))
                 return false;
             key = m_key;
         }
@@ -120,11 +157,11 @@ template <typename Handler> class Events
     }
 
     Handler& m_handler;
-    const rapidjson::MemoryStream& m_stream;
+    const InPlaceStream& m_stream;
     std::size_t m_base;
     Stack m_stack;
     std::string m_key;
-    std::size_t m_key_end = 0;
+    std::size_t m_key_at = 0;
     bool m_has_key = false;
     bool m_too_deep = false;
 };
@@ -133,10 +170,12 @@ template <typename Handler> class Events
 // deeper than the limit. `base` is the offset of `text` in the whole reply.
 template <typename Handler> bool walk(std::string_view text, Handler& handler, std::size_t base = 0)
 {
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    std::string copy(text);
+    InPlaceStream stream(copy.data());
     Events<Handler> events(handler, stream, base);
     rapidjson::Reader reader;
-    reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, events);
+    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(stream,
+                                                                                      events);
     return !events.too_deep();
 }
 
@@ -387,10 +426,10 @@ std::optional<Value> total_count_at(std::string_view text, Brackets list)
             }
             return true;
         }
-        bool member(const Stack& stack, std::string_view key, std::size_t key_end,
+        bool member(const Stack& stack, std::string_view key, std::size_t key_at,
                     const ValueView& value)
         {
-            const bool in_list = key_end > list.open && key_end < list.close;
+            const bool in_list = key_at > list.open && key_at < list.close;
             if (!in_list && key_is(key, "cnt"))
                 candidates.push_back({stack.size(), stack.back().open, kept(value)});
             return true;
