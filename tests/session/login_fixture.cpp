@@ -2,6 +2,7 @@
 
 #include "app/program_wiring.h"
 #include "app/shop_on_page.h"
+#include "coupons/coupon_refresher.h"
 #include "sending/shop_run.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
@@ -136,4 +137,9 @@ void LoginSessionFixture::log_in_through_browser()
     EXPECT_TRUE(login_window().isVisible());
     EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
     ASSERT_TRUE(wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
+    // The login's refresh of the coupon list runs off the window thread: its reply is in once the
+    // refresher rests.
+    if (run) {
+        ASSERT_TRUE(wait_until([this] { return !run->refresher().refreshing(); }));
+    }
 }

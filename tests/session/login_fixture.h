@@ -56,7 +56,7 @@ class LoginSessionFixture : public ::testing::Test
     // Fills the login form of the page in the browser and submits it.
     void submit_login_form(const QString& account);
     // The seller presses the login button, then logs in inside the browser while the login check
-    // is already waiting for the token.
+    // is already waiting for the token; returns once the login's coupon refresh has answered.
     void log_in_through_browser();
 
     MarketplaceSession marketplace_session;
