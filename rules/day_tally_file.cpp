@@ -99,13 +99,8 @@ bool write_tally_file(const QString& path, const TallyDays& days)
         return false;
     const QByteArray text = tally_text(days);
     if (file.write(text) != text.size() ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.flush())
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-#endif
+    // The commit syncs the new file to disk before it renames it over the old one.
     return file.commit() && sync_folder(path);
 }
