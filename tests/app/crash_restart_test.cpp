@@ -71,19 +71,6 @@ Records read_records(const QString& path)
     return records;
 }
 
-// Every line the run log's daily files hold.
-QString run_log_text(const QString& history_path)
-{
-    const QDir logs(QFileInfo(history_path).absolutePath() + QStringLiteral("/logs"));
-    QString text;
-    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files)) {
-        QFile file(logs.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(file.readAll());
-    }
-    return text;
-}
-
 TEST(CrashRestartTest, ASendInFlightAtAKillIsSettledAsASuccessOfTheDayAfterTheRestart)
 {
     SimulatedMarketplace marketplace;
@@ -130,9 +117,9 @@ TEST(CrashRestartTest, ASendInFlightAtAKillIsSettledAsASuccessOfTheDayAfterTheRe
     EXPECT_GT(grants, 1);
     EXPECT_EQ(settled.successes, grants);
     EXPECT_EQ(settled.counted_successes, grants);
-    EXPECT_TRUE(run_log_text(program.history_path())
-                    .contains(QStringLiteral("重启前发出的优惠券已确认发放成功（1张）")))
-        << run_log_text(program.history_path()).toStdString();
+    EXPECT_TRUE(
+        program.run_logs().contains(QStringLiteral("重启前发出的优惠券已确认发放成功（1张）")))
+        << program.run_logs().toStdString();
 }
 
 } // namespace

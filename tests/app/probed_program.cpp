@@ -86,6 +86,18 @@ QString ProbedProgram::history_path() const
     return m_home.filePath(QStringLiteral("data/qinghe/qinghe/history.sqlite"));
 }
 
+QString ProbedProgram::run_logs() const
+{
+    const QDir logs(m_home.filePath(QStringLiteral("data/qinghe/qinghe/logs")));
+    QString text;
+    for (const QString& name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
 QString ProbedProgram::settings_path() const
 {
     return m_home.filePath(QStringLiteral("config/qinghe/qinghe.ini"));

@@ -38,6 +38,8 @@ class ProbedProgram final
     QString browser_profile_path() const;
     // What the program wrote to its standard error, kept in its home.
     QString error_output() const;
+    // Every daily run log file the program wrote, as one text, oldest first.
+    QString run_logs() const;
 
   private:
     QString m_program;

@@ -28,19 +28,6 @@ constexpr int kEndingPatienceMs = 60000;
 // What the log says while the ending waits for a send's reply.
 const QString kAwaitingSend = QStringLiteral("正在退出软件，等待发出中的优惠券的回复");
 
-// What the program's daily log files hold, all days together.
-QString daily_logs(const ProbedProgram& program)
-{
-    QString text;
-    const QDir logs(QFileInfo(program.history_path()).dir().filePath(QStringLiteral("logs")));
-    for (const QFileInfo& file : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
-        QFile log(file.filePath());
-        if (log.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(log.readAll());
-    }
-    return text;
-}
-
 enum class Moment
 {
     idle,        // the first cycle is over and the countdown runs
@@ -137,7 +124,7 @@ TEST_P(ProgramEndingTest, EndsByItselfWithARecordForEverySendAndAWholeFile)
     EXPECT_EQ(kept.sent_visitors, sent);
     // Idle or fetching, nothing was sent when the ending came: it waited for no send.
     if (ending.moment != Moment::send_flight) {
-        EXPECT_FALSE(daily_logs(m_program).contains(kAwaitingSend));
+        EXPECT_FALSE(m_program.run_logs().contains(kAwaitingSend));
     }
 }
 
@@ -160,7 +147,7 @@ TEST(ProgramEndingWithAStalledSend, SaysItWaitsForTheReplyAndRecordsTheSend)
     ASSERT_TRUE(program.wait_for_end(kEndingPatienceMs))
         << "the program did not end: " << program.error_output().toStdString();
     EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
-    EXPECT_TRUE(daily_logs(program).contains(kAwaitingSend));
+    EXPECT_TRUE(program.run_logs().contains(kAwaitingSend));
     const std::vector<std::string> sent = sent_visitors(marketplace);
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(read_kept_history(program.history_path()).sent_visitors, sent);
@@ -209,7 +196,7 @@ TEST_P(EndingWithABoxOpen, EndsByItselfWithoutWaitingOnTheBox)
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << program.error_output().toStdString();
     EXPECT_EQ(read_kept_history(program.history_path()).integrity, QStringLiteral("ok"));
-    const QString logged = daily_logs(program);
+    const QString logged = program.run_logs();
     EXPECT_FALSE(logged.isEmpty());
     EXPECT_FALSE(logged.contains(QStringLiteral("等待发出中的优惠券的回复")))
         << logged.toStdString();

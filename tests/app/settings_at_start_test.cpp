@@ -57,16 +57,6 @@ bool run_once(ProbedProgram& program)
            program.process().exitCode() == 0;
 }
 
-// Every daily run log file, as one text.
-QString run_logs(const ProgramFolders& folders)
-{
-    QString text;
-    const QDir logs(folders.data + QStringLiteral("/logs"));
-    for (const QString& name : logs.entryList(QDir::Files, QDir::Name))
-        text += QString::fromUtf8(read_file(logs.filePath(name)));
-    return text;
-}
-
 QStringList kept_aside(const ProgramFolders& folders)
 {
     return QDir(folders.config).entryList({QStringLiteral("qinghe.ini.*")}, QDir::Files);
@@ -200,7 +190,7 @@ TEST_P(DamagedSettingsTest, AreKeptAsideAndToldOnceAndEveryLoginIsKept)
 
     // Told once: the next start finds nothing wrong.
     ASSERT_TRUE(run_once(m_program)) << m_program.error_output().toStdString();
-    const QString log = run_logs(m_folders);
+    const QString log = m_program.run_logs();
     for (const QString& line : c.told)
         EXPECT_EQ(log.count(line), 1) << line.toStdString() << "\n" << log.toStdString();
     EXPECT_EQ(kept_aside(m_folders), aside);
