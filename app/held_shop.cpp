@@ -41,7 +41,7 @@ void HeldShop::rename(const QString& name)
 bool HeldShop::at_rest() const
 {
     return !m_run.busy() && !(m_coupon_buttons && m_coupon_buttons->busy()) &&
-           !(m_login && m_login->keeper().busy());
+           !(m_login && (m_login->keeper().busy() || m_login->login_window().browser_running()));
 }
 
 QString HeldShop::title() const
