@@ -6,7 +6,7 @@
 //   Peer.args       the peer's arguments, as it received them
 //   Peer.pieces     a reply of several megabytes, written in small pieces
 //   Peer.pair       two replies in one write
-//   Peer.huge       an endless message (larger than any reader takes), then reads on
+//   Peer.huge       an endless message (larger than any reader takes); refused, the peer waits
 //   Peer.exit       no reply: the peer exits at once, as a crash would
 //   Peer.deaf       no reply: the peer stops reading and waits
 //   Peer.spawn      starts a copy of itself that waits forever, and replies with its process id
@@ -21,8 +21,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 #else
 #include <dirent.h>
 #include <signal.h>
@@ -238,10 +239,11 @@ bool answer(const std::string& message, const std::vector<std::string>& argument
                          ",\"second\":true}" + nul);
     }
     if (method == "Peer.huge") {
+        // A browser gone wrong: it keeps running once its replies are refused.
         const std::string block(1024 * 1024, 'h');
         for (int i = 0; i < 65; ++i) {
             if (!write_all(block))
-                return false;
+                wait_forever();
         }
         return true;
     }
@@ -267,6 +269,10 @@ int main(int argc, char** argv)
         wait_forever();
     if (!take_pipes(arguments))
         return 2;
+#ifndef _WIN32
+    // A refused write fails instead of ending the peer.
+    signal(SIGPIPE, SIG_IGN);
+#endif
     std::string partial;
     std::vector<char> buffer(4096);
     for (;;) {
