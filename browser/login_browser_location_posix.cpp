@@ -7,15 +7,13 @@
 
 namespace {
 
-// Where the packages of Debian, Ubuntu (its snap), Google and Microsoft put the browser when the
-// PATH does not name its folder.
+// Where Ubuntu's snap, Google and Microsoft put the browser when the PATH does not name its folder.
+// Debian's own packages install into /usr/bin, which every desktop session's PATH holds.
 std::vector<std::string> install_places()
 {
     std::vector<std::string> places;
-    for (const char* folder : {"/usr/bin/", "/snap/bin/"}) {
-        for (const std::string& name : login_browser_names())
-            places.push_back(folder + name);
-    }
+    for (const std::string& name : login_browser_names())
+        places.push_back("/snap/bin/" + name);
     places.emplace_back("/opt/google/chrome/chrome");
     places.emplace_back("/opt/microsoft/msedge/msedge");
     return places;

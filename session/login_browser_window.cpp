@@ -4,7 +4,7 @@
 #include "engine/window_awaits.h"
 #include "session/login_browser.h"
 #include "session/page_view.h"
-#include "session/private_directory.h"
+#include "session/private_file.h"
 #include "session/shop_cookies.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
@@ -152,7 +152,7 @@ void LoginBrowserWindow::renew_session_in_browser()
 
 Task<> LoginBrowserWindow::renew_over_http()
 {
-    co_await m_cookies.renew_over_http(m_shop, m_seller_page.toStdString());
+    co_await m_cookies.renew_over_http(m_shop);
 }
 
 void LoginBrowserWindow::start_browser(bool drawn)
@@ -171,7 +171,7 @@ Task<> LoginBrowserWindow::run_browser(bool drawn)
         m_view->set_notice(QString::fromUtf8(kNoLoginBrowserText));
         co_return;
     }
-    make_private_directory(m_profile_directory);
+    make_private_folder(m_profile_directory.toStdString());
     m_browser = std::make_unique<LoginBrowser>(m_profile_directory);
     LoginBrowser& browser = *m_browser;
     if (drawn) {
@@ -246,7 +246,7 @@ Task<> LoginBrowserWindow::open_login_page()
     const std::size_t opened_at = m_log.entries();
     // The seller page, loaded over the shop's own client with the kept cookies: the marketplace is
     // within reach, and a kept login has its cookies renewed.
-    while (!co_await m_cookies.renew_over_http(m_shop, m_seller_page.toStdString()))
+    while (!co_await m_cookies.renew_over_http(m_shop))
         co_await wait_on_window_thread(kLoginPageRetryMs);
     // A kept login may have been captured before the page answered, and its line closed this one:
     // the word then belongs to no line, and would close another's open step.

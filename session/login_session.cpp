@@ -1,7 +1,7 @@
 #include "session/login_session.h"
 
 #include "session/login_browser_window.h"
-#include "session/private_directory.h"
+#include "session/private_file.h"
 #include "session/session_keeper.h"
 #include "session/shop_cookies.h"
 #include "shop/shop_settings.h"
@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<ShopCookies> shop_cookies_in(const QString& shop_folder)
 {
-    make_private_directory(shop_folder);
+    make_private_folder(shop_folder.toStdString());
     return std::make_unique<ShopCookies>(QDir(shop_folder).filePath(QStringLiteral("cookies")));
 }
 

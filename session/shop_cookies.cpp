@@ -31,12 +31,11 @@ void ShopCookies::replace(std::vector<StoredCookie> cookies)
     save();
 }
 
-Task<bool> ShopCookies::renew_over_http(const ShopClient& shop, std::string seller_page)
+Task<bool> ShopCookies::renew_over_http(const ShopClient& shop)
 {
     const std::uint64_t generation = m_generation;
-    auto load = [jar = m_jar, &shop, seller_page = std::move(seller_page)]() mutable {
-        const bool answered =
-            ::renew_over_http(jar, shop, seller_page, std::chrono::system_clock::now());
+    auto load = [jar = m_jar, &shop]() mutable {
+        const bool answered = ::renew_over_http(jar, shop, std::chrono::system_clock::now());
         return std::make_pair(answered, std::move(jar));
     };
     auto [answered, renewed] = co_await off_window_thread(std::move(load));

@@ -30,10 +30,10 @@ class ShopCookies final : public QObject
     // The browser's cookies, which it held while it ran, replace the program's.
     void replace(std::vector<StoredCookie> cookies);
 
-    // Loads the seller page at `seller_page` over `shop`'s HTTP client with these cookies and
-    // takes what the reply sets and deletes; false when no page answered. The exchange runs off
+    // Loads the seller page over `shop`'s HTTP client with these cookies and takes what the reply
+    // sets and deletes; false when no page answered. The exchange runs off
     // the window thread; a change made meanwhile by the browser wins over the reply's.
-    Task<bool> renew_over_http(const ShopClient& shop, std::string seller_page);
+    Task<bool> renew_over_http(const ShopClient& shop);
 
   private:
     void save();

@@ -13,6 +13,9 @@ struct ShopSettings
     // The Chromium-family browser the login starts, when the seller names one; otherwise the
     // program looks for Edge, Chrome or chromium where they are installed.
     std::string login_browser;
+    // The login browser's own User-Agent, sent with the seller page when the program loads it
+    // itself; none is sent when it is empty.
+    std::string browser_user_agent;
     std::string program_directory;   // where the error report goes first
     std::string user_data_directory; // where it goes when the program's directory is read-only
 };

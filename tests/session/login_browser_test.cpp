@@ -44,7 +44,8 @@ bool process_group_alive(qint64 process)
 struct ShopLogin
 {
     ShopLogin(MarketplaceSession& marketplace, const QString& folder)
-        : cookies(std::make_unique<ShopCookies>(folder + QStringLiteral("/cookies"))),
+        : domain(marketplace.settings().cookie_domain),
+          cookies(std::make_unique<ShopCookies>(folder + QStringLiteral("/cookies"))),
           window(std::make_unique<LoginBrowserWindow>(
               folder + QStringLiteral("/profile"),
               QString::fromStdString(marketplace.settings().seller_admin_url), std::string(),
@@ -53,9 +54,10 @@ struct ShopLogin
 
     std::string token() const
     {
-        return cookie_value(read_cookies(cookies->jar(), "127.0.0.1"), "_tb_token_");
+        return cookie_value(read_cookies(cookies->jar(), domain), "_tb_token_");
     }
 
+    const std::string domain;
     SessionState session;
     RunLog log;
     std::unique_ptr<ShopCookies> cookies;
@@ -106,7 +108,7 @@ TEST_F(LoginBrowserTest, ALoginByHandGivesTheHttpOnlyTokenAndItGoesBackToTheNext
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shop.token().empty(); }, kPatience));
         token = shop.token();
         EXPECT_EQ(marketplace.marketplace().sessions().account_of(token), "青禾小店:小青");
-        EXPECT_EQ(account_name(read_cookies(shop.cookies->jar(), "127.0.0.1")), "青禾小店");
+        EXPECT_EQ(account_name(read_cookies(shop.cookies->jar(), shop.domain)), "青禾小店");
         shop.window->hide();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shop.window->browser_running(); }, kPatience));
     }
