@@ -3,6 +3,8 @@
 #include "app/program_wiring.h"
 #include "coupons/coupon_buttons.h"
 #include "history/history_recorder.h"
+#include "session/login_browser_window.h"
+#include "session/login_session.h"
 #include "session/session_keeper.h"
 #include "session/shop_account.h"
 

@@ -10,14 +10,27 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace {
+
+constexpr int kPageWidth = 1226;
+constexpr int kPageHeight = 500;
 
 // How long the browser may take to end by itself once asked; then it is ended.
 constexpr std::chrono::milliseconds kEndGrace{3000};
 // At the program's very end, less: its cookies are the program's already.
 constexpr std::chrono::milliseconds kLastEndGrace{1000};
+
+// The browser's end, for a thread of its own: the pipe lives until it is over.
+std::function<bool()> end_pipe(std::shared_ptr<DevToolsPipe> pipe)
+{
+    return [pipe = std::move(pipe)] {
+        pipe->end(kEndGrace);
+        return true;
+    };
+}
 
 QString page_user_agent(const QString& browser_agent)
 {
@@ -79,6 +92,24 @@ Task<bool> LoginBrowser::open(std::string program, std::vector<StoredCookie> coo
 {
     if (m_pipe)
         co_return running();
+    if (!start_process(program))
+        co_return false;
+    // The shop's cookies are the program's: the browser's own from an earlier run give way.
+    DevToolsReply cleared = co_await m_connection->call(QStringLiteral("Storage.clearCookies"));
+    if (cleared.ok() && !cookies.empty()) {
+        QJsonObject given;
+        given.insert(QStringLiteral("cookies"), cookies_to_protocol(cookies));
+        cleared = co_await m_connection->call(QStringLiteral("Storage.setCookies"), given);
+    }
+    if (!cleared.ok() || !co_await attach_page(std::move(address), drawn)) {
+        co_await close();
+        co_return false;
+    }
+    co_return true;
+}
+
+bool LoginBrowser::start_process(const std::string& program)
+{
     LoginBrowserStart start;
     start.user_data_directory = m_user_data_directory.toStdString();
     std::string error;
@@ -93,7 +124,7 @@ Task<bool> LoginBrowser::open(std::string program, std::vector<StoredCookie> coo
         [mailbox] { mailbox->post([](LoginBrowser* browser) { browser->on_pipe_closed(); }); },
         &error);
     if (!pipe)
-        co_return false;
+        return false;
     m_pipe = std::move(pipe);
     m_connection = new DevToolsConnection(
         [pipe = std::weak_ptr<DevToolsPipe>(m_pipe)](std::string message) {
@@ -102,18 +133,7 @@ Task<bool> LoginBrowser::open(std::string program, std::vector<StoredCookie> coo
         },
         this);
     connect(m_connection, &DevToolsConnection::event, this, &LoginBrowser::on_event);
-
-    // The shop's cookies are the program's: the browser's own from an earlier run give way.
-    DevToolsReply cleared = co_await m_connection->call(QStringLiteral("Storage.clearCookies"));
-    if (cleared.ok() && !cookies.empty())
-        cleared = co_await m_connection->call(
-            QStringLiteral("Storage.setCookies"),
-            {{QStringLiteral("cookies"), cookies_to_protocol(cookies)}});
-    if (!cleared.ok() || !co_await attach_page(std::move(address), drawn)) {
-        co_await close();
-        co_return false;
-    }
-    co_return true;
+    return true;
 }
 
 Task<bool> LoginBrowser::attach_page(QString address, bool drawn)
@@ -122,8 +142,8 @@ Task<bool> LoginBrowser::attach_page(QString address, bool drawn)
     const DevToolsReply targets = co_await m_connection->call(QStringLiteral("Target.getTargets"));
     if (!version.ok() || !targets.ok())
         co_return false;
-    for (const QJsonValue& target : targets.result.value(QStringLiteral("targetInfos")).toArray()) {
-        const QJsonObject info = target.toObject();
+    for (const QJsonValue& listed : targets.result.value(QStringLiteral("targetInfos")).toArray()) {
+        const QJsonObject info = listed.toObject();
         if (info.value(QStringLiteral("type")).toString() == QStringLiteral("page")) {
             m_page_frame = info.value(QStringLiteral("targetId")).toString();
             break;
@@ -131,9 +151,11 @@ Task<bool> LoginBrowser::attach_page(QString address, bool drawn)
     }
     if (m_page_frame.isEmpty())
         co_return false;
-    const DevToolsReply attached = co_await m_connection->call(
-        QStringLiteral("Target.attachToTarget"),
-        {{QStringLiteral("targetId"), m_page_frame}, {QStringLiteral("flatten"), true}});
+    QJsonObject target;
+    target.insert(QStringLiteral("targetId"), m_page_frame);
+    target.insert(QStringLiteral("flatten"), true);
+    const DevToolsReply attached =
+        co_await m_connection->call(QStringLiteral("Target.attachToTarget"), target);
     m_page_session = attached.result.value(QStringLiteral("sessionId")).toString();
     if (!attached.ok() || m_page_session.isEmpty())
         co_return false;
@@ -141,6 +163,12 @@ Task<bool> LoginBrowser::attach_page(QString address, bool drawn)
     page_command(QStringLiteral("Emulation.setUserAgentOverride"),
                  {{QStringLiteral("userAgent"),
                    page_user_agent(version.result.value(QStringLiteral("userAgent")).toString())}});
+    // The page is as large as the browser's window, whatever room the headless window leaves it.
+    page_command(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                 {{QStringLiteral("width"), kPageWidth},
+                  {QStringLiteral("height"), kPageHeight},
+                  {QStringLiteral("deviceScaleFactor"), 1},
+                  {QStringLiteral("mobile"), false}});
     const DevToolsReply enabled =
         co_await m_connection->call(QStringLiteral("Page.enable"), {}, m_page_session);
     if (!enabled.ok())
@@ -218,11 +246,7 @@ Task<> LoginBrowser::close()
         co_return;
     m_closing = true;
     m_connection->command(QStringLiteral("Browser.close"));
-    std::shared_ptr<DevToolsPipe> pipe = m_pipe;
-    co_await off_window_thread([pipe] {
-        pipe->end(kEndGrace);
-        return true;
-    });
+    co_await off_window_thread(end_pipe(m_pipe));
     m_closing = false;
     on_pipe_closed();
 }

@@ -70,6 +70,7 @@ class LoginBrowser final : public QObject
   private:
     void on_event(const QString& session, const QString& method, const QJsonObject& params);
     void on_pipe_closed();
+    bool start_process(const std::string& program);
     Task<bool> attach_page(QString address, bool drawn);
     void page_command(const QString& method, const QJsonObject& params = {});
 

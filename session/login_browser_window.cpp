@@ -208,7 +208,7 @@ Task<> LoginBrowserWindow::run_browser(bool drawn)
     m_one_reload = false;
     m_browser.reset();
     // Shown again while the browser ended: a new one for the window.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, opened] {
         if (isVisible() && opened)
             start_browser(true);
     });

@@ -98,8 +98,9 @@ std::optional<QJsonObject> page_key_events(const QKeyEvent& event)
     if (text.isEmpty() || !text.at(0).isPrint())
         return std::nullopt;
     // Letters and digits carry their own virtual key; other characters need none to be typed.
+    const int key = event.key();
     const int virtual_key =
-        event.key() >= Qt::Key_0 && event.key() <= Qt::Key_Z ? event.key() : 0;
+        (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : 0;
     if (!pressed)
         return key_event(QStringLiteral("keyUp"), text, virtual_key, modifiers);
     QJsonObject down = key_event(QStringLiteral("keyDown"), text, virtual_key, modifiers);

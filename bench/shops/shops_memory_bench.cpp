@@ -7,6 +7,7 @@
 #include "bench/session/browser_login.h"
 #include "bench/session/process_memory.h"
 #include "bench/shops/shops_program.h"
+#include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
 

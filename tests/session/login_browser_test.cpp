@@ -7,6 +7,7 @@
 #include "tests/qt_support/find_control.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/run_log.h"
+#include "ui/text_bridge.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,7 +109,8 @@ TEST_F(LoginBrowserTest, ALoginByHandGivesTheHttpOnlyTokenAndItGoesBackToTheNext
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shop.token().empty(); }, kPatience));
         token = shop.token();
         EXPECT_EQ(marketplace.marketplace().sessions().account_of(token), "青禾小店:小青");
-        EXPECT_EQ(account_name(read_cookies(shop.cookies->jar(), shop.domain)), "青禾小店");
+        EXPECT_EQ(to_qstring(account_name(read_cookies(shop.cookies->jar(), shop.domain))),
+                  QStringLiteral("青禾小店"));
         shop.window->hide();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shop.window->browser_running(); }, kPatience));
     }

@@ -9,6 +9,7 @@
 #include "shop/session_state.h"
 #include "simulator/demo_shop.h"
 #include "tests/program_support/history_slot.h"
+#include "tests/program_support/login_by_hand.h"
 #include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/session/login_fixture.h"

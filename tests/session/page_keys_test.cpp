@@ -1,5 +1,6 @@
 #include "session/page_keys.h"
 
+#include <QJsonArray>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
