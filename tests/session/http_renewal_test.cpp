@@ -71,7 +71,8 @@ TEST_F(HttpRenewal, ALoginOverHttpLeavesItsCookiesInTheJar)
     EXPECT_FALSE(token().empty());
     EXPECT_EQ(account_name(cookie_text()), utf8_to_local("青禾小店"));
     // The token is HttpOnly: a page's scripts never see it.
-    EXPECT_EQ(cookie_value(jar().cookie_text(marketplace().base_url(), false, now()), kToken), "");
+    EXPECT_TRUE(
+        cookie_value(jar().cookie_text(marketplace().base_url(), false, now()), kToken).empty());
     EXPECT_TRUE(service_accepts_the_cookies());
 }
 
@@ -135,15 +136,15 @@ TEST_F(HttpRenewal, APageThatDoesNotAnswerChangesNothing)
     marketplace().set_path_fault("/seller_admin.htm", SimFault::error_page);
     marketplace().apply_session_event(SimSessionEvent::end);
     EXPECT_FALSE(renew_over_http(jar(), client(), now()));
-    EXPECT_EQ(jar().cookies(), before);
+    EXPECT_TRUE(jar().cookies() == before);
 
     marketplace().set_path_fault("/seller_admin.htm", SimFault::truncated_body);
     EXPECT_FALSE(renew_over_http(jar(), client(), now()));
-    EXPECT_EQ(jar().cookies(), before);
+    EXPECT_TRUE(jar().cookies() == before);
 
     marketplace().stop();
     EXPECT_FALSE(renew_over_http(jar(), client(), now()));
-    EXPECT_EQ(jar().cookies(), before);
+    EXPECT_TRUE(jar().cookies() == before);
 }
 
 TEST_F(HttpRenewal, AChainThatFailsHalfWayChangesNothing)
@@ -156,7 +157,7 @@ TEST_F(HttpRenewal, AChainThatFailsHalfWayChangesNothing)
     const std::vector<StoredCookie> before = jar().cookies();
     marketplace().set_path_fault("/seller_admin.htm", SimFault::truncated_body);
     EXPECT_FALSE(renew_over_http(jar(), logout, now()));
-    EXPECT_EQ(jar().cookies(), before);
+    EXPECT_TRUE(jar().cookies() == before);
 
     // An error page is an answer, though not the page: what the chain set is applied, as a
     // browser applies it.
