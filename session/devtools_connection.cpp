@@ -44,8 +44,8 @@ DevToolsCall DevToolsConnection::call(const QString& method, const QJsonObject& 
 void DevToolsConnection::receive(const std::string& message)
 {
     const QJsonObject object =
-        QJsonDocument::fromJson(QByteArray::fromRawData(message.data(),
-                                                        static_cast<qsizetype>(message.size())))
+        QJsonDocument::fromJson(
+            QByteArray::fromRawData(message.data(), static_cast<qsizetype>(message.size())))
             .object();
     const QString session = object.value(QStringLiteral("sessionId")).toString();
     const QJsonValue id = object.value(QStringLiteral("id"));
@@ -80,9 +80,8 @@ void DevToolsConnection::close()
 void DevToolsConnection::answer_later(ReplyHandler handler, DevToolsReply reply)
 {
     // From the event loop, never inside the call that made the command or closed the connection.
-    QTimer::singleShot(0, this, [handler = std::move(handler), reply = std::move(reply)] {
-        handler(reply);
-    });
+    QTimer::singleShot(
+        0, this, [handler = std::move(handler), reply = std::move(reply)] { handler(reply); });
 }
 
 DevToolsCall::DevToolsCall(DevToolsConnection& connection, QString method, QJsonObject params,
@@ -96,8 +95,8 @@ void DevToolsCall::await_suspend(std::coroutine_handle<> waiting)
     m_shared->waiting = waiting;
     m_guard = std::make_unique<QObject>();
     const auto resume_later = [shared = std::weak_ptr<Shared>(m_shared),
-                               guard = QPointer<QObject>(m_guard.get())](
-                                  const DevToolsReply& reply) {
+                               guard =
+                                   QPointer<QObject>(m_guard.get())](const DevToolsReply& reply) {
         const std::shared_ptr<Shared> still_waiting = shared.lock();
         if (!still_waiting || !guard)
             return;

@@ -38,8 +38,8 @@ class DevToolsConnection final : public QObject
 
     // Sends `method` to the page session `session`, or to the browser itself without one. The
     // handler, if any, gets the reply from the event loop, or an error once the browser is gone.
-    void command(const QString& method, const QJsonObject& params = {},
-                 const QString& session = {}, ReplyHandler on_reply = {});
+    void command(const QString& method, const QJsonObject& params = {}, const QString& session = {},
+                 ReplyHandler on_reply = {});
     // The same, for a task to await.
     DevToolsCall call(const QString& method, const QJsonObject& params = {},
                       const QString& session = {});

@@ -30,10 +30,10 @@ constexpr int kLoginPageRetryMs = 5000;
 
 } // namespace
 
-LoginBrowserWindow::LoginBrowserWindow(const QString& profile_directory,
-                                       const QString& seller_page, std::string browser_setting,
-                                       ShopCookies& cookies, const ShopClient& shop,
-                                       const SessionState& session, RunLog& log, QWidget* parent)
+LoginBrowserWindow::LoginBrowserWindow(const QString& profile_directory, const QString& seller_page,
+                                       std::string browser_setting, ShopCookies& cookies,
+                                       const ShopClient& shop, const SessionState& session,
+                                       RunLog& log, QWidget* parent)
     : QWidget(parent), m_profile_directory(profile_directory), m_seller_page(seller_page),
       m_browser_setting(std::move(browser_setting)), m_cookies(cookies), m_shop(shop),
       m_session(session), m_log(log)
@@ -66,8 +66,8 @@ void LoginBrowserWindow::name_shop(const QString& name)
 void LoginBrowserWindow::build_controls()
 {
     // Only the part of the page from x 700, y 130 on falls inside the window: the login form.
-    m_view = place<PageView>(this, "超文本浏览框1",
-                             {-kShownOrigin.x(), -kShownOrigin.y(), 1226, 500});
+    m_view =
+        place<PageView>(this, "超文本浏览框1", {-kShownOrigin.x(), -kShownOrigin.y(), 1226, 500});
     m_view->set_shown_origin(kShownOrigin);
     // The notes and the button stay above the page, which reaches down to y 370.
     m_view->lower();

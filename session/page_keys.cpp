@@ -71,10 +71,10 @@ std::optional<QJsonObject> page_key_events(const QKeyEvent& event)
         const QString text = QString::fromLatin1(named.text);
         if (!pressed)
             return key_event(QStringLiteral("keyUp"), QLatin1String(named.key), named.virtual_key,
-                              modifiers);
-        QJsonObject down = key_event(text.isEmpty() ? QStringLiteral("rawKeyDown")
-                                                    : QStringLiteral("keyDown"),
-                                     QLatin1String(named.key), named.virtual_key, modifiers);
+                             modifiers);
+        QJsonObject down =
+            key_event(text.isEmpty() ? QStringLiteral("rawKeyDown") : QStringLiteral("keyDown"),
+                      QLatin1String(named.key), named.virtual_key, modifiers);
         if (!text.isEmpty())
             down.insert(QStringLiteral("text"), text);
         return down;

@@ -55,8 +55,10 @@ QJsonArray cookies_to_protocol(const std::vector<StoredCookie>& cookies)
         } else {
             // A host-only cookie is given by its address: given a domain, the browser would make
             // it a domain cookie.
-            const QString scheme = cookie.secure ? QStringLiteral("https://") : QStringLiteral("http://");
-            one.insert(QStringLiteral("url"), scheme + domain + QString::fromStdString(cookie.path));
+            const QString scheme =
+                cookie.secure ? QStringLiteral("https://") : QStringLiteral("http://");
+            one.insert(QStringLiteral("url"),
+                       scheme + domain + QString::fromStdString(cookie.path));
         }
         if (cookie.expires)
             one.insert(QStringLiteral("expires"),

@@ -1,7 +1,7 @@
 #include "session/session_keeper.h"
 
-#include "engine/window_awaits.h"
 #include "browser/login_browser_location.h"
+#include "engine/window_awaits.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/read_cookies.h"

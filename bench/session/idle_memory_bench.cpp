@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     shop_on_page.show_login(login.keeper());
     LoginBrowserWindow& login_window = login.login_window();
     // At start-up the seller page is loaded over the shop's own client, with no browser.
-    if (!wait_until([&] { return to_qstring(log.since(0)).contains(QStringLiteral("请手动登陆")); }))
+    if (!wait_until(
+            [&] { return to_qstring(log.since(0)).contains(QStringLiteral("请手动登陆")); }))
         return 1;
     QTest::qWait(kSettleMs);
     report_process_memory("login page reached, no login, window hidden");

@@ -24,8 +24,9 @@ struct ConnectionFixture : ::testing::Test
 TEST_F(ConnectionFixture, CommandsCarryTheirIdMethodParamsAndSessionAndGetTheirOwnReply)
 {
     std::vector<DevToolsReply> replies(2);
-    connection.command(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), QStringLiteral("x")}},
-                       QStringLiteral("S1"), [&](const DevToolsReply& reply) { replies[0] = reply; });
+    connection.command(QStringLiteral("Page.navigate"),
+                       {{QStringLiteral("url"), QStringLiteral("x")}}, QStringLiteral("S1"),
+                       [&](const DevToolsReply& reply) { replies[0] = reply; });
     connection.command(QStringLiteral("Browser.getVersion"), {}, {},
                        [&](const DevToolsReply& reply) { replies[1] = reply; });
     ASSERT_EQ(sent.size(), 2u);
@@ -53,7 +54,8 @@ TEST_F(ConnectionFixture, CommandsCarryTheirIdMethodParamsAndSessionAndGetTheirO
 TEST_F(ConnectionFixture, EventsArriveWithTheirSessionAndBrokenMessagesAreDropped)
 {
     QSignalSpy events(&connection, &DevToolsConnection::event);
-    connection.receive(R"({"method":"Page.loadEventFired","params":{"timestamp":1},"sessionId":"S"})");
+    connection.receive(
+        R"({"method":"Page.loadEventFired","params":{"timestamp":1},"sessionId":"S"})");
     connection.receive(R"({"method":"Target.targetCreated","params":{}})");
     connection.receive("not json");
     connection.receive(std::string("{\"method\":\"A\"", 12));

@@ -86,10 +86,12 @@ TEST_F(LoginBrowserTest, TheShownWindowDrawsTheCutOutOfThePageAndTheBrowserEndsW
     EXPECT_EQ(view->frame().size(), QSize(1226, 500));
     EXPECT_EQ(view->mapTo(shop.window.get(), QPoint(700, 130)), QPoint(0, 0));
     // The profile is the seller's alone.
-    struct stat profile{};
-    ASSERT_EQ(stat(folders.filePath(QStringLiteral("shop/profile")).toLocal8Bit().constData(),
-                   &profile),
-              0);
+    struct stat profile
+    {
+    };
+    ASSERT_EQ(
+        stat(folders.filePath(QStringLiteral("shop/profile")).toLocal8Bit().constData(), &profile),
+        0);
     EXPECT_EQ(profile.st_mode & 0777, 0700u);
 
     shop.window->hide();

@@ -245,7 +245,8 @@ TEST_F(LoginSessionTest, WithoutABrowserTheLoginButtonSaysSoAndTheRestWorks)
     if (!found.empty())
         GTEST_SKIP() << "a browser is installed where the program looks beside the search path";
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("未找到可用的浏览器（Edge 或 Chrome）")));
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QStringLiteral("未找到可用的浏览器（Edge 或 Chrome）")));
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
 }

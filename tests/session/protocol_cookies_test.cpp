@@ -16,7 +16,8 @@ TEST(ProtocolCookies, TheBrowsersCookiesBecomeTheProgramsAndGoBackAlike)
         {"name":"sn","value":"%E9%9D%92","domain":".example.com","path":"/a","expires":-1,
          "httpOnly":false,"secure":true,"session":true},
         {"name":"","value":"nameless","domain":"x","path":"/"}
-    ])").array();
+    ])")
+                                        .array();
     const std::vector<StoredCookie> cookies = cookies_from_protocol(from_browser);
     ASSERT_EQ(cookies.size(), 2u);
     EXPECT_EQ(cookies[0].name, "_tb_token_");
