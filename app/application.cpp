@@ -15,8 +15,6 @@
 #include "history/history_recorder.h"
 #include "rules/day_tally.h"
 #include "rules/rules_page.h"
-#include "session/browser_rendering.h"
-#include "session/browser_switches.h"
 #include "shop/http_transfer.h"
 #include "ui/daily_log_file.h"
 #include "ui/main_window.h"
@@ -49,8 +47,6 @@ int run_application(int argc, char** argv)
 {
     if (const std::optional<int> exit_code = answer_command_line(argc, argv))
         return *exit_code;
-    use_software_browser_rendering();
-    use_program_browser_switches();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qinghe"));
     QCoreApplication::setOrganizationName(QStringLiteral("qinghe"));

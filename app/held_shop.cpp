@@ -3,6 +3,8 @@
 #include "app/program_wiring.h"
 #include "coupons/coupon_buttons.h"
 #include "history/history_recorder.h"
+#include "session/login_browser_window.h"
+#include "session/login_session.h"
 #include "session/session_keeper.h"
 #include "session/shop_account.h"
 
@@ -41,7 +43,7 @@ void HeldShop::rename(const QString& name)
 bool HeldShop::at_rest() const
 {
     return !m_run.busy() && !(m_coupon_buttons && m_coupon_buttons->busy()) &&
-           !(m_login && m_login->keeper().busy());
+           !(m_login && (m_login->keeper().busy() || m_login->login_window().browser_running()));
 }
 
 QString HeldShop::title() const

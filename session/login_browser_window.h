@@ -1,34 +1,38 @@
 #pragma once
 
+#include "engine/task.h"
+
+#include <QString>
 #include <QWidget>
-#include <atomic>
-#include <functional>
-#include <thread>
+#include <memory>
+#include <string>
 
 class CookieJar;
-class CookieStoreMirror;
-class QWebEnginePage;
-class QWebEngineProfile;
+class LoginBrowser;
+class PageView;
 class QTimer;
 class RunLog;
-class QWebEngineView;
 class SessionState;
+class ShopClient;
+class ShopCookies;
 
-// The small window in which the seller logs into the shop by hand: an embedded browser showing
-// the cut-out of the seller page that holds the login form, a reload button and two notes. It is
-// created hidden and starts loading the page at once on a thread of its own; closing it only
-// hides it, so the browser profile and its session live as long as the window. Once a login is
-// held, the window keeps its page only while it is shown.
+// The small window in which the seller logs into the shop by hand: the cut-out of the seller page
+// that holds the login form, a reload button and two notes. The page is the seller's own browser's,
+// started on the shop's own user-data folder while the window is shown and ended when it is hidden:
+// the program holds the shop's cookies in between and gives them back at the next start. Closing
+// the window only hides it.
 class LoginBrowserWindow final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginBrowserWindow)
 
   public:
-    // The browser keeps its cookies and cache under `storage_directory` and shows the seller page
-    // at `seller_page`. The session, which the window only reads, must outlive it, and so must
-    // `log`, where the window tells how the login page opens.
-    LoginBrowserWindow(const QString& storage_directory, const QString& seller_page,
+    // The browser keeps its profile under `profile_directory` and shows the seller page at
+    // `seller_page`; `browser_setting` names the browser to use, if the seller chose one. The
+    // cookies, the shop's client, the session (which the window only reads) and `log`, where the
+    // window tells how the login page opens, must outlive it.
+    LoginBrowserWindow(const QString& profile_directory, const QString& seller_page,
+                       std::string browser_setting, ShopCookies& cookies, const ShopClient& shop,
                        const SessionState& session, RunLog& log, QWidget* parent = nullptr);
     ~LoginBrowserWindow() override;
 
@@ -39,25 +43,29 @@ class LoginBrowserWindow final : public QWidget
     // `时钟_刷新`, the keep-alive's timer.
     QTimer* keep_alive_timer() const { return m_keep_alive; }
 
-    // The browser's cookies as the session reads them.
+    // The shop's cookies as the session reads them: the browser's while it runs.
     const CookieJar& cookie_jar() const;
+    // The browser program the login would start; empty when none is found.
+    std::string browser_program() const;
 
-    // The browser operations; window thread only.
+    // Opens `address` in the shown page.
     void navigate(const QString& address);
-    // The last page load has finished with its document complete; false while a page loads.
+    // The shown page's document has loaded completely.
     bool is_complete() const;
-    // Whether the seller page that renew_session asked for is still loading.
+    // A renewal of the session's cookies asked for by renew_session is still under way.
     bool renewal_pending() const;
-
-    // From now on a hidden window holds no page (a page costs a renderer process); showing it
-    // opens the seller page afresh. The session lives on in the profile's cookie store.
-    void keep_page_only_while_shown();
-    // Reloads the seller page, which renews the session: the window's page reloads, or a window
-    // whose page was dropped loads the seller page once in a page of its own that goes once it
-    // has loaded. The reload button (按钮1) and the keep-alive both come here.
+    // Reloads the seller page, which renews the session: the shown page reloads, or, with no
+    // browser running, the page is loaded over the shop's HTTP client with the shop's cookies.
+    // The reload button (按钮1) and the keep-alive both come here.
     void renew_session();
-    // Ends the browser: pages and profile go, and the profile's cookies are on disk when it
-    // returns (or after a bounded wait). The window holds no browser afterwards.
+    // Reloads the seller page once in a browser that nobody sees, for a session only the page's
+    // own scripts can renew; the browser ends once the page has loaded and its cookies are read.
+    void renew_session_in_browser();
+    // Whether a browser of this window runs.
+    bool browser_running() const;
+    // The operating system's number of the browser's process, 0 when none runs.
+    qint64 browser_process_id() const;
+    // Ends the browser at once, for the program's ending.
     void shut_down_browser();
 
   protected:
@@ -65,31 +73,32 @@ class LoginBrowserWindow final : public QWidget
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+  signals:
+    // The page's first frame after a start of the browser has been drawn.
+    void page_drawn();
+
   private:
     void build_controls();
-    void create_browser();
-    // Drops the page of a hidden window that needs none, once no load is under way.
-    void drop_page_if_unneeded();
-    void drop_renewal_page();
-    void open_login_page();
-    // Runs `call` on the window thread and waits for it; false once the window is going away,
-    // whether or not the call ran.
-    bool on_window_thread(const std::function<void()>& call);
+    void start_browser(bool drawn);
+    // The browser's run: started, its cookies mirrored into the shop's every half second while it
+    // is needed, then ended with its last cookies kept.
+    Task<> run_browser(bool drawn);
+    Task<> open_login_page();
+    Task<> renew_over_http();
 
-    QString m_storage_directory;
+    const QString m_profile_directory;
     const QString m_seller_page;
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEngineView* m_browser = nullptr;
-    QWebEnginePage* m_renewal_page = nullptr;
-    CookieStoreMirror* m_cookies = nullptr;
-    QTimer* m_keep_alive = nullptr;
-    bool m_complete = false;
-    bool m_loading = false;
-    bool m_page_only_while_shown = false;
-
-    std::atomic<bool> m_closing{false};
+    const std::string m_browser_setting;
+    ShopCookies& m_cookies;
+    const ShopClient& m_shop;
     const SessionState& m_session;
     RunLog& m_log;
-    std::atomic<bool> m_login_page_done{false};
-    std::thread m_login_page_thread;
+    PageView* m_view = nullptr;
+    QTimer* m_keep_alive = nullptr;
+    std::unique_ptr<LoginBrowser> m_browser;
+    Task<> m_browser_run;
+    // The browser runs for one reload of the seller page nobody sees.
+    bool m_one_reload = false;
+    Task<> m_login_page;
+    Task<> m_http_renewal;
 };

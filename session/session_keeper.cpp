@@ -1,5 +1,6 @@
 #include "session/session_keeper.h"
 
+#include "browser/login_browser_location.h"
 #include "engine/window_awaits.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
@@ -8,6 +9,7 @@
 #include "shop/local_literal.h"
 #include "shop/session_state.h"
 #include "shop/shop_client.h"
+#include "ui/message_box.h"
 #include "ui/number_text.h"
 #include "ui/run_log.h"
 #include "ui/widget_placement.h"
@@ -47,6 +49,12 @@ SessionKeeper::~SessionKeeper()
 
 void SessionKeeper::login_clicked()
 {
+    // Without a browser there is no login page to show; the rest of the program works on.
+    if (m_login_window.browser_program().empty()) {
+        show_message(QString::fromUtf8(kNoLoginBrowserText), QStringLiteral("错误信息"),
+                     MessageIcon::Error, MessageButtons::Ok);
+        return;
+    }
     m_login_window.show();
     // After a loss the seller page is asked for afresh: it shows the login form.
     if (m_session.login_lost())
@@ -108,8 +116,8 @@ void SessionKeeper::hold_login()
     m_session.lost_token.reset();
     m_session.account = account_name(m_session.cookie_header());
     m_session.logged_in = 1;
+    // The window's browser ends with it: the program holds the login's cookies from now on.
     m_login_window.hide();
-    m_login_window.keep_page_only_while_shown();
     set_timer_period(m_keep_alive, 60000);
     set_login_info(QStringLiteral("登陆信息：") + shop_account_text(m_session));
 }
@@ -129,7 +137,7 @@ Task<> SessionKeeper::keep_alive()
     // The cookies of the page this tick loads are read at once, so a token the marketplace
     // deleted is noticed now, not a minute later.
     std::function<bool()> never = [] { return false; };
-    co_await reload_seller_page(std::move(never));
+    co_await reload_seller_page(std::move(never), false);
     // A login lost or captured while the page loaded has been dealt with already.
     if (m_session.logged_in == 0)
         co_return;
@@ -147,7 +155,7 @@ Task<> SessionKeeper::test_lost_login()
         read_session_cookies();
     } else {
         std::function<bool()> never = [] { return false; };
-        co_await reload_seller_page(std::move(never));
+        co_await reload_seller_page(std::move(never), false);
     }
     // No token: the marketplace deleted it, and only the seller's new login brings one. A login
     // captured meanwhile is held already.
@@ -177,10 +185,13 @@ Task<bool> SessionKeeper::service_accepts(std::string cookie)
     co_return accepted;
 }
 
-Task<> SessionKeeper::reload_seller_page(std::function<bool()> done_early)
+Task<> SessionKeeper::reload_seller_page(std::function<bool()> done_early, bool in_browser)
 {
     m_reloading = true;
-    m_login_window.renew_session();
+    if (in_browser)
+        m_login_window.renew_session_in_browser();
+    else
+        m_login_window.renew_session();
     bool page_loaded = false;
     for (int wait = 0; wait < kRenewalWaits; ++wait) {
         co_await wait_on_window_thread(kRenewalWaitMs);
@@ -204,7 +215,11 @@ Task<bool> SessionKeeper::renew()
     std::function<bool()> renewed_token = [this, refused = m_session.session_token] {
         return !m_session.session_token.empty() && m_session.session_token != refused;
     };
-    co_await reload_seller_page(renewed_token);
+    co_await reload_seller_page(renewed_token, false);
+    // A page whose own scripts renew the session needs a browser: one that nobody sees, for
+    // this one reload.
+    if (!renewed_token() && !m_login_window.browser_program().empty())
+        co_await reload_seller_page(renewed_token, true);
     m_renewing = false;
     if (!renewed_token())
         co_return false;

@@ -76,10 +76,10 @@ class SessionKeeper final : public QObject, public SessionRenewal
     // Whether the service accepts the session of `cookie`: one read of the coupon list, on a thread
     // of its own.
     Task<bool> service_accepts(std::string cookie);
-    // Loads the seller page in the browser's profile and reads its cookies, returning to the
-    // window's event loop until it has loaded (a moment more for its cookies), `done_early` holds
-    // or ten seconds have passed.
-    Task<> reload_seller_page(std::function<bool()> done_early);
+    // Loads the seller page with the shop's cookies, over HTTP or `in_browser`, and reads the
+    // cookies it leaves, returning to the window's event loop until it has loaded (a moment more
+    // for its cookies), `done_early` holds or ten seconds have passed.
+    Task<> reload_seller_page(std::function<bool()> done_early, bool in_browser);
 
     void set_login_info(const QString& text);
     void look_for_login();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 // The multi handles of one client's exchanges that are waiting right now, so that an abort can
 // wake them.
@@ -186,7 +187,24 @@ struct Reply
     long status = 0;
     std::string redirect_url; // absolute, as curl resolves the Location header
     Body body;
+    std::vector<std::string> set_cookies;
 };
+
+// Keeps the value of every Set-Cookie header line of the reply.
+size_t collect_header(char* data, size_t size, size_t count, void* target)
+{
+    constexpr std::string_view kName = "set-cookie:";
+    const std::string_view line(data, size * count);
+    if (line.size() > kName.size() && curl_strnequal(line.data(), kName.data(), kName.size())) {
+        std::string_view value = line.substr(kName.size());
+        const auto first = value.find_first_not_of(" \t");
+        const auto last = value.find_last_not_of(" \t\r\n");
+        if (first != std::string_view::npos && last != std::string_view::npos && last >= first)
+            static_cast<Reply*>(target)->set_cookies.emplace_back(
+                value.substr(first, last - first + 1));
+    }
+    return size * count;
+}
 
 // Why an exchange failed: its kind and libcurl's words for it.
 struct ExchangeError
@@ -240,6 +258,8 @@ ExchangeError exchange_once(const HttpRequest& request, const HttpTimeouts& time
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
     if (request.post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -344,12 +364,14 @@ HttpResult HttpExchanges::exchange(const HttpRequest& request)
     const std::string first_host = host_of(request.url);
 
     HttpRequest hop = request;
+    std::vector<HttpSetCookie> set_cookies;
     for (int redirects = 0;; ++redirects) {
         const auto time_left = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    deadline - std::chrono::steady_clock::now())
                                    .count();
         HttpResult result;
         result.ended_on_other_host = host_of(hop.url) != first_host;
+        result.set_cookies = std::move(set_cookies);
         if (time_left <= 0) {
             result.failure = HttpFailure::timed_out;
             result.error = "no reply within " + std::to_string(m_timeouts.total_ms) + " ms";
@@ -360,6 +382,8 @@ HttpResult HttpExchanges::exchange(const HttpRequest& request)
         result.failure = error.kind;
         result.error = std::move(error.text);
         result.status = reply.status;
+        for (std::string& value : reply.set_cookies)
+            result.set_cookies.push_back({hop.url, std::move(value)});
         if (reply.body.too_large)
             result.refused_head = reply.body.text.substr(0, kRefusedHeadBytes);
         if (result.failed())
@@ -376,6 +400,7 @@ HttpResult HttpExchanges::exchange(const HttpRequest& request)
             result.error = "more than " + std::to_string(kMaxRedirects) + " redirects";
             return result;
         }
+        set_cookies = std::move(result.set_cookies);
         hop = redirected(request, hop, first_host, reply);
     }
 }

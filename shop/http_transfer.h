@@ -58,6 +58,13 @@ enum class HttpFailure
     local,              // the request could not be made on this machine (out of memory)
 };
 
+// A Set-Cookie header of one reply, with the address that reply answered.
+struct HttpSetCookie
+{
+    std::string url;
+    std::string value; // the header's value as the server wrote it
+};
+
 // What one exchange came back with.
 struct HttpResult
 {
@@ -70,6 +77,9 @@ struct HttpResult
     // The last exchange of the chain went to a host other than the request's own (any scheme or
     // port); set also when that exchange failed.
     bool ended_on_other_host = false;
+    // The Set-Cookie headers of every reply of the chain in the order they came, the redirects'
+    // included (also those that came before a failure); the exchange itself never sends them on.
+    std::vector<HttpSetCookie> set_cookies;
     bool failed() const { return failure != HttpFailure::none; }
 };
 

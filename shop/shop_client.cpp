@@ -228,6 +228,25 @@ std::string ShopClient::cookie_to_send(std::string* cookie) const
     return session_cookie;
 }
 
+SellerPageReply ShopClient::load_seller_page(const std::string& cookie) const
+{
+    HttpRequest request;
+    request.url = m_settings.seller_admin_url;
+    // What a browser sends for a page, but for the content encodings, which the HTTP layer never
+    // asks for.
+    request.headers = {
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"Accept-Language", "zh-CN,zh;q=0.9"}};
+    if (!m_settings.browser_user_agent.empty())
+        request.headers.emplace_back("User-Agent", m_settings.browser_user_agent);
+    if (!cookie.empty())
+        request.headers.emplace_back("Cookie", cookie);
+    request.cookie_domain = m_settings.cookie_domain;
+    m_events.process_events();
+    HttpResult reply = m_exchanges.exchange(request);
+    return {!reply.failed(), reply.status, std::move(reply.set_cookies)};
+}
+
 ShopResult<std::vector<VisitorRecord>>
 ShopClient::fetch_visitor_page(int page, const std::string* /*cookie*/, std::string* response) const
 {

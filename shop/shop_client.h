@@ -27,6 +27,15 @@ struct VisitorCount
     bool bounded = false;
 };
 
+// The seller page as one load of it came back: what the session's upkeep reads from it.
+struct SellerPageReply
+{
+    bool answered = false; // a reply came at the end of the chain, whatever its status
+    long status = 0;       // of the final reply; 0 when none came
+    // Of every reply of the chain, in order, each with the address it answered.
+    std::vector<HttpSetCookie> set_cookies;
+};
+
 class SessionState;
 class WindowEvents;
 
@@ -84,6 +93,10 @@ class ShopClient final
     ShopResult<std::vector<VisitorRecord>>
     fetch_visitor_page(int page = 0, const std::string* cookie = nullptr,
                        std::string* response = nullptr) const;
+
+    // Loads the seller page (`seller_admin_url`) as the login browser would, with `cookie` as its
+    // cookie header: a GET that a stop may abandon.
+    SellerPageReply load_seller_page(const std::string& cookie) const;
 
   private:
     // What a call does to the shop: a read may be abandoned by a stop; a change (a coupon granted,

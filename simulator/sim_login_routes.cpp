@@ -212,7 +212,11 @@ void SimulatedMarketplace::serve_login_pages()
 {
     m_server->Get("/seller_admin.htm",
                   [this](const httplib::Request& request, httplib::Response& response) {
-                      if (begin_request(request, response))
+                      if (!begin_request(request, response))
+                          return;
+                      if (const auto fault = path_fault(request.path))
+                          apply_fault(*fault, seller_admin_page({}), response);
+                      else
                           serve_seller_page(request, response);
                   });
     m_server->Get("/login.htm",

@@ -36,11 +36,13 @@ std::string page(const std::string& title, const std::string& body)
            "color:#fff;font-size:24px;line-height:60px;text-indent:30px}\n"
            "#login-box{position:absolute;left:720px;top:150px;width:330px;height:210px;"
            "border:1px solid #ddd;background:#fff}\n"
-           "#login-box label{display:block;margin:12px 20px 4px}\n"
-           ".login-field{margin:0 20px;width:280px;height:26px}\n"
-           "#login-submit{margin:16px 20px;width:288px;height:34px;background:#ff5000;color:#fff;"
+           "#login-box *{position:absolute;left:20px;margin:0;box-sizing:border-box}\n"
+           "#login-account-label{top:26px}\n#login-password-label{top:82px}\n"
+           ".login-field{width:280px;height:26px}\n"
+           "#login-account{top:44px}\n#login-password{top:100px}\n"
+           "#login-submit{top:150px;width:280px;height:34px;background:#ff5000;color:#fff;"
            "border:0;font-size:16px}\n"
-           ".notice{color:#c00;margin:8px 20px 0}\n"
+           ".notice{top:4px;color:#c00}\n"
            "</style></head>\n<body><div id=\"page\"><div id=\"banner\">卖家中心</div>\n" +
            body + "</div></body></html>\n";
 }
@@ -61,10 +63,10 @@ std::string seller_admin_page(const std::string& account, const std::string& not
         notice.empty() ? "" : "<div class=\"notice\">" + html_escaped(notice) + "</div>\n";
     return page("卖家中心 - 登录",
                 "<form id=\"login-box\" method=\"post\" action=\"/login\">\n" + shown_notice +
-                    "<label for=\"login-account\">账户名</label>"
+                    "<label for=\"login-account\" id=\"login-account-label\">账户名</label>"
                     "<input type=\"text\" class=\"login-field\" id=\"login-account\" "
                     "name=\"account\">\n"
-                    "<label for=\"login-password\">密码</label>"
+                    "<label for=\"login-password\" id=\"login-password-label\">密码</label>"
                     "<input type=\"password\" class=\"login-field\" "
                     "id=\"login-password\" name=\"password\">\n"
                     "<button type=\"submit\" id=\"login-submit\">登录</button>\n</form>\n");

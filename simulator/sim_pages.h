@@ -12,6 +12,18 @@ inline constexpr const char* kHtml = "text/html;charset=UTF-8";
 // the account. `notice` is shown above the form (a failed login).
 std::string seller_admin_page(const std::string& account, const std::string& notice = {});
 
+// The middle of the login form's fields and of its button on the page, where a seller (or a test
+// standing in for one) clicks: the form lies at 720,150 with a border of 1, and each field 280
+// wide from 20 inside it.
+struct SimPagePoint
+{
+    int x;
+    int y;
+};
+inline constexpr SimPagePoint kSimAccountField{721 + 20 + 140, 151 + 44 + 13};
+inline constexpr SimPagePoint kSimPasswordField{721 + 20 + 140, 151 + 100 + 13};
+inline constexpr SimPagePoint kSimLoginButton{721 + 20 + 140, 151 + 150 + 17};
+
 // The page the service answers with when a call lacks a valid session.
 std::string session_error_page();
 

@@ -272,13 +272,18 @@ void SimulatedMarketplace::serve_service(const httplib::Request& request,
     if (refuse_without_session(request, response))
         return;
     SimFault fault = m_conditions.next_fault(shop_name_of(request));
-    {
-        std::lock_guard guard(m_lock);
-        if (const auto path_fault = m_path_faults.find(request.path);
-            path_fault != m_path_faults.end())
-            fault = path_fault->second;
-    }
+    if (const auto on_path = path_fault(request.path))
+        fault = *on_path;
     apply_fault(fault, service_reply(request), response);
+}
+
+std::optional<SimFault> SimulatedMarketplace::path_fault(const std::string& path) const
+{
+    std::lock_guard guard(m_lock);
+    const auto found = m_path_faults.find(path);
+    if (found == m_path_faults.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::string SimulatedMarketplace::service_reply(const httplib::Request& request)

@@ -126,8 +126,8 @@ class SimulatedMarketplace final
     // marketplace: its own `calls_answered_first` calls, then `fault`. SimFault::none answers
     // that shop as usual.
     void set_fault(const std::string& account, SimFault fault, int calls_answered_first = 0);
-    // Every call to `path` meets `fault` instead, whatever set_fault says; SimFault::none answers
-    // that path as usual again.
+    // Every call to `path` (a service path, or the seller page's) meets `fault` instead, whatever
+    // set_fault says; SimFault::none answers that path as usual again.
     void set_path_fault(const std::string& path, SimFault fault);
     // Waited before each request is answered.
     void set_latency(std::chrono::milliseconds latency);
@@ -168,6 +168,8 @@ class SimulatedMarketplace final
     bool refuse_without_session(const httplib::Request& request, httplib::Response& response);
     void record(const httplib::Request& request);
     void apply_fault(SimFault fault, std::string reply, httplib::Response& response);
+    // The fault set for every call to `path`, if any.
+    std::optional<SimFault> path_fault(const std::string& path) const;
     void serve_login_pages();
     void serve_seller_page(const httplib::Request& request, httplib::Response& response);
     void serve_session_control();

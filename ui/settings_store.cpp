@@ -67,6 +67,7 @@ ShopSettings read_shop_settings()
         read_text(settings, "traffic_service_base", shop.traffic_service_base);
     shop.seller_admin_url = read_text(settings, "seller_admin_url", shop.seller_admin_url);
     shop.cookie_domain = read_text(settings, "cookie_domain", shop.cookie_domain);
+    shop.login_browser = read_text(settings, "login_browser", shop.login_browser);
     return shop;
 }
 

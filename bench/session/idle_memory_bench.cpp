@@ -1,10 +1,11 @@
-// The memory of the whole program (its own process and the browser's helper processes, each and
-// summed, resident and proportional) while it waits: with the login page loaded, after a login
-// with the login window hidden, while the seller looks at the login window again, hidden once
-// more, and after a keep-alive. Runs the program's window and login browser against the simulated
-// marketplace; needs a display (xvfb-run -a). Exits 1 when the program logged in and hidden
-// misses its goal. Proportional memory divides shared pages among every process that maps them:
-// another program with the browser library running beside it lowers the figures.
+// The memory of the whole program (its own process and every process it started, each and summed,
+// resident and proportional) while it waits: before a login, after a login with the login window
+// hidden, while the seller looks at the login window again, hidden once more, and after a
+// keep-alive; and the time from a press of the login button to the page drawn in the window. Runs
+// the program's window and the seller's browser (Debian's chromium here) against the simulated
+// marketplace. Exits 1 when the program logged in and hidden misses its goal, or runs a browser.
+// Proportional memory divides shared pages among every process that maps them: another browser
+// running beside it lowers the figures.
 
 #include "app/program_wiring.h"
 #include "app/shop_on_page.h"
@@ -16,11 +17,13 @@
 #include "session/login_session.h"
 #include "shop/session_state.h"
 #include "tests/program_support/history_slot.h"
+#include "tests/program_support/login_by_hand.h"
 #include "tests/qt_support/find_control.h"
 #include "tests/support/marketplace_session.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/run_log.h"
+#include "ui/text_bridge.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,14 +37,18 @@ namespace {
 
 // The goal for the program waiting with a login and its login window hidden: the proportional
 // memory of all its processes, summed.
-constexpr double kHiddenGoalMb = 70.0;
+constexpr double kHiddenGoalMb = 45.0;
+// How long the processes settle before they are measured.
+constexpr int kSettleMs = 5000;
 
-// The logged-in hidden program against its goal; false on a miss.
-bool report_hidden(const char* moment)
+// The logged-in hidden program against its goal: no browser running, and the summed memory within
+// its goal; false on a miss.
+bool report_hidden(const char* moment, const LoginBrowserWindow& login_window)
 {
     const ProcessMemory summed = report_process_memory(moment);
-    const bool met = summed.proportional_mb <= kHiddenGoalMb;
-    std::printf("    summed PSS %6.1f MB (goal <= %.0f MB: %s), summed RSS %6.1f MB\n",
+    const bool met = summed.proportional_mb <= kHiddenGoalMb && !login_window.browser_running();
+    std::printf("    summed PSS %6.1f MB (goal <= %.0f MB, no browser running: %s), summed RSS "
+                "%6.1f MB\n",
                 summed.proportional_mb, kHiddenGoalMb, met ? "met" : "MISSED", summed.resident_mb);
     std::fflush(stdout);
     return met;
@@ -75,35 +82,46 @@ int main(int argc, char** argv)
     wire_login_session(run, login, log);
     shop_on_page.show_login(login.keeper());
     LoginBrowserWindow& login_window = login.login_window();
-    if (!wait_until([&] { return login_window.is_complete(); }))
+    // At start-up the seller page is loaded over the shop's own client, with no browser.
+    if (!wait_until(
+            [&] { return to_qstring(log.since(0)).contains(QStringLiteral("请手动登陆")); }))
         return 1;
-    QTest::qWait(5000);
-    report_process_memory("login page loaded, window hidden");
+    QTest::qWait(kSettleMs);
+    report_process_memory("login page reached, no login, window hidden");
 
-    QTest::mouseClick(control<QPushButton>(window, "按钮_登陆"), Qt::LeftButton);
-    if (!submit_browser_login(login_window, QStringLiteral("青禾小店:小青")) ||
-        !wait_until([&] { return marketplace_session.session_state().logged_in == 1; }))
-        return 1;
-    QTest::qWait(5000);
-    bool goals_met = report_hidden("logged in, window hidden");
-
-    // The window builds its page afresh when shown: how long until the seller page is there.
+    // The seller's press of the login button to the seller page drawn in the window: the
+    // browser's start, its page's load and first frame.
     QElapsedTimer opening;
     opening.start();
-    login_window.show();
-    wait_until([&] { return login_window.is_complete(); });
-    std::printf("login window shown, page loaded in %lld ms\n",
+    QTest::mouseClick(control<QPushButton>(window, "按钮_登陆"), Qt::LeftButton);
+    if (!wait_until([&] { return login_page_ready(login_window); }))
+        return 1;
+    std::printf("login button pressed, page drawn in %lld ms\n",
                 static_cast<long long>(opening.elapsed()));
-    QTest::qWait(5000);
+    if (!submit_browser_login(login_window, QStringLiteral("青禾小店:小青")) ||
+        !wait_until([&] { return marketplace_session.session_state().logged_in == 1; }) ||
+        !wait_until([&] { return !login_window.browser_running(); }))
+        return 1;
+    QTest::qWait(kSettleMs);
+    bool goals_met = report_hidden("logged in, window hidden", login_window);
+
+    opening.restart();
+    login_window.show();
+    wait_until([&] { return login_page_ready(login_window); });
+    std::printf("login window shown again, page drawn in %lld ms\n",
+                static_cast<long long>(opening.elapsed()));
+    QTest::qWait(kSettleMs);
     report_process_memory("logged in, login window shown");
 
     login_window.hide();
-    QTest::qWait(5000);
-    goals_met = report_hidden("logged in, window hidden again") && goals_met;
+    wait_until([&] { return !login_window.browser_running(); });
+    QTest::qWait(kSettleMs);
+    goals_met = report_hidden("logged in, window hidden again", login_window) && goals_met;
 
-    // The keep-alive's page of its own must go, with its renderer, once the seller page loaded.
+    // The keep-alive loads the seller page over the shop's own client: no browser starts.
     login_window.renew_session();
-    QTest::qWait(5000);
-    goals_met = report_hidden("logged in, after a keep-alive") && goals_met;
+    wait_until([&] { return !login_window.renewal_pending(); });
+    QTest::qWait(kSettleMs);
+    goals_met = report_hidden("logged in, after a keep-alive", login_window) && goals_met;
     return goals_met ? 0 : 1;
 }

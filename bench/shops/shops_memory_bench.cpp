@@ -1,12 +1,13 @@
 // The memory each extra logged-in shop costs: the program holding one shop, then three, each
 // logged in through its own login browser on its own profile (as the program starts them after
 // the window's first paint) with the simulator's numbered accounts, the login windows hidden.
-// Sums the proportional memory of the program and its browser's processes at each, and reports
+// Sums the proportional memory of the program and the processes it started at each, and reports
 // (PSS(3) - PSS(1)) / 2. Needs a display (xvfb-run -a). Exits 1 when the goal is missed.
 
 #include "bench/session/browser_login.h"
 #include "bench/session/process_memory.h"
 #include "bench/shops/shops_program.h"
+#include "session/login_browser_window.h"
 #include "session/login_session.h"
 #include "session/session_keeper.h"
 
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr int kShops = 3;
-constexpr double kPerExtraShopGoalMb = 20.0;
+constexpr double kPerExtraShopGoalMb = 1.0;
 // How long the processes settle after the logins before they are measured.
 constexpr int kSettleMs = 5000;
 
@@ -33,7 +34,8 @@ bool log_in_through_browser(ShopsProgram& program, int index)
     // What the shop's login button does: the login window opens and waits for the login.
     login.keeper().login_clicked();
     return submit_browser_login(login.login_window(), account) &&
-           wait_until([&shop] { return shop.session().logged_in == 1; });
+           wait_until([&shop] { return shop.session().logged_in == 1; }) &&
+           wait_until([&login] { return !login.login_window().browser_running(); });
 }
 
 } // namespace

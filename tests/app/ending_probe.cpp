@@ -12,6 +12,8 @@
 
 #include "app/application.h"
 #include "coupons/create_coupon_window.h"
+#include "session/login_browser_window.h"
+#include "tests/program_support/login_by_hand.h"
 #include "tests/qt_support/find_control.h"
 #include "tests/qt_support/fontconfig_leak_suppression.h"
 #include "ui/main_window.h"
@@ -26,8 +28,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <cstdio>
 #include <unistd.h>
 
@@ -47,11 +47,11 @@ MainWindow* main_window()
     return nullptr;
 }
 
-QWebEngineView* login_browser()
+LoginBrowserWindow* login_window()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* view = widget->findChild<QWebEngineView*>(QStringLiteral("超文本浏览框1")))
-            return view;
+        if (auto* window = qobject_cast<LoginBrowserWindow*>(widget))
+            return window;
     return nullptr;
 }
 
@@ -192,11 +192,9 @@ class SellerScript final : public QObject
 
     void submit_login()
     {
-        if (QWebEngineView* view = login_browser())
-            view->page()->runJavaScript(
-                QStringLiteral("document.getElementById('login-account').value = '青禾小店:小青';"
-                               "document.getElementById('login-password').value = 'secret';"
-                               "document.getElementById('login-box').submit();"));
+        LoginBrowserWindow* window = login_window();
+        if (window && login_page_ready(*window))
+            log_in_by_hand(*window, QStringLiteral("青禾小店:小青"));
     }
 
     const QByteArray m_box = box_asked();

@@ -9,6 +9,7 @@
 #include "session/login_session.h"
 #include "session/read_cookies.h"
 #include "shop/session_state.h"
+#include "tests/program_support/login_by_hand.h"
 #include "tests/qt_support/find_control.h"
 #include "ui/main_window.h"
 #include "ui/text_bridge.h"
@@ -19,8 +20,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 bool wait_until(const std::function<bool()>& condition, int timeout_ms)
 {
@@ -72,9 +71,6 @@ LoginSessionFixture::~LoginSessionFixture()
     login.reset();
     close_window();
     run.reset();
-    // The browser writes its last state a little after its profile is gone.
-    for (int tries = 0; tries < 50 && !QDir(storage.path()).removeRecursively(); ++tries)
-        QTest::qWait(20);
     set_message_handler({});
 }
 
@@ -120,22 +116,17 @@ std::string LoginSessionFixture::browser_token() const
 
 void LoginSessionFixture::submit_login_form(const QString& account)
 {
-    control<QWebEngineView>(login_window(), "超文本浏览框1")
-        ->page()
-        ->runJavaScript(QStringLiteral("document.getElementById('login-account').value = '%1';"
-                                       "document.getElementById('login-password').value = 'secret';"
-                                       "document.getElementById('login-box').submit();")
-                            .arg(account));
+    ASSERT_TRUE(wait_until([this] { return login_page_ready(login_window()); }));
+    log_in_by_hand(login_window(), account);
 }
 
 void LoginSessionFixture::log_in_through_browser()
 {
     ASSERT_TRUE(wait_until([this] { return log_holds(kPageLoadedLog); }));
-    QTimer::singleShot(1500, &login_window(),
-                       [this] { submit_login_form(QStringLiteral("青禾小店:小青")); });
     QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
     EXPECT_TRUE(login_window().isVisible());
     EXPECT_EQ(timer("时钟_登陆判断")->interval(), 1000);
+    submit_login_form(QStringLiteral("青禾小店:小青"));
     ASSERT_TRUE(wait_until([this] { return marketplace_session.session_state().logged_in == 1; }));
     // The login's refresh of the coupon list runs off the window thread: its reply is in once the
     // refresher rests.

@@ -53,7 +53,7 @@ class LoginSessionFixture : public ::testing::Test
     QString login_info() const;
     std::string browser_token() const;
 
-    // Fills the login form of the page in the browser and submits it.
+    // Logs in on the shown login window's page by hand, once it is drawn.
     void submit_login_form(const QString& account);
     // The seller presses the login button, then logs in inside the browser while the login check
     // is already waiting for the token; returns once the login's coupon refresh has answered.

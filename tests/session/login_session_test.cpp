@@ -1,14 +1,15 @@
 #include "app/program_wiring.h"
 #include "sending/shop_run.h"
-#include "session/cookie_database_wait.h"
 #include "session/cookie_texts.h"
 #include "session/login_browser_window.h"
 #include "session/login_session.h"
+#include "session/page_view.h"
 #include "session/read_cookies.h"
 #include "session/session_keeper.h"
 #include "shop/session_state.h"
 #include "simulator/demo_shop.h"
 #include "tests/program_support/history_slot.h"
+#include "tests/program_support/login_by_hand.h"
 #include "tests/qt_support/find_control.h"
 #include "tests/qt_support/qt_test_environment.h"
 #include "tests/session/login_fixture.h"
@@ -28,8 +29,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -42,17 +41,23 @@ class LoginSessionTest : public LoginSessionFixture
 {
 };
 
-TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoad)
+TEST_F(LoginSessionTest, StartsHiddenAndLogsThePageLoadWithoutABrowser)
 {
     start_login_session();
     EXPECT_FALSE(login_window().isVisible());
     EXPECT_EQ(login_window().windowTitle(), QStringLiteral("为了您的安全，请用子账号登陆！"));
-    EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->geometry(),
+    // The page lies so that the window shows it from x 700, y 130 on: a point of the view is the
+    // same point of the page.
+    EXPECT_EQ(control<PageView>(login_window(), "超文本浏览框1")->geometry(),
               QRect(-700, -130, 1226, 500));
     EXPECT_TRUE(wait_until([this] { return log_holds(kPageLoadedLog); }));
     EXPECT_FALSE(login_window().isVisible());
-    EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1")->url().toString(),
-              QString::fromStdString(marketplace_session.settings().seller_admin_url));
+    // The seller page was loaded over the shop's own client; no browser runs for a hidden window.
+    EXPECT_FALSE(login_window().browser_running());
+    bool seller_page_loaded = false;
+    for (const RecordedRequest& request : marketplace_session.marketplace().requests())
+        seller_page_loaded = seller_page_loaded || request.path == "/seller_admin.htm";
+    EXPECT_TRUE(seller_page_loaded);
 }
 
 TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
@@ -69,6 +74,9 @@ TEST_F(LoginSessionTest, LoginInTheBrowserIsCapturedAndASendCycleUsesIt)
     EXPECT_TRUE(
         marketplace.sessions().token_valid(marketplace_session.session_state().session_token));
     EXPECT_FALSE(login_window().isVisible());
+    // The token is an HttpOnly cookie, read through the browser's own store; the browser ends
+    // once the login is the program's.
+    EXPECT_TRUE(wait_until([this] { return !login_window().browser_running(); }));
     EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
     EXPECT_TRUE(timer("时钟_刷新")->isActive());
     EXPECT_EQ(timer("时钟_刷新")->interval(), 60000);
@@ -185,13 +193,11 @@ TEST_F(LoginSessionTest, ClosingHidesTheWindowAndTheSessionLastsUntilTheMarketpl
     EXPECT_TRUE(marketplace_session.session_state().login_lost());
 }
 
-TEST_F(LoginSessionTest, TheReloadButtonReloadsTheSellerPageAlsoWhileThePageIsDropped)
+TEST_F(LoginSessionTest, TheReloadButtonOfAHiddenWindowRenewsOverHttpWithoutABrowser)
 {
     start_login_session();
     log_in_through_browser();
-    // Logged in and hidden, the window holds no page.
-    ASSERT_TRUE(wait_until(
-        [this] { return control<QWebEngineView>(login_window(), "超文本浏览框1") == nullptr; }));
+    ASSERT_TRUE(wait_until([this] { return !login_window().browser_running(); }));
     SimulatedMarketplace& marketplace = marketplace_session.marketplace();
     marketplace.clear_requests();
     const auto seller_page_loads = [&marketplace] {
@@ -203,10 +209,46 @@ TEST_F(LoginSessionTest, TheReloadButtonReloadsTheSellerPageAlsoWhileThePageIsDr
 
     control<QPushButton>(login_window(), "按钮1")->click();
     EXPECT_TRUE(wait_until([&] { return seller_page_loads() >= 1; }));
-    // The page loaded for the reload goes once it has loaded; the window still holds none.
     EXPECT_TRUE(wait_until([this] { return !login_window().renewal_pending(); }));
-    EXPECT_EQ(control<QWebEngineView>(login_window(), "超文本浏览框1"), nullptr);
+    EXPECT_FALSE(login_window().browser_running());
     EXPECT_EQ(marketplace_session.session_state().logged_in, 1);
+}
+
+TEST_F(LoginSessionTest, TheReloadButtonOfTheShownWindowReloadsItsPage)
+{
+    start_login_session();
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([this] { return login_page_ready(login_window()); }));
+    SimulatedMarketplace& marketplace = marketplace_session.marketplace();
+    marketplace.clear_requests();
+    control<QPushButton>(login_window(), "按钮1")->click();
+    EXPECT_FALSE(login_window().is_complete());
+    EXPECT_TRUE(wait_until([&] {
+        for (const RecordedRequest& request : marketplace.requests())
+            if (request.path == "/seller_admin.htm")
+                return login_window().is_complete();
+        return false;
+    }));
+    EXPECT_TRUE(login_window().isVisible());
+}
+
+TEST_F(LoginSessionTest, WithoutABrowserTheLoginButtonSaysSoAndTheRestWorks)
+{
+    // No browser on the search path, and none named in the settings.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", storage.path().toLocal8Bit());
+    start_login_session();
+    ASSERT_TRUE(wait_until([this] { return log_holds(kPageLoadedLog); }));
+    const std::string found = login_window().browser_program();
+    QTest::mouseClick(control<QPushButton>(*window, "按钮_登陆"), Qt::LeftButton);
+    qputenv("PATH", path);
+    if (!found.empty())
+        GTEST_SKIP() << "a browser is installed where the program looks beside the search path";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(
+        messages[0].text.startsWith(QStringLiteral("未找到可用的浏览器（Edge 或 Chrome）")));
+    EXPECT_FALSE(login_window().isVisible());
+    EXPECT_FALSE(timer("时钟_登陆判断")->isActive());
 }
 
 TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
@@ -216,11 +258,8 @@ TEST_F(LoginSessionTest, ALoginCapturedJustBeforeTheEndOutlivesARestart)
     log_in_through_browser();
     const std::string token = marketplace_session.session_state().session_token;
 
-    // The program's ending at once after the login, long before the browser would have written
-    // its cookies on its own.
+    // The program's ending at once after the login: the shop's cookies are in its own file.
     login->login_window().shut_down_browser();
-    // The browser has written its cookies and let go of them before the process would end.
-    EXPECT_TRUE(wait_for_cookie_database_closed(storage.path(), std::chrono::milliseconds(0)));
     login.reset();
     close_window();
 

@@ -1,0 +1,59 @@
+#include "browser/login_browser_arguments.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Chromium's sandbox refuses to start as root (a container); the program then runs its browser
+// without it, as it always did. Windows never needs that.
+bool runs_as_root()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() == 0;
+#endif
+}
+
+} // namespace
+
+std::vector<std::string> login_browser_arguments(const LoginBrowserStart& start)
+{
+    return login_browser_arguments(start, runs_as_root());
+}
+
+std::vector<std::string> login_browser_arguments(const LoginBrowserStart& start,
+                                                 bool without_sandbox)
+{
+    std::vector<std::string> arguments = {
+        // The protocol on the pipes the program holds: no port that a page or another user of
+        // the machine could reach.
+        "--remote-debugging-pipe",
+        // Chromium's current headless mode: the program draws the page itself.
+        "--headless",
+        "--user-data-dir=" + start.user_data_directory,
+        "--window-size=" + std::to_string(start.width) + ',' + std::to_string(start.height),
+        "--no-first-run",
+        "--no-default-browser-check",
+        // Driven over a pipe or headless, a page sees navigator.webdriver true without it.
+        "--disable-blink-features=AutomationControlled",
+        "--hide-scrollbars",
+        "--mute-audio",
+        // Nothing but the login page talks to the network: no component, safe-browsing list or
+        // variations download while the seller logs in.
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+    };
+#ifndef _WIN32
+    // The cookies stay in the profile folder, which only the seller may read, and no keyring
+    // prompt of the desktop can hold the login page up.
+    arguments.emplace_back("--password-store=basic");
+#endif
+    if (without_sandbox)
+        arguments.emplace_back("--no-sandbox");
+    arguments.emplace_back("about:blank");
+    return arguments;
+}
