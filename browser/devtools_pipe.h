@@ -12,8 +12,9 @@
 // by `--remote-debugging-io-pipes`, which the start adds. Each message is UTF-8 JSON ended by a
 // NUL. The browser and every process it starts end with end() or the destructor.
 //
-// Calls come from the owner's thread; the handlers run on the pipe's reader thread and must not
-// call end() or destroy the pipe.
+// send() may come from any thread, the handlers included; end() and the destructor from the
+// owner's thread only. The handlers run on the pipe's reader thread and must not call end() or
+// destroy the pipe.
 class DevToolsPipe
 {
   public:

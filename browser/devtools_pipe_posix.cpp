@@ -1,6 +1,7 @@
 #include "browser/devtools_pipe.h"
 #include "browser/message_framing.h"
 #include "browser/outgoing_messages.h"
+#include "browser/pipe_threads.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -298,11 +299,7 @@ std::unique_ptr<DevToolsPipe> DevToolsPipe::start(const std::string& program,
     state->pid = pid;
     state->to_browser = std::move(commands.write);
     state->from_browser = std::move(replies.read);
-    state->on_message = std::move(on_message);
-    state->on_closed = std::move(on_closed);
-    State& running_state = *state;
-    running_state.reader = std::thread([&running_state] { running_state.read_messages(); });
-    running_state.writer = std::thread([&running_state] { running_state.write_messages(); });
+    start_pipe_threads(*state, std::move(on_message), std::move(on_closed));
     return std::unique_ptr<DevToolsPipe>(new DevToolsPipe(std::move(state)));
 }
 

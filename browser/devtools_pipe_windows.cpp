@@ -1,9 +1,11 @@
 #include "browser/devtools_pipe.h"
 #include "browser/message_framing.h"
 #include "browser/outgoing_messages.h"
+#include "browser/pipe_threads.h"
 #include "browser/windows_command_line.h"
 #include "browser/windows_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -234,11 +236,7 @@ std::unique_ptr<DevToolsPipe> DevToolsPipe::start(const std::string& program,
     }
     ResumeThread(thread.get());
     state->process_id = created.dwProcessId;
-    state->on_message = std::move(on_message);
-    state->on_closed = std::move(on_closed);
-    State& running_state = *state;
-    running_state.reader = std::thread([&running_state] { running_state.read_messages(); });
-    running_state.writer = std::thread([&running_state] { running_state.write_messages(); });
+    start_pipe_threads(*state, std::move(on_message), std::move(on_closed));
     return std::unique_ptr<DevToolsPipe>(new DevToolsPipe(std::move(state)));
 }
 
@@ -264,7 +262,8 @@ void DevToolsPipe::end(std::chrono::milliseconds grace)
     if (state.ended)
         return;
     state.ended = true;
-    WaitForSingleObject(state.process.get(), static_cast<DWORD>(grace.count()));
+    const auto longest = std::chrono::milliseconds(INFINITE - 1);
+    WaitForSingleObject(state.process.get(), static_cast<DWORD>(std::min(grace, longest).count()));
     // Every process of the job ends, so every holder of the browser's pipe ends: the blocked
     // reads and writes return.
     TerminateJobObject(state.job.get(), 1);

@@ -41,12 +41,14 @@ std::vector<std::string> login_browser_arguments(const LoginBrowserStart& start,
         "--disable-blink-features=AutomationControlled",
         "--hide-scrollbars",
         "--mute-audio",
-        // Nothing but the login page talks to the network: no component, safe-browsing list or
-        // variations download while the seller logs in.
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
     };
+    // Tried and left out, as they changed nothing measurable with Chromium 156 headless on
+    // about:blank for 15 s (9 processes either way, the same proportional memory within the
+    // noise, 7 to 9 background requests either way, counted through a local proxy):
+    // --disable-background-networking, --disable-component-update, --disable-sync,
+    // --no-service-autorun, --disable-domain-reliability,
+    // --disable-client-side-phishing-detection, --disable-default-apps, and the optimization
+    // guide's and media router's features off. The browser runs only while a page is needed.
 #ifndef _WIN32
     // The cookies stay in the profile folder, which only the seller may read, and no keyring
     // prompt of the desktop can hold the login page up.

@@ -15,11 +15,11 @@ inline constexpr const char* kNoLoginBrowserText =
     "chromium）、Google Chrome 或 Microsoft Edge 后再试。";
 #endif
 
-// The seller's Chromium-family browser: `configured` (a setting, may be empty) when it names an
-// executable file; otherwise the first found of the browser's usual names on the PATH and then
-// its usual install places (Linux: chromium, Chrome and Edge under /snap/bin and /opt;
-// Windows: Edge and Chrome as their App Paths entries and Program Files and the user's local
-// application data hold them). Nothing when there is none.
+// The seller's Chromium-family browser: `configured` (a setting, may be empty) when it is an
+// absolute path of an executable file; otherwise the first found of the browser's usual names on
+// the PATH and then its usual install places (Linux: chromium, Chrome and Edge under /snap/bin
+// and /opt; Windows: Edge and Chrome as their App Paths entries and Program Files and the
+// user's local application data hold them). Nothing when there is none.
 std::optional<std::string> find_login_browser(const std::string& configured);
 
 // The same search over `path_value` (a PATH: only its absolute folders count) and then

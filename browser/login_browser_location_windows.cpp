@@ -79,10 +79,15 @@ bool is_absolute_path(const std::string& path)
     return drive || path.starts_with("\\\\");
 }
 
+// A program file: Windows starts only what its name says is one.
 bool is_executable_file(const std::string& path)
 {
+    const bool program_name =
+        path.size() > 4 && CompareStringOrdinal(to_wide(path.substr(path.size() - 4)).c_str(), -1,
+                                                L".exe", -1, TRUE) == CSTR_EQUAL;
     const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return program_name && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::optional<std::string> find_login_browser(const std::string& configured)

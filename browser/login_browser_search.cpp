@@ -29,7 +29,8 @@ std::optional<std::string> find_login_browser(const std::string& configured,
                                               const std::string& path_value,
                                               const std::vector<std::string>& install_places)
 {
-    if (!configured.empty() && is_executable_file(configured))
+    // A relative setting would name whatever the current folder holds.
+    if (is_absolute_path(configured) && is_executable_file(configured))
         return configured;
     const std::vector<std::string> folders = absolute_folders(path_value);
     for (const std::string& name : login_browser_names()) {

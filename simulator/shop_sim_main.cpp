@@ -82,6 +82,7 @@ void set_up(SimulatedMarketplace& marketplace, const SimOptions& options)
         marketplace.set_fault(sim_numbered_account(given.shop), given.fault);
     marketplace.set_redirect_base(options.redirect_base);
     marketplace.set_logins_refused(options.refuse_logins);
+    marketplace.set_renewal_by_script(options.renew_by_script);
     if (options.trickle_interval)
         marketplace.set_trickle_interval(*options.trickle_interval);
 }

@@ -145,6 +145,8 @@ std::optional<SimOptions> parse_shop_sim_options(int argc, char** argv)
             options.demo = true;
         else if (option == "--refuse-logins")
             options.refuse_logins = true;
+        else if (option == "--renew-by-script")
+            options.renew_by_script = true;
         else if (i + 1 >= argc || !read_valued_option(option, argv[++i], options))
             return std::nullopt;
     }
@@ -160,7 +162,7 @@ void print_shop_sim_usage(std::FILE* out, const char* program)
         "usage: %s [--help] [--port N] [--shops N] [--demo] [--latency MS]\n"
         "          [--fault NAME] [--shop-latency N:MS]... [--shop-fault N:NAME]...\n"
         "          [--trickle-interval MS] [--shape NAME]... [--redirect-to URL]\n"
-        "          [--refuse-logins] [--session-event NAME:SECONDS[:N]]...\n"
+        "          [--refuse-logins] [--renew-by-script] [--session-event NAME:SECONDS[:N]]...\n"
         "  --port N              listen on 127.0.0.1:N (0, the default, picks a free "
         "port)\n"
         "  --shops N             serve N shops (1), each logged in to by its own name:\n"
@@ -180,6 +182,8 @@ void print_shop_sim_usage(std::FILE* out, const char* program)
         "                        this server's own address makes a redirect loop\n"
         "  --refuse-logins       answer the login form without a session; logins kept\n"
         "                        by a browser still work\n"
+        "  --renew-by-script     the seller page renews a session only through its own\n"
+        "                        script, which a client that runs no script never does\n"
         "  --session-event NAME:SECONDS[:N]\n"
         "                        SECONDS after the first login, do this to the logins "
         "made\n"

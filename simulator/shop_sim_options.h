@@ -41,6 +41,7 @@ struct SimOptions
     int shops = 1;
     bool demo = false;
     bool refuse_logins = false;
+    bool renew_by_script = false;
     std::chrono::milliseconds latency{0};
     SimFault fault = SimFault::none;
     std::vector<ShopLatency> shop_latencies; // in the order given

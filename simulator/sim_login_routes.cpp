@@ -199,6 +199,17 @@ void SimulatedMarketplace::serve_seller_page(const httplib::Request& request,
     const std::string renewed_account =
         m_sessions.account_of_long_login(cookie_value(request, kSimLongLoginCookie));
     if (!renewed_account.empty()) {
+        bool by_script = false;
+        {
+            std::lock_guard guard(m_lock);
+            by_script = m_renewal_by_script;
+        }
+        if (by_script) {
+            response.set_content(seller_admin_page(sim_shop_name(renewed_account), {},
+                                                   kSimSessionRenewalPath),
+                                 kHtml);
+            return;
+        }
         set_token_cookie(response, m_sessions.issue_token(renewed_account));
         response.set_content(seller_admin_page(sim_shop_name(renewed_account)), kHtml);
         return;
@@ -248,6 +259,17 @@ void SimulatedMarketplace::serve_login_pages()
                                               "; Path=/; Max-Age=2592000; HttpOnly");
         response.set_redirect("/seller_admin.htm", 303);
     });
+    // What the seller page's script asks for when it renews a session from the long-lived login.
+    m_server->Get(kSimSessionRenewalPath,
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      if (!begin_request(request, response))
+                          return;
+                      const std::string account = m_sessions.account_of_long_login(
+                          cookie_value(request, kSimLongLoginCookie));
+                      if (!account.empty())
+                          set_token_cookie(response, m_sessions.issue_token(account));
+                      response.set_content("{}", "application/json");
+                  });
     m_server->Get("/logout", [this](const httplib::Request& request, httplib::Response& response) {
         if (!begin_request(request, response))
             return;

@@ -49,15 +49,21 @@ std::string page(const std::string& title, const std::string& body)
 
 } // namespace
 
-std::string seller_admin_page(const std::string& account, const std::string& notice)
+std::string seller_admin_page(const std::string& account, const std::string& notice,
+                              const std::string& renewal_path)
 {
     if (!account.empty()) {
+        const std::string renewal =
+            renewal_path.empty() ? ""
+                                 : "<script>fetch('" + renewal_path +
+                                       "', {credentials: 'same-origin'});</script>\n";
         return page("卖家中心",
                     "<div id=\"welcome\" style=\"position:absolute;left:720px;top:150px\">"
                     "欢迎您，<span id=\"account-name\">" +
                         html_escaped(account) +
                         "</span></div>\n<a id=\"logout\" href=\"/logout\" "
-                        "style=\"position:absolute;left:720px;top:190px\">退出</a>\n");
+                        "style=\"position:absolute;left:720px;top:190px\">退出</a>\n" +
+                        renewal);
     }
     const std::string shown_notice =
         notice.empty() ? "" : "<div class=\"notice\">" + html_escaped(notice) + "</div>\n";

@@ -10,7 +10,13 @@ inline constexpr const char* kHtml = "text/html;charset=UTF-8";
 // The seller-admin page, about 1300 x 600 px. Without a login it holds the login form at page
 // coordinates x >= 720, y >= 150, where the login window's cut-out shows it; with one it greets
 // the account. `notice` is shown above the form (a failed login).
-std::string seller_admin_page(const std::string& account, const std::string& notice = {});
+// With `renewal_path`, the page's script asks for that address once it has loaded, as a page that
+// renews its session by itself does.
+std::string seller_admin_page(const std::string& account, const std::string& notice = {},
+                              const std::string& renewal_path = {});
+
+// Where the seller page's script renews a session.
+inline constexpr const char* kSimSessionRenewalPath = "/session_renewal.htm";
 
 // The middle of the login form's fields and of its button on the page, where a seller (or a test
 // standing in for one) clicks: the form lies at 720,150 with a border of 1, and each field 280

@@ -168,6 +168,12 @@ void SimulatedMarketplace::set_logins_refused(bool refused)
     m_logins_refused = refused;
 }
 
+void SimulatedMarketplace::set_renewal_by_script(bool by_script)
+{
+    std::lock_guard guard(m_lock);
+    m_renewal_by_script = by_script;
+}
+
 void SimulatedMarketplace::set_latency(std::chrono::milliseconds latency)
 {
     m_conditions.set_latency(latency);

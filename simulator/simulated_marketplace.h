@@ -136,6 +136,9 @@ class SimulatedMarketplace final
     // While set, the login form is answered with a notice and no session: only a login made
     // earlier still works.
     void set_logins_refused(bool refused);
+    // While set, the seller page renews a session from the long-lived login only through its own
+    // script, which asks for the fresh token: a client that runs no script gets none.
+    void set_renewal_by_script(bool by_script);
     // How long a stalled response holds its connection before it closes; ten minutes unless set.
     void set_stall_duration(std::chrono::milliseconds duration);
     // The pause between the bytes of a trickling body; one second unless set.
@@ -203,6 +206,7 @@ class SimulatedMarketplace final
     std::chrono::milliseconds m_trickle_interval{1000};
     std::chrono::milliseconds m_stall_duration{std::chrono::minutes(10)};
     bool m_logins_refused = false;
+    bool m_renewal_by_script = false;
     std::map<std::string, std::string> m_canned_replies;
     std::map<std::string, SimFault> m_path_faults;
     std::string m_redirect_base;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -16,9 +17,9 @@ struct ProcessInfo
 {
     int parent = 0;
     int threads = 0;
-    // Whether the browser's library is mapped: its pages count in the proportional memory of every
-    // process that maps them, ours or not.
-    bool maps_browser = false;
+    // The program the process runs: a browser's pages count in the proportional memory of every
+    // process that runs the same browser, ours or not.
+    std::string executable;
     // The browser's --type (and --utility-sub-type) from the command line; empty for the program.
     std::string kind;
     long resident_kb = 0;
@@ -64,9 +65,8 @@ std::map<int, ProcessInfo> all_processes()
             if (line.rfind("Pss:", 0) == 0)
                 info.proportional_kb = std::atol(line.c_str() + 4);
         info.kind = process_kind(entry.path());
-        std::ifstream maps(entry.path() / "maps");
-        while (!info.maps_browser && std::getline(maps, line))
-            info.maps_browser = line.find("libQt6WebEngineCore") != std::string::npos;
+        std::error_code unreadable;
+        info.executable = std::filesystem::read_symlink(entry.path() / "exe", unreadable).string();
         processes[std::stoi(name)] = info;
     }
     return processes;
@@ -94,7 +94,8 @@ ProcessMemory report_process_memory(const char* moment)
         // thread), else renderers or utilities started sandboxed.
         const bool zygote_child = info.kind == "zygote" && processes.count(info.parent) &&
                                   processes.at(info.parent).kind == "zygote";
-        const std::string kind = info.kind.empty()                  ? "program"
+        const std::string kind = pid == getpid()                    ? "program"
+                                 : info.kind.empty()                ? "browser"
                                  : zygote_child && info.threads > 1 ? "renderer (zygote's child)"
                                  : zygote_child                     ? "zygote (sandboxed)"
                                                                     : info.kind;
@@ -105,11 +106,16 @@ ProcessMemory report_process_memory(const char* moment)
     }
     std::printf("    %zu processes, summed RSS %6.1f MB, PSS %6.1f MB\n", ours.size(),
                 summed.resident_mb, summed.proportional_mb);
+    std::set<std::string> browsers;
+    for (const auto& [pid, unused] : ours)
+        if (pid != getpid() && processes.count(pid))
+            browsers.insert(processes.at(pid).executable);
     const auto others_sharing =
-        std::count_if(processes.begin(), processes.end(),
-                      [&](const auto& p) { return p.second.maps_browser && !ours.count(p.first); });
+        std::count_if(processes.begin(), processes.end(), [&](const auto& p) {
+            return !ours.count(p.first) && browsers.count(p.second.executable) != 0;
+        });
     if (others_sharing > 0)
-        std::printf("    (PSS lowered: %ld other processes map the browser library)\n",
+        std::printf("    (PSS lowered: %ld other processes run the same browser)\n",
                     static_cast<long>(others_sharing));
     std::fflush(stdout);
     return summed;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The memory of this process and all its descendants (the browser's zygotes, renderers and
-// utilities): resident, and proportional (shared pages divided among every process that maps
-// them, so another program with the browser library running beside it lowers the figures).
+// The memory of this process and all its descendants (a login browser with its zygotes, renderers
+// and utilities): resident, and proportional (shared pages divided among every process that maps
+// them, so another browser of the same kind running beside it lowers the figures).
 struct ProcessMemory
 {
     double resident_mb = 0;

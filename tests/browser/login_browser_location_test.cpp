@@ -12,9 +12,11 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 constexpr const char* kBrowserName = "msedge.exe";
+constexpr const char* kProgramEnding = ".exe";
 constexpr char kPathSeparator = ';';
 #else
 constexpr const char* kBrowserName = "chromium";
+constexpr const char* kProgramEnding = "";
 constexpr char kPathSeparator = ':';
 #endif
 
@@ -44,6 +46,8 @@ class FakeBrowsers
     }
     ~FakeBrowsers() { fs::remove_all(root_); }
 
+    const fs::path& root() const { return root_; }
+
     // A file at `relative`, executable when `executable`.
     std::string file(const std::string& relative, bool executable)
     {
@@ -68,12 +72,12 @@ class FakeBrowsers
 TEST(LoginBrowserLocation, ASettingThatNamesAProgramComesFirstOtherwiseThePathThenThePlaces)
 {
     FakeBrowsers files;
-    const std::string configured = files.file("配置/browser", true);
+    const std::string configured = files.file(std::string("配置/browser") + kProgramEnding, true);
     const std::string not_executable = files.file("plain/browser", false);
     const std::string on_path = files.file(std::string("bin/") + kBrowserName, true);
     const std::string bin = files.folder("bin");
     const std::string empty_bin = files.folder("empty");
-    const std::string place = files.file("opt/chrome/chrome", true);
+    const std::string place = files.file(std::string("opt/chrome/chrome") + kProgramEnding, true);
     const std::string missing = files.folder("nothing") + "/chrome";
     const std::string path_value = empty_bin + kPathSeparator + bin;
     const struct
@@ -90,9 +94,12 @@ TEST(LoginBrowserLocation, ASettingThatNamesAProgramComesFirstOtherwiseThePathTh
          path_value,
          {place},
          on_path},
-#ifndef _WIN32
         {"configured but not executable: the PATH", not_executable, path_value, {place}, on_path},
-#endif
+        {"configured relative: the PATH",
+         "bin/" + std::string(kBrowserName),
+         path_value,
+         {place},
+         on_path},
         {"configured is a folder: the PATH", bin, path_value, {place}, on_path},
         {"nothing configured: the PATH", "", path_value, {place}, on_path},
         {"not on the PATH: the first place found", "", empty_bin, {missing, place}, place},
@@ -100,10 +107,14 @@ TEST(LoginBrowserLocation, ASettingThatNamesAProgramComesFirstOtherwiseThePathTh
         {"empty PATH and no places", "", "", {}, std::nullopt},
         {"empty PATH and places missing", "", "", {missing}, std::nullopt},
     };
+    // Relative paths would find the fakes from here: the search must not take them.
+    const fs::path previous = fs::current_path();
+    fs::current_path(files.root());
     for (const auto& row : rows) {
         EXPECT_EQ(find_login_browser(row.configured, row.path_value, row.places), row.found)
             << row.name;
     }
+    fs::current_path(previous);
 }
 
 TEST(LoginBrowserLocation, TheNoBrowserTextNamesBothBrowsersAndWhereToGetThem)

@@ -39,6 +39,7 @@ class CookieFile : public ::testing::Test
         file << text;
     }
 
+#ifndef _WIN32
     static mode_t mode_of(const fs::path& path)
     {
         struct stat status
@@ -47,6 +48,7 @@ class CookieFile : public ::testing::Test
         EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
         return status.st_mode & 07777;
     }
+#endif
 
   private:
     fs::path m_directory;
@@ -93,6 +95,8 @@ TEST_F(CookieFile, GivesBackWhatItKeptByteForByte)
     EXPECT_TRUE(load_cookie_file(path, kNow).empty());
 }
 
+// On Windows the user's own folders are private already: the program only creates them.
+#ifndef _WIN32
 TEST_F(CookieFile, IsTheUsersAloneInAFolderOfTheUsersAlone)
 {
     const fs::path created = directory() / "new" / "deeper";
@@ -110,6 +114,7 @@ TEST_F(CookieFile, IsTheUsersAloneInAFolderOfTheUsersAlone)
     EXPECT_EQ(mode_of(loose), 0700u);
     EXPECT_EQ(mode_of(loose / "cookies"), 0600u);
 }
+#endif
 
 TEST_F(CookieFile, LeavesOutExpiredAndSessionCookies)
 {

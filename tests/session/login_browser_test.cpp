@@ -147,6 +147,18 @@ TEST_F(LoginBrowserTest, TwoShopsLoggedInAtOnceStayApart)
     EXPECT_FALSE(first.token() == second.token());
     EXPECT_EQ(marketplace.marketplace().sessions().account_of(first.token()), "青禾一店:小青");
     EXPECT_EQ(marketplace.marketplace().sessions().account_of(second.token()), "青禾二店:小禾");
+
+    // Both logged in and hidden: no browser process is left of either.
+    const qint64 first_browser = first.window->browser_process_id();
+    const qint64 second_browser = second.window->browser_process_id();
+    first.window->hide();
+    second.window->hide();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !first.window->browser_running() && !second.window->browser_running(); },
+        kPatience));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !process_group_alive(first_browser) && !process_group_alive(second_browser); },
+        kPatience));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "session/session_keeper.h"
 #include "shop/session_state.h"
 #include "simulator/demo_shop.h"
+#include "simulator/sim_pages.h"
 #include "tests/program_support/history_slot.h"
 #include "tests/program_support/login_by_hand.h"
 #include "tests/qt_support/find_control.h"
@@ -331,6 +332,38 @@ TEST_F(LoginSessionTest, ASessionTheMarketplaceEndedIsRenewedFromTheProfileWitho
     EXPECT_FALSE(marketplace_session.session_state().login_lost());
     EXPECT_FALSE(to_qstring(run_log.since(log_before)).contains(QStringLiteral("登陆已失效")));
     EXPECT_TRUE(marketplace_session.marketplace().sessions().token_valid(renewed));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoginSessionTest, ASessionOnlyThePagesScriptRenewsIsRenewedInABrowserNobodySees)
+{
+    start_login_session();
+    log_in_through_browser();
+    ASSERT_TRUE(wait_until([this] { return !login_window().browser_running(); }));
+    const std::string token = marketplace_session.session_state().session_token;
+    SimulatedMarketplace& marketplace = marketplace_session.marketplace();
+    marketplace.set_renewal_by_script(true);
+    marketplace.apply_session_event(SimSessionEvent::renew);
+    marketplace.clear_requests();
+
+    // The service refused the session: the seller page over HTTP brings no fresh token, the page
+    // loaded once in a browser nobody sees does, through its own script.
+    Task<bool> renewal = login->keeper().renew();
+    renewal.start();
+    ASSERT_TRUE(wait_until([&] { return renewal.done(); }));
+    const std::string renewed = marketplace_session.session_state().session_token;
+    EXPECT_FALSE(renewed == token);
+    EXPECT_TRUE(marketplace.sessions().token_valid(renewed));
+    EXPECT_TRUE(log_holds(QStringLiteral("登陆已自动续期")));
+    EXPECT_FALSE(login_window().isVisible());
+    bool script_ran = false;
+    for (const RecordedRequest& request : marketplace.requests())
+        script_ran = script_ran || request.path == kSimSessionRenewalPath;
+    EXPECT_TRUE(script_ran);
+    EXPECT_TRUE(wait_until([this] { return !login_window().browser_running(); }));
 }
 
 } // namespace
