@@ -132,7 +132,8 @@ void LoginBrowserWindow::renew_session()
         start_browser(true);
         return;
     }
-    if (!m_browser_run.done() || !m_http_renewal.done())
+    // A browser that is ending has left its last cookies in the shop's already.
+    if (!m_http_renewal.done())
         return;
     m_http_renewal = renew_over_http();
     m_http_renewal.start();
