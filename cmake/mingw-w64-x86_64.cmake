@@ -17,8 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Programs that carry their C++ runtime and thread library, so Wine needs no MinGW DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# The test programs run under Wine: in a prefix of this build folder of its own (made on the
-# first start), without its debug output and without a display, finding the DLLs of the MinGW
+# The test programs run under Wine: in the prefix WINEPREFIX names, else in one of this build
+# folder of its own (made on the first start), without its debug output and without a display, finding the DLLs of the MinGW
 # runtime and of the Windows builds of Qt and curl (scripts/windows-deps) where they are. A small
 # script of the build folder sets that up: a Windows search path holds semicolons, which a CMake
 # list would split.
@@ -28,7 +28,7 @@ foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
 endforeach()
 file(WRITE "${CMAKE_BINARY_DIR}/run-under-wine"
   "#!/bin/sh\n"
-  "exec /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX='${CMAKE_BINARY_DIR}/wine-prefix' "
+  "exec /usr/bin/env -u DISPLAY -u WAYLAND_DISPLAY \"WINEPREFIX=\${WINEPREFIX:-${CMAKE_BINARY_DIR}/wine-prefix}\" "
   "WINEDEBUG=-all WINEPATH='${qinghe_wine_path}' /usr/lib/wine/wine64 \"$@\"\n")
 file(CHMOD "${CMAKE_BINARY_DIR}/run-under-wine"
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)

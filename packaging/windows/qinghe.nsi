@@ -2,8 +2,11 @@
 ; programs folder, a Start menu entry with the program's icon, and an uninstall entry with the
 ; version. The uninstaller removes the program and its entries and leaves the seller's data
 ; (settings in the registry, history, logs and logins in AppData) as they are.
-; makensis -DVERSION=... -DSTAGE=<folder of the installed program> -DOUTFILE=<installer> qinghe.nsi
-Unicode true
+; makensis -DVERSION=... -DSTAGE=<folder of the installed program> -DOUTFILE=<installer>
+;          -DUNINSTALL_LIST=<the stage's files, as Delete and RMDir lines> qinghe.nsi
+; (scripts/package-windows)
+; A 64-bit installer for the 64-bit program (and for a Wine without its 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
@@ -23,6 +26,7 @@ VIAddVersionKey /LANG=2052 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=2052 "FileDescription" "${PRODUCT} 安装程序"
+VIAddVersionKey /LANG=2052 "LegalCopyright" "${PRODUCT}"
 
 !define MUI_ICON "${STAGE}\qinghe.ico"
 !define MUI_UNICON "${STAGE}\qinghe.ico"
@@ -56,5 +60,8 @@ Section "Uninstall"
   ; The start with Windows goes with the program; what the seller kept stays.
   DeleteRegValue HKCU "${RUN_KEY}" "cn.qinghe.assistant"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  RMDir /r "$INSTDIR"
+  ; Only what the installer put there: a folder the seller chose may hold more.
+  !include "${UNINSTALL_LIST}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
 SectionEnd
