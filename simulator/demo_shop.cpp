@@ -12,7 +12,11 @@ std::string local_date(int days)
 {
     std::time_t now = std::time(nullptr);
     std::tm date{};
+#ifdef _WIN32
+    localtime_s(&date, &now);
+#else
     localtime_r(&now, &date);
+#endif
     date.tm_mday += days;
     date.tm_hour = 12; // clear of daylight-saving changes at midnight
     std::mktime(&date);

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -15,5 +19,10 @@ void end_process()
     __lsan_do_leak_check();
 #endif
     std::fflush(nullptr);
+#ifdef _WIN32
+    // MinGW's C library has no quick_exit; _exit skips the same handlers.
+    _exit(0);
+#else
     std::quick_exit(0);
+#endif
 }

@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,7 +35,8 @@ QByteArray next_line(QProcess& probe)
 
 // The probe started as the program names its socket, with its settings and data in `home` and
 // with `runtime` as XDG_RUNTIME_DIR (none when empty), as outside a desktop session.
-std::unique_ptr<QProcess> start_program_probe(const QString& home, const QString& runtime)
+[[maybe_unused]] std::unique_ptr<QProcess> start_program_probe(const QString& home,
+                                                               const QString& runtime)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -47,20 +50,22 @@ std::unique_ptr<QProcess> start_program_probe(const QString& home, const QString
     return probe;
 }
 
-QByteArray native(const QString& path)
+[[maybe_unused]] QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
+#ifndef _WIN32
 struct stat status_of(const QString& path)
 {
     struct stat status = {};
     EXPECT_EQ(::lstat(native(path).constData(), &status), 0) << path.toStdString();
     return status;
 }
+#endif
 
 // The sockets named as the program names them in `folder`.
-QStringList sockets_in(const QString& folder)
+[[maybe_unused]] QStringList sockets_in(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("qinghe-*")}, QDir::System);
 }
@@ -101,6 +106,9 @@ TEST_F(SingleInstanceTest, SocketLeftByACrashedProgramIsTakenOver)
     next->waitForFinished(10'000);
 }
 
+// Where the socket lies and who may reach it is the system's business on Windows (a named pipe of
+// the user's alone); these cases are the POSIX folders'.
+#ifndef _WIN32
 // Where the program's socket lies: in the session's folder where it is the user's alone, else in
 // the user's own folder beside the data, made or mended to be the user's alone.
 struct SocketFolderCase
@@ -191,6 +199,7 @@ TEST(SocketFolderOfAnotherUser, IsRefusedAndTheProgramRunsAlone)
     first->waitForFinished(10'000);
     second->waitForFinished(10'000);
 }
+#endif
 
 TEST(SingleInstanceName, DependsOnTheUserAndEveryLocation)
 {

@@ -18,7 +18,28 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// The process killed where it stands, as the system ends it: no handler, no flush.
+[[noreturn]] void end_abruptly()
+{
+#ifdef _WIN32
+    TerminateProcess(GetCurrentProcess(), 9);
+#else
+    std::raise(SIGKILL);
+#endif
+    std::abort();
+}
+
+#ifdef _WIN32
+const auto ended_abruptly = ::testing::ExitedWithCode(9);
+#else
+const auto ended_abruptly = ::testing::KilledBySignal(SIGKILL);
+#endif
 
 SendRecord row(const QString& time, const QString& uv, SendOutcome outcome, bool sent)
 {
@@ -295,9 +316,9 @@ TEST_F(HistoryKeepingTest, AWriterKilledBetweenBatchesLeavesEveryCommittedBatch)
             for (int i = 0; i < 2; ++i)
                 writer.hand_over(row("2015-01-30 09:00:01", QStringLiteral("cut%1").arg(i),
                                      SendOutcome::succeeded, true));
-            std::raise(SIGKILL);
+            end_abruptly();
         },
-        ::testing::KilledBySignal(SIGKILL), "");
+        ended_abruptly, "");
 
     EXPECT_EQ(rows_of(path(), QStringLiteral("PRAGMA integrity_check"))[0][0].toString(),
               QStringLiteral("ok"));
