@@ -112,7 +112,6 @@ bool LoginBrowser::start_process(const std::string& program)
 {
     LoginBrowserStart start;
     start.user_data_directory = m_user_data_directory.toStdString();
-    std::string error;
     const std::shared_ptr<Mailbox> mailbox = m_mailbox;
     std::unique_ptr<DevToolsPipe> pipe = DevToolsPipe::start(
         program, login_browser_arguments(start),
@@ -122,7 +121,7 @@ bool LoginBrowser::start_process(const std::string& program)
             });
         },
         [mailbox] { mailbox->post([](LoginBrowser* browser) { browser->on_pipe_closed(); }); },
-        &error);
+        nullptr);
     if (!pipe)
         return false;
     m_pipe = std::move(pipe);
@@ -194,7 +193,6 @@ void LoginBrowser::navigate(const QString& address)
     m_complete = false;
     m_busy = true;
     page_command(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), address}});
-    emit load_changed();
 }
 
 void LoginBrowser::reload()
@@ -204,7 +202,6 @@ void LoginBrowser::reload()
     m_complete = false;
     m_busy = true;
     page_command(QStringLiteral("Page.reload"));
-    emit load_changed();
 }
 
 Task<std::optional<std::vector<StoredCookie>>> LoginBrowser::cookies()
@@ -268,7 +265,6 @@ void LoginBrowser::on_pipe_closed()
     m_page_session.clear();
     m_complete = false;
     m_busy = false;
-    emit ended();
 }
 
 void LoginBrowser::on_event(const QString& session, const QString& method,
@@ -287,12 +283,9 @@ void LoginBrowser::on_event(const QString& session, const QString& method,
     } else if (method == QStringLiteral("Page.frameStartedLoading") && main_frame) {
         m_complete = false;
         m_busy = true;
-        emit load_changed();
     } else if (method == QStringLiteral("Page.loadEventFired")) {
         m_complete = true;
-        emit load_changed();
     } else if (method == QStringLiteral("Page.frameStoppedLoading") && main_frame) {
         m_busy = false;
-        emit load_changed();
     }
 }

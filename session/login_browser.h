@@ -52,7 +52,7 @@ class LoginBrowser final : public QObject
     void insert_text(const QString& text);
     void set_composition(const QString& text, int selection_start, int selection_end);
 
-    // Asks the browser to end and waits for it off the window thread; ended() follows.
+    // Asks the browser to end and waits for it off the window thread.
     Task<> close();
     // The same on the calling thread, for the program's last moments.
     void close_now();
@@ -63,9 +63,6 @@ class LoginBrowser final : public QObject
   signals:
     // A frame of the page, as the browser drew it.
     void frame(const QImage& image);
-    void load_changed();
-    // The browser's process has ended, whether asked to or not.
-    void ended();
 
   private:
     void on_event(const QString& session, const QString& method, const QJsonObject& params);

@@ -175,11 +175,10 @@ Task<> LoginBrowserWindow::run_browser(bool drawn)
     make_private_folder(m_profile_directory.toStdString());
     m_browser = std::make_unique<LoginBrowser>(m_profile_directory);
     LoginBrowser& browser = *m_browser;
-    if (drawn) {
+    // A browser nobody sees draws nothing; a window shown meanwhile gets a browser of its own once
+    // this one has ended.
+    if (drawn)
         m_view->show_browser(&browser);
-        connect(m_view, &PageView::frame_drawn, this, &LoginBrowserWindow::page_drawn,
-                Qt::SingleShotConnection);
-    }
     m_view->set_notice(QStringLiteral("正在打开【淘宝官方登陆页面】..."));
     const bool opened = co_await browser.open(program, m_cookies.cookies(), m_seller_page, drawn);
     if (opened) {
@@ -233,12 +232,6 @@ void LoginBrowserWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     start_browser(true);
-}
-
-void LoginBrowserWindow::hideEvent(QHideEvent* event)
-{
-    // The browser notices at its next look that nobody needs it, and ends.
-    QWidget::hideEvent(event);
 }
 
 Task<> LoginBrowserWindow::open_login_page()

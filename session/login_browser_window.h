@@ -71,11 +71,6 @@ class LoginBrowserWindow final : public QWidget
   protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-  signals:
-    // The page's first frame after a start of the browser has been drawn.
-    void page_drawn();
 
   private:
     void build_controls();

@@ -54,7 +54,6 @@ void PageView::show_browser(LoginBrowser* browser)
         connect(browser, &LoginBrowser::frame, this, [this](const QImage& image) {
             m_frame = image;
             update();
-            emit frame_drawn();
         });
     update();
 }

@@ -24,16 +24,12 @@ class PageView final : public QWidget
     void show_browser(LoginBrowser* browser);
     // What the view says while it has no page to show, in the part of it that lies in the window.
     void set_notice(const QString& notice);
-    const QString& notice() const { return m_notice; }
     // The last frame drawn; null before the first.
     const QImage& frame() const { return m_frame; }
     // Where the part of the page that the window shows begins.
     void set_shown_origin(QPoint origin) { m_shown_origin = origin; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
-
-  signals:
-    void frame_drawn();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -26,7 +26,12 @@ ShopCookies::~ShopCookies()
 
 void ShopCookies::replace(std::vector<StoredCookie> cookies)
 {
-    m_jar.replace_all(std::move(cookies));
+    // A running browser is read every half second; only a change is written.
+    CookieJar read;
+    read.replace_all(std::move(cookies));
+    if (read.cookies() == m_jar.cookies())
+        return;
+    m_jar = std::move(read);
     ++m_generation;
     save();
 }
